@@ -1,0 +1,393 @@
+#include "app/main_form.h"
+
+#include <QCloseEvent>
+#include <QDialog>
+#include <QIcon>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "app/triangle.h"
+#include "platform/application.h"
+#include "platform/printer.h"
+#include "settings/ini_file.h"
+#include "sheet/sheet.h"
+
+namespace vorinth {
+
+namespace {
+const char* const kSection = "TMainFm";
+
+// Red question mark on a yellow disc; the disabled picture is the same in greys.
+QPixmap HelpGlyph(bool enabled) {
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(enabled ? QColor(128, 96, 0) : QColor(128, 128, 128), 1));
+    p.setBrush(enabled ? QColor(255, 224, 0) : QColor(210, 210, 210));
+    p.drawEllipse(QRectF(0.5, 0.5, 15, 15));
+    QFont f(QStringLiteral("Liberation Sans"));
+    f.setPixelSize(13);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(enabled ? QColor(220, 0, 0) : QColor(120, 120, 120));
+    p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QStringLiteral("?"));
+    return pm;
+}
+
+QFont UiFont(int pixelSize) {
+    QFont f(QStringLiteral("ＭＳ ゴシック"));
+    f.setPixelSize(pixelSize);
+    return f;
+}
+}  // namespace
+
+TMainFm::TMainFm(std::filesystem::path settingsFile, QWidget* parent)
+    : QWidget(parent), settingsFile_(std::move(settingsFile)) {
+    setObjectName(QStringLiteral("MainFm"));
+    setWindowTitle(QStringLiteral("Vorinth"));
+    setFont(UiFont(16));
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Button);
+    CreateControls();
+    setMinimumSize(kMinPreview + kSplitterWidth + kPanelWidth, kMinPreview + kStatusHeight);
+    // Designed place: left 200, top 107, client area 603 x 539.
+    move(200, 107);
+    resize(603, 539);
+    LayoutControls();
+    AskCloseWithoutSaving = [this] {
+        return QMessageBox::question(this, windowTitle(),
+                                     QStringLiteral("The settings could not be saved. Close without saving?"),
+                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+    };
+    FormCreate();
+}
+
+void TMainFm::SetCompanions(QDialog* aboutBox, IPatternGenerator* generator) {
+    aboutBox_ = aboutBox;
+    generator_ = generator;
+}
+
+QPushButton* TMainFm::MakeButton(const QString& name, const QString& text, QRect place, int fontPx) {
+    auto* b = new QPushButton(text, Panel1);
+    b->setObjectName(name);
+    b->setGeometry(place);
+    if (fontPx) b->setFont(UiFont(fontPx));
+    return b;
+}
+
+QLabel* TMainFm::MakeStaticText(const QString& name, const QString& text, QRect place) {
+    auto* l = new QLabel(text, Panel1);
+    l->setObjectName(name);
+    l->setGeometry(place);
+    return l;
+}
+
+TTrackBar* TMainFm::MakeTrackBar(const QString& name, QRect place, int min, int max, int pos, int tag, int page) {
+    auto* t = new TTrackBar(Panel1, name, min, max, pos, tag, page);
+    t->setGeometry(place);
+    return t;
+}
+
+void TMainFm::CreateControls() {
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    PaintBox1 = new TPaintBox(this, QStringLiteral("PaintBox1"), FromQColor(palette().color(QPalette::Button)));
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    for (int w : {160, 50}) {
+        auto* panel = new QLabel(StatusBar1);
+        panel->setFixedWidth(w);
+        panel->setFrameShape(QFrame::Panel);
+        panel->setFrameShadow(QFrame::Sunken);
+        StatusBar1->addWidget(panel);
+    }
+    Splitter1 = new TSplitter(this, QStringLiteral("Splitter1"));
+    Splitter1->CurrentSize = [this] { return panelWidth_; };
+    Splitter1->OnMoved = [this](int size) { SetPanelWidth(size); };
+
+    PrinterSetBtn = MakeButton(QStringLiteral("PrinterSetBtn"), QStringLiteral("印刷設定"), {8, 490, 65, 22}, 15);
+    SpeedButton1 = new QToolButton(Panel1);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton1->setGeometry(89, 490, 23, 22);
+    SpeedButton1->setFocusPolicy(Qt::NoFocus);
+    SpeedButton1->setAutoRaise(true);
+    QIcon glyph;
+    glyph.addPixmap(HelpGlyph(true), QIcon::Normal);
+    glyph.addPixmap(HelpGlyph(false), QIcon::Disabled);
+    SpeedButton1->setIcon(glyph);
+    SpeedButton1->setIconSize(QSize(16, 16));
+
+    StaticText1 = MakeStaticText(QStringLiteral("StaticText1"), QStringLiteral("辺の長さ："), {24, 8, 84, 20});
+    PrmStx1 = MakeStaticText(QStringLiteral("PrmStx1"), QStringLiteral("256"), {104, 8, 28, 20});
+    SideLineTb1 = MakeTrackBar(QStringLiteral("SideLineTb1"), {1, 24, 159, 25}, 10, 200, 48, 1, 1);
+    StaticText5 = MakeStaticText(QStringLiteral("StaticText5"), QStringLiteral("  糊代  ："), {24, 184, 84, 20});
+    PrmStx4 = MakeStaticText(QStringLiteral("PrmStx4"), QStringLiteral("256"), {104, 184, 28, 20});
+    FlangeTb = MakeTrackBar(QStringLiteral("FlangeTb"), {1, 200, 159, 25}, 0, 15, 5, 4, 2);
+    StaticText6 = MakeStaticText(QStringLiteral("StaticText6"), QStringLiteral("糊代角度："), {24, 232, 84, 20});
+    PrmStx5 = MakeStaticText(QStringLiteral("PrmStx5"), QStringLiteral("256"), {104, 232, 28, 20});
+    FlangeAngTb = MakeTrackBar(QStringLiteral("FlangeAngTb"), {1, 248, 159, 25}, 10, 90, 60, 5, 2);
+    StaticText2 = MakeStaticText(QStringLiteral("StaticText2"), QStringLiteral("辺の長さ："), {24, 56, 84, 20});
+    PrmStx2 = MakeStaticText(QStringLiteral("PrmStx2"), QStringLiteral("256"), {104, 56, 28, 20});
+    SideLineTb2 = MakeTrackBar(QStringLiteral("SideLineTb2"), {1, 72, 159, 25}, 10, 200, 48, 2, 1);
+    StaticText3 = MakeStaticText(QStringLiteral("StaticText3"), QStringLiteral("辺の長さ："), {24, 104, 84, 20});
+    PrmStx3 = MakeStaticText(QStringLiteral("PrmStx3"), QStringLiteral("256"), {104, 104, 28, 20});
+    SideLineTb3 = MakeTrackBar(QStringLiteral("SideLineTb3"), {1, 120, 159, 25}, 10, 200, 48, 3, 1);
+    ScrSizeBtn = MakeButton(QStringLiteral("ScrSizeBtn"), QStringLiteral("画面サイズ補正"), {16, 432, 97, 25}, 13);
+    RttBtn = MakeButton(QStringLiteral("RttBtn"), QStringLiteral("回転"), {24, 152, 57, 25});
+    HotchpotchBtn = MakeButton(QStringLiteral("HotchpotchBtn"), QStringLiteral("Hotchpotch"), {8, 288, 89, 25});
+    ImageCbx = new QCheckBox(QStringLiteral("Image"), Panel1);
+    ImageCbx->setObjectName(QStringLiteral("ImageCbx"));
+    ImageCbx->setGeometry(16, 344, 65, 17);
+    ScreenBtn = MakeButton(QStringLiteral("ScreenBtn"), QStringLiteral("Screen"), {16, 368, 97, 25});
+    PrintBtn = MakeButton(QStringLiteral("PrintBtn"), QStringLiteral("Print"), {16, 400, 97, 25});
+
+    for (TTrackBar* t : {SideLineTb1, SideLineTb2, SideLineTb3})
+        t->OnChange = [this](TTrackBar* s) { SideLineTbChange(s); };
+    for (TTrackBar* t : {FlangeTb, FlangeAngTb}) t->OnChange = [this](TTrackBar* s) { PrmTbChange(s); };
+    auto click = [this](QAbstractButton* b, void (TMainFm::*handler)()) {
+        connect(b, &QAbstractButton::clicked, this, [this, handler] { Guarded([&] { (this->*handler)(); }); });
+    };
+    click(RttBtn, &TMainFm::RttBtnClick);
+    click(HotchpotchBtn, &TMainFm::HotchpotchBtnClick);
+    click(SpeedButton1, &TMainFm::SpeedButton1Click);
+    click(ScreenBtn, &TMainFm::ScreenBtnClick);
+    click(PrintBtn, &TMainFm::PrintBtnClick);
+    click(ScrSizeBtn, &TMainFm::ScrSizeBtnClick);
+    click(PrinterSetBtn, &TMainFm::PrinterSetBtnClick);
+
+    QWidget* order[] = {SideLineTb1, SideLineTb2, SideLineTb3, RttBtn,    FlangeTb,   FlangeAngTb,
+                        HotchpotchBtn, ImageCbx,  ScreenBtn,   PrintBtn, ScrSizeBtn, PrinterSetBtn};
+    for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+}
+
+void TMainFm::LayoutControls() {
+    const int w = width(), h = height();
+    const int panelW = std::min(panelWidth_, std::max(0, w - kSplitterWidth));
+    const int areaH = std::max(0, h - kStatusHeight);
+    StatusBar1->setGeometry(0, areaH, w, h - areaH);
+    const int panelX = w - panelW;
+    const int oldPanelW = Panel1->width(), oldPanelH = Panel1->height();
+    Panel1->setGeometry(panelX, 0, panelW, areaH);
+    Panel1->setVisible(panelW > 0);
+    Splitter1->setGeometry(std::max(0, panelX - kSplitterWidth), 0, kSplitterWidth, areaH);
+    PaintBox1->setGeometry(0, 0, std::max(0, panelX - kSplitterWidth), areaH);
+    // Bottom-anchored buttons keep their distance to the panel's bottom edge (8 at design).
+    PrinterSetBtn->move(PrinterSetBtn->x(), areaH - 30);
+    SpeedButton1->move(SpeedButton1->x(), areaH - 30);
+    if (oldPanelW != panelW || oldPanelH != areaH) Guarded([this] { Panel1Resize(); });
+}
+
+void TMainFm::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    LayoutControls();
+}
+
+void TMainFm::SetPanelWidth(int w) {
+    panelWidth_ = std::max(0, w);
+    LayoutControls();
+}
+
+void TMainFm::SetClientWidth(int w) {
+    resize(w, height());
+    LayoutControls();  // the children must have their new sizes before anyone reads them
+}
+
+void TMainFm::SetClientHeight(int h) {
+    resize(width(), h);
+    LayoutControls();
+}
+
+QRect TMainFm::Bounds() const { return frameGeometry(); }
+
+void TMainFm::SetBounds(int left, int top, int w, int h) {
+    const QRect frame = frameGeometry(), client = geometry();
+    const int extraW = frame.width() - client.width(), extraH = frame.height() - client.height();
+    setGeometry(left + (client.x() - frame.x()), top + (client.y() - frame.y()), std::max(0, w - extraW),
+                std::max(0, h - extraH));
+    LayoutControls();
+}
+
+void TMainFm::Panel1Resize() {
+    const int w = Panel1->width() - 2;
+    for (TTrackBar* t : {SideLineTb1, SideLineTb2, SideLineTb3, FlangeTb, FlangeAngTb}) t->resize(w, t->height());
+}
+
+void TMainFm::FormCreate() { FUpdating = true; }
+
+void TMainFm::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (shown_) return;
+    shown_ = true;
+    Guarded([this] { FormShow(); });
+}
+
+void TMainFm::FormShow() {
+    const TIniFile ini(settingsFile_);
+    const QRect b = Bounds();
+    const int left = ini.ReadInteger(kSection, "Left", b.x());
+    const int top = ini.ReadInteger(kSection, "Top", b.y());
+    const int w = ini.ReadInteger(kSection, "Width", b.width());
+    const int h = ini.ReadInteger(kSection, "Height", b.height());
+    SideLineTb1->SetPosition(ini.ReadInteger(kSection, "SideLine1", SideLineTb1->Position()));
+    SideLineTb2->SetPosition(ini.ReadInteger(kSection, "SideLine2", SideLineTb2->Position()));
+    SideLineTb3->SetPosition(ini.ReadInteger(kSection, "SideLine3", SideLineTb3->Position()));
+    FlangeTb->SetPosition(ini.ReadInteger(kSection, "Flange", FlangeTb->Position()));
+    FlangeAngTb->SetPosition(ini.ReadInteger(kSection, "FlangeAng", FlangeAngTb->Position()));
+    SetBounds(left, top, w, h);
+    FDpiX = static_cast<float>(Printer().PixelsPerInchX());
+    FDpiY = static_cast<float>(Printer().PixelsPerInchY());
+    SideLineTbChange(SideLineTb1);
+    SideLineTbChange(SideLineTb2);
+    SideLineTbChange(SideLineTb3);
+    PrmTbChange(FlangeTb);
+    PrmTbChange(FlangeAngTb);
+    FUpdating = false;
+}
+
+bool TMainFm::FormCloseQuery() {
+    TIniFile ini(settingsFile_);
+    const QRect b = Bounds();
+    ini.WriteInteger(kSection, "Top", b.y());
+    ini.WriteInteger(kSection, "Left", b.x());
+    ini.WriteInteger(kSection, "Width", b.width());
+    ini.WriteInteger(kSection, "Height", b.height());
+    ini.WriteInteger(kSection, "SideLine1", SideLineTb1->Position());
+    ini.WriteInteger(kSection, "SideLine2", SideLineTb2->Position());
+    ini.WriteInteger(kSection, "SideLine3", SideLineTb3->Position());
+    ini.WriteInteger(kSection, "Flange", FlangeTb->Position());
+    ini.WriteInteger(kSection, "FlangeAng", FlangeAngTb->Position());
+    return true;
+}
+
+void TMainFm::closeEvent(QCloseEvent* e) {
+    bool saved = false;
+    Guarded([&] {
+        FormCloseQuery();
+        saved = true;
+    });
+    // A save that failed was reported; the user decides whether the window may close all the same,
+    // so a broken settings folder cannot keep the program from ending.
+    if (saved || (AskCloseWithoutSaving && AskCloseWithoutSaving()))
+        e->accept();
+    else
+        e->ignore();
+}
+
+void TMainFm::SideLineTbChange(TTrackBar* sender) {
+    const int n = sender->Tag;
+    const int b = FindControl<TTrackBar>(this, QStringLiteral("SideLineTb%1").arg(n % 3 + 1))->Position();
+    const int c = FindControl<TTrackBar>(this, QStringLiteral("SideLineTb%1").arg((n + 1) % 3 + 1))->Position();
+    const int a = ClampSide(sender->Position(), b, c);
+    if (a != sender->Position()) sender->SetPosition(a);
+    FindControl<QLabel>(this, QStringLiteral("PrmStx%1").arg(n))->setText(QString::number(a));
+    ComputeTriangle();
+    if (!FUpdating) RedrawPreview();
+}
+
+void TMainFm::PrmTbChange(TTrackBar* sender) {
+    FindControl<QLabel>(this, QStringLiteral("PrmStx%1").arg(sender->Tag))->setText(QString::number(sender->Position()));
+    if (!FUpdating) RedrawPreview();
+}
+
+void TMainFm::ComputeTriangle() {
+    FTriangle = vorinth::ComputeTriangle(SideLineTb1->Position(), SideLineTb2->Position(), SideLineTb3->Position());
+    if (generator_) generator_->SetTriangle(FTriangle);
+}
+
+void TMainFm::RttBtnClick() {
+    FUpdating = true;
+    const int first = SideLineTb1->Position();
+    SideLineTb1->SetPosition(SideLineTb2->Position());
+    SideLineTb2->SetPosition(SideLineTb3->Position());
+    SideLineTb3->SetPosition(first);
+    struct Restore {
+        bool& flag;
+        ~Restore() { flag = false; }
+    } restore{FUpdating};
+    SideLineTbChange(SideLineTb1);
+    SideLineTbChange(SideLineTb2);
+    SideLineTbChange(SideLineTb3);
+    FUpdating = false;
+    RedrawPreview();
+}
+
+void TMainFm::HotchpotchBtnClick() {
+    if (generator_) generator_->ShowGenerator();
+}
+
+void TMainFm::SpeedButton1Click() {
+    if (aboutBox_) aboutBox_->exec();
+}
+
+void TMainFm::RedrawPreview() {
+    CorrectScreenScale();
+    DrawSheet(PaintBox1->Canvas(), PaintBox1->ClientWidth(), PaintBox1->ClientHeight(), nullptr, nullptr);
+}
+
+int32_t TMainFm::MmToDevX(float mm) const { return DeviceScale{FDpiX, FDpiY}.MmToDevX(mm); }
+int32_t TMainFm::MmToDevY(float mm) const { return DeviceScale{FDpiX, FDpiY}.MmToDevY(mm); }
+
+void TMainFm::CorrectScreenScale() {
+    TPrinter& printer = Printer();
+    const int32_t pw = printer.PageWidth(), ph = printer.PageHeight();
+    const ClientResize change = CalibrationResize(PaintBox1->ClientWidth(), PaintBox1->ClientHeight(), pw, ph);
+    if (change.dWidth) SetClientWidth(ClientWidth() + change.dWidth);
+    if (change.dHeight) SetClientHeight(ClientHeight() + change.dHeight);
+    repaint();
+    const DeviceScale s = PreviewScale(PaintBox1->ClientWidth(), PaintBox1->ClientHeight(), pw, ph,
+                                       static_cast<float>(printer.PixelsPerInchX()),
+                                       static_cast<float>(printer.PixelsPerInchY()));
+    FDpiX = s.DpiX;
+    FDpiY = s.DpiY;
+}
+
+void TMainFm::DrawSheet(TCanvas& canvas, int32_t widthPx, int32_t heightPx, const TBitmap* image,
+                        const TBitmap* turnedImage) {
+    const SheetSettings settings{SideLineTb1->Position(), SideLineTb2->Position(), SideLineTb3->Position(),
+                                 FlangeTb->Position(), FlangeAngTb->Position()};
+    lastFaceCount_ = vorinth::DrawSheet(canvas, DeviceScale{FDpiX, FDpiY}, widthPx, heightPx, settings, FTriangle,
+                                        image, turnedImage);
+}
+
+void TMainFm::RenderSheet(TCanvas& canvas, int32_t widthPx, int32_t heightPx) {
+    if (ImageCbx->isChecked() && generator_ && generator_->PatternReady()) {
+        TBitmap face, turned;  // freed on every path
+        generator_->MakeFaceImage(face, 300);
+        MakeTurnedImage(face, turned);
+        DrawSheet(canvas, widthPx, heightPx, &face, &turned);
+    } else {
+        DrawSheet(canvas, widthPx, heightPx, nullptr, nullptr);
+    }
+}
+
+void TMainFm::ScreenBtnClick() {
+    CorrectScreenScale();
+    RenderSheet(PaintBox1->Canvas(), PaintBox1->ClientWidth(), PaintBox1->ClientHeight());
+}
+
+void TMainFm::PrintBtnClick() {
+    TPrinter& printer = Printer();
+    FDpiX = static_cast<float>(printer.PixelsPerInchX());
+    FDpiY = static_cast<float>(printer.PixelsPerInchY());
+    printer.BeginDoc();
+    try {
+        RenderSheet(printer.Canvas(), printer.PageWidth(), printer.PageHeight());
+    } catch (...) {
+        // A document left open would refuse the next Print.
+        printer.Abort();
+        throw;
+    }
+    printer.EndDoc();
+}
+
+void TMainFm::ScrSizeBtnClick() { CorrectScreenScale(); }
+
+void TMainFm::PrinterSetBtnClick() {
+    Printer().ExecuteSetupDialog(this);
+    CorrectScreenScale();
+}
+
+}  // namespace vorinth

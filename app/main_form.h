@@ -1,0 +1,123 @@
+#pragma once
+// The main window: the sheet preview on the left, the panel of side and flap controls on the right.
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QWidget>
+#include <filesystem>
+#include <functional>
+
+#include "app/pattern_link.h"
+#include "platform/controls.h"
+#include "platform/types.h"
+
+namespace vorinth {
+
+class TMainFm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TMainFm(std::filesystem::path settingsFile, QWidget* parent = nullptr);
+
+    // The windows made after this one at start-up.
+    void SetCompanions(QDialog* aboutBox, IPatternGenerator* generator);
+
+    // Controls, in the order the window declares them.
+    QWidget* Panel1;
+    TPaintBox* PaintBox1;
+    QStatusBar* StatusBar1;
+    QPushButton* PrinterSetBtn;
+    QToolButton* SpeedButton1;
+    QLabel* StaticText1;
+    QLabel* PrmStx1;
+    TTrackBar* SideLineTb1;
+    QLabel* StaticText5;
+    QLabel* PrmStx4;
+    TTrackBar* FlangeTb;
+    QLabel* StaticText6;
+    QLabel* PrmStx5;
+    TTrackBar* FlangeAngTb;
+    QLabel* StaticText2;
+    QLabel* PrmStx2;
+    TTrackBar* SideLineTb2;
+    QLabel* StaticText3;
+    QLabel* PrmStx3;
+    TTrackBar* SideLineTb3;
+    TSplitter* Splitter1;
+    QPushButton* ScrSizeBtn;
+    QPushButton* RttBtn;
+    QPushButton* HotchpotchBtn;
+    QPushButton* ScreenBtn;
+    QPushButton* PrintBtn;
+    QCheckBox* ImageCbx;
+
+    bool FUpdating = false;
+    float FDpiX = 0.0f;
+    float FDpiY = 0.0f;
+    TTriangle FTriangle{};
+
+    // Handlers.
+    void FormCreate();
+    void FormShow();
+    bool FormCloseQuery();
+    void Panel1Resize();
+    void SideLineTbChange(TTrackBar* sender);
+    void PrmTbChange(TTrackBar* sender);
+    void ComputeTriangle();
+    void RttBtnClick();
+    void HotchpotchBtnClick();
+    void SpeedButton1Click();
+    void ScreenBtnClick();
+    void PrintBtnClick();
+    void ScrSizeBtnClick();
+    void PrinterSetBtnClick();
+
+    // Sheet output.
+    int32_t MmToDevX(float mm) const;
+    int32_t MmToDevY(float mm) const;
+    void CorrectScreenScale();
+    void DrawSheet(TCanvas& canvas, int32_t widthPx, int32_t heightPx, const TBitmap* image, const TBitmap* turnedImage);
+    void RenderSheet(TCanvas& canvas, int32_t widthPx, int32_t heightPx);
+    int32_t LastFaceCount() const { return lastFaceCount_; }
+
+    // Client area and outer bounds in screen pixels.
+    int ClientWidth() const { return width(); }
+    int ClientHeight() const { return height(); }
+    void SetClientWidth(int w);
+    void SetClientHeight(int h);
+    void SetBounds(int left, int top, int width, int height);
+    QRect Bounds() const;
+    int PanelWidth() const { return panelWidth_; }
+
+    // Asked after a failed save while closing: true closes without saving. Tests replace it.
+    std::function<bool()> AskCloseWithoutSaving;
+
+    static constexpr int kPanelWidth = 163;
+    static constexpr int kSplitterWidth = 3;
+    static constexpr int kStatusHeight = 19;
+    static constexpr int kMinPreview = 80;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void CreateControls();
+    void LayoutControls();
+    void SetPanelWidth(int w);
+    void RedrawPreview();
+    QPushButton* MakeButton(const QString& name, const QString& text, QRect place, int fontPx = 0);
+    QLabel* MakeStaticText(const QString& name, const QString& text, QRect place);
+    TTrackBar* MakeTrackBar(const QString& name, QRect place, int min, int max, int pos, int tag, int page);
+
+    std::filesystem::path settingsFile_;
+    QDialog* aboutBox_ = nullptr;
+    IPatternGenerator* generator_ = nullptr;
+    int panelWidth_ = kPanelWidth;
+    bool shown_ = false;
+    int32_t lastFaceCount_ = 0;
+};
+
+}  // namespace vorinth

@@ -1,0 +1,61 @@
+#pragma once
+// The current printer. A page is a raster canvas at the printer's resolution, handed to the
+// print system as one image at true size when the document ends.
+#include <QPrinter>
+#include <memory>
+#include <stdexcept>
+
+#include "platform/canvas.h"
+
+class QWidget;
+
+namespace vorinth {
+
+class PrinterError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TPrinter {
+public:
+    TPrinter();
+    ~TPrinter();
+
+    // Printable page in device pixels and the resolution, for the printer, paper and orientation
+    // now chosen. With nothing to print to, an A4 portrait page at 600 dpi stands in.
+    int32_t PageWidth() const;
+    int32_t PageHeight() const;
+    int32_t PixelsPerInchX() const;
+    int32_t PixelsPerInchY() const;
+    // False while no printer is installed and no file was chosen to print to.
+    bool HasOutput() const;
+    QString OutputName() const;
+
+    void BeginDoc();  // refused while a document is open
+    TCanvas& Canvas();
+    void EndDoc();    // sends the page; throws when the print system does not take it
+    void Abort();     // drops an open document
+    bool Printing() const { return page_ != nullptr; }
+
+    // The print-setup dialog (printer, paper, orientation, print to file); true when confirmed.
+    bool ExecuteSetupDialog(QWidget* parent);
+
+    QPrinter& Native() { return *printer_; }
+    // Picks the printer again after the set of printers changed (tests install queues).
+    void Reset();
+
+    static constexpr int kMaxDpi = 600;
+
+private:
+    void CapResolution();
+    std::unique_ptr<QPrinter> printer_;
+    std::unique_ptr<PixelBuffer> page_;
+    std::unique_ptr<TCanvas> canvas_;
+};
+
+// The program's current printer, made on first use.
+TPrinter& Printer();
+// Before the application object goes: Qt's printer must not outlive it.
+void ReleasePrinter();
+
+}  // namespace vorinth

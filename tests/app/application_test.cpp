@@ -1,0 +1,96 @@
+// The application's idle event, message delivery and error report.
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTimer>
+
+#include "platform/application.h"
+#include "platform/controls.h"
+
+using namespace vorinth;
+
+namespace {
+
+class ApplicationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app_ = TApplication::Instance();
+        app_->ErrorSink = [this](const QString& m) { errors_.push_back(m.toStdString()); };
+    }
+    void TearDown() override {
+        app_->OnIdle = nullptr;
+        app_->ErrorSink = nullptr;
+    }
+    // Runs the real loop for `ms`; `atEnd` runs in its last event.
+    void RunLoop(int ms, std::function<void()> atEnd = {}) {
+        QTimer::singleShot(ms, app_, [atEnd] {
+            if (atEnd) atEnd();
+            QCoreApplication::exit(0);
+        });
+        QCoreApplication::exec();
+    }
+    TApplication* app_ = nullptr;
+    std::vector<std::string> errors_;
+};
+
+TEST_F(ApplicationTest, IdleRunsAgainWhileNotDoneAndWaitsOnceDone) {
+    int calls = 0;
+    app_->OnIdle = [&](bool& done) {
+        ++calls;
+        done = calls >= 50;  // 50 calls back to back, then wait for an event
+    };
+    QTimer::singleShot(0, app_, [] {});  // wake the loop
+    int callsAtEnd = -1;
+    RunLoop(300, [&] { callsAtEnd = calls; });
+    EXPECT_EQ(callsAtEnd, 50);  // once done, nothing but an event calls it again
+}
+
+TEST_F(ApplicationTest, IdleIsNotReenteredByMessageDelivery) {
+    int depth = 0, maxDepth = 0, calls = 0;
+    app_->OnIdle = [&](bool& done) {
+        ++depth;
+        ++calls;
+        maxDepth = std::max(maxDepth, depth);
+        QTimer::singleShot(0, app_, [] {});  // something pending for the delivery below
+        TApplication::ProcessMessages();
+        --depth;
+        done = calls >= 20;
+    };
+    QTimer::singleShot(0, app_, [] {});
+    RunLoop(300);
+    EXPECT_GE(calls, 20);
+    EXPECT_EQ(maxDepth, 1);
+}
+
+TEST_F(ApplicationTest, ProcessMessagesDeliversPendingEvents) {
+    bool delivered = false;
+    QMetaObject::invokeMethod(app_, [&] { delivered = true; }, Qt::QueuedConnection);
+    TApplication::ProcessMessages();
+    EXPECT_TRUE(delivered);
+}
+
+TEST_F(ApplicationTest, ErrorInAHandlerIsReportedAndTheLoopGoesOn) {
+    QPushButton button;
+    int after = 0;
+    QObject::connect(&button, &QPushButton::clicked, [&] { Guarded([] { throw std::runtime_error("boom"); }); });
+    button.click();
+    app_->OnIdle = [&](bool& done) {
+        if (after++ == 0) throw std::runtime_error("idle failed");
+        done = true;
+    };
+    QTimer::singleShot(0, app_, [] {});
+    QTimer::singleShot(50, app_, [] {});  // a later event wakes idle again after the failure
+    RunLoop(200);
+    ASSERT_GE(errors_.size(), 2u);
+    EXPECT_EQ(errors_[0], "boom");
+    EXPECT_EQ(errors_[1], "idle failed");
+    EXPECT_GE(after, 2);  // idle ran again after the failure
+}
+
+TEST_F(ApplicationTest, ExeNameIsTheFullPathOfTheProgram) {
+    const QString exe = TApplication::ExeName();
+    EXPECT_TRUE(exe.startsWith('/'));
+    EXPECT_TRUE(exe.endsWith("test_app_ui"));
+}
+
+}  // namespace

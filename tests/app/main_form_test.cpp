@@ -1,0 +1,212 @@
+// The main window as a user meets it: loading, saving, the side handlers and the controls.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <fstream>
+#include <sstream>
+
+#include "app/main_form.h"
+#include "platform/application.h"
+#include "settings/ini_file.h"
+
+using namespace vorinth;
+
+namespace {
+
+std::string ReadAll(const std::filesystem::path& p) {
+    std::ifstream f(p);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+int Occurrences(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+class MainFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        ini_ = std::filesystem::path(dir_.path().toStdString()) / "vorinth.ini";
+        TApplication::Instance()->ErrorSink = [this](const QString& m) { errors_.push_back(m.toStdString()); };
+    }
+    void TearDown() override { TApplication::Instance()->ErrorSink = nullptr; }
+
+    void WriteIni(const std::string& text) { std::ofstream(ini_) << text; }
+
+    std::unique_ptr<TMainFm> Open() {
+        auto fm = std::make_unique<TMainFm>(ini_);
+        fm->show();
+        QCoreApplication::processEvents();
+        return fm;
+    }
+
+    static std::vector<std::string> Labels(const TMainFm& fm) {
+        return {fm.PrmStx1->text().toStdString(), fm.PrmStx2->text().toStdString(), fm.PrmStx3->text().toStdString(),
+                fm.PrmStx4->text().toStdString(), fm.PrmStx5->text().toStdString()};
+    }
+
+    QTemporaryDir dir_;
+    std::filesystem::path ini_;
+    std::vector<std::string> errors_;
+};
+
+TEST_F(MainFormTest, OpensWithDesignedValuesWithoutSettingsFile) {
+    auto fm = Open();
+    EXPECT_EQ(fm->windowTitle(), "Vorinth");
+    EXPECT_EQ(fm->geometry().topLeft(), QPoint(200, 107));
+    EXPECT_EQ(fm->ClientWidth(), 603);
+    EXPECT_EQ(fm->ClientHeight(), 539);
+    EXPECT_EQ(fm->PaintBox1->ClientWidth(), 437);
+    EXPECT_EQ(fm->PaintBox1->ClientHeight(), 520);
+    EXPECT_EQ(Labels(*fm), (std::vector<std::string>{"48", "48", "48", "5", "60"}));
+    EXPECT_FALSE(fm->FUpdating);
+    EXPECT_GT(fm->FDpiX, 0.0f);
+    // nothing drawn yet: the preview is all background
+    const PixelBuffer& px = fm->PaintBox1->Pixels();
+    for (int y = 0; y < px.Height(); y += 7)
+        for (int x = 0; x < px.Width(); x += 7) ASSERT_EQ(px.Get(x, y), fm->PaintBox1->Color());
+    EXPECT_NEAR(fm->FTriangle[2].y, 41.569218f, 1e-6);
+    EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(MainFormTest, LoadingClampsAndCorrectsStoredValues) {
+    const struct { const char* ini; std::vector<std::string> labels; } cases[] = {
+        {"[TMainFm]\nSideLine1=500\n", {"95", "48", "48", "5", "60"}},
+        {"[TMainFm]\nSideLine1=10\nSideLine2=10\nSideLine3=200\n", {"191", "10", "200", "5", "60"}},
+        {"[tmainfm]\nflange=40\nFLANGEANG=5\n", {"48", "48", "48", "15", "10"}},
+        {"[TMainFm]\nSideLine2=0x3C\nSideLine3=$1E\nSideLine1=red\n", {"48", "60", "30", "5", "60"}},
+    };
+    for (const auto& c : cases) {
+        WriteIni(c.ini);
+        auto fm = Open();
+        EXPECT_EQ(Labels(*fm), c.labels) << c.ini;
+        EXPECT_EQ(fm->SideLineTb1->Position(), std::stoi(c.labels[0]));
+        EXPECT_EQ(fm->FlangeTb->Position(), std::stoi(c.labels[3]));
+        fm->hide();
+    }
+}
+
+TEST_F(MainFormTest, ClosingSavesAllKeysOnceAndTheNextStartRestoresThem) {
+    WriteIni("; my notes\n[Other]\nKeep=1\n");
+    {
+        auto fm = Open();
+        fm->SetBounds(150, 90, 640, 500);
+        fm->SideLineTb1->SetPosition(60);
+        fm->SideLineTb2->SetPosition(48);
+        fm->SideLineTb3->SetPosition(30);
+        fm->FlangeTb->SetPosition(7);
+        fm->FlangeAngTb->SetPosition(45);
+        EXPECT_TRUE(fm->close());
+        // a second close request writes the same keys again
+        fm->show();
+        EXPECT_TRUE(fm->close());
+    }
+    const std::string text = ReadAll(ini_);
+    for (const char* key : {"Top=", "Left=", "Width=", "Height=", "SideLine1=", "SideLine2=", "SideLine3=",
+                            "FlangeAng=", "\nFlange="})
+        EXPECT_EQ(Occurrences(text, key), 1) << key << "\n" << text;
+    EXPECT_NE(text.find("; my notes"), std::string::npos);
+    EXPECT_NE(text.find("Keep=1"), std::string::npos);
+
+    auto fm = Open();
+    EXPECT_EQ(fm->Bounds(), QRect(150, 90, 640, 500));
+    EXPECT_EQ(Labels(*fm), (std::vector<std::string>{"60", "48", "30", "7", "45"}));
+}
+
+TEST_F(MainFormTest, FailedSaveReportsAndAsksBeforeClosing) {
+    // a settings path below a plain file cannot be written
+    std::ofstream(std::filesystem::path(dir_.path().toStdString()) / "file") << "x";
+    ini_ = std::filesystem::path(dir_.path().toStdString()) / "file" / "vorinth.ini";
+    auto fm = Open();
+    int asked = 0;
+    fm->AskCloseWithoutSaving = [&] {
+        ++asked;
+        return false;
+    };
+    EXPECT_FALSE(fm->close());
+    EXPECT_TRUE(fm->isVisible());
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_NE(errors_[0].find("vorinth.ini に書き込めません"), std::string::npos) << errors_[0];
+    fm->AskCloseWithoutSaving = [&] {
+        ++asked;
+        return true;
+    };
+    EXPECT_TRUE(fm->close());
+    EXPECT_EQ(asked, 2);
+}
+
+TEST_F(MainFormTest, SideHandlerFollowsTheUserOnly) {
+    auto fm = Open();
+    // a program-set position is clamped and runs no handler: the label keeps its text
+    fm->SideLineTb1->SetPosition(500);
+    EXPECT_EQ(fm->SideLineTb1->Position(), 200);
+    EXPECT_EQ(fm->PrmStx1->text(), "48");
+    fm->SideLineTb1->SetPosition(70);
+    // a user's move runs it: the triangle inequality pulls the side back to 95
+    fm->SideLineTb1->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_EQ(fm->SideLineTb1->Position(), 95);
+    EXPECT_EQ(fm->PrmStx1->text(), "95");
+    EXPECT_FLOAT_EQ(fm->FTriangle[1].x, 95.0f);
+}
+
+TEST_F(MainFormTest, RotateCyclesTheSides) {
+    WriteIni("[TMainFm]\nSideLine1=60\nSideLine2=48\nSideLine3=30\n");
+    auto fm = Open();
+    const std::vector<std::vector<std::string>> expected = {
+        {"48", "30", "60"}, {"30", "60", "48"}, {"60", "48", "30"}};
+    for (const auto& e : expected) {
+        fm->RttBtn->click();
+        EXPECT_EQ(fm->PrmStx1->text().toStdString(), e[0]);
+        EXPECT_EQ(fm->PrmStx2->text().toStdString(), e[1]);
+        EXPECT_EQ(fm->PrmStx3->text().toStdString(), e[2]);
+        EXPECT_FALSE(fm->FUpdating);
+        EXPECT_GT(fm->LastFaceCount(), 0);
+    }
+}
+
+TEST_F(MainFormTest, FlapHandlerLabelsAndRedraws) {
+    auto fm = Open();
+    fm->FlangeTb->triggerAction(QAbstractSlider::SliderToMinimum);
+    EXPECT_EQ(fm->PrmStx4->text(), "0");
+    EXPECT_GT(fm->LastFaceCount(), 0);
+    // the preview now holds outlines
+    const PixelBuffer& px = fm->PaintBox1->Pixels();
+    int black = 0;
+    for (int y = 0; y < px.Height(); ++y)
+        for (int x = 0; x < px.Width(); ++x) black += px.Get(x, y) == clBlack;
+    EXPECT_GT(black, 100);
+}
+
+TEST_F(MainFormTest, WideningThePanelWidensTheTrackBars) {
+    auto fm = Open();
+    fm->Splitter1->OnMoved(250);
+    EXPECT_EQ(fm->Panel1->width(), 250);
+    for (TTrackBar* t : {fm->SideLineTb1, fm->SideLineTb2, fm->SideLineTb3, fm->FlangeTb, fm->FlangeAngTb})
+        EXPECT_EQ(t->width(), 248) << t->objectName().toStdString();
+    EXPECT_EQ(fm->PaintBox1->ClientWidth() + 3 + 250, fm->ClientWidth());
+    // dragged to the splitter's minimum or below, the panel closes
+    int size = 30;
+    EXPECT_TRUE(fm->Splitter1->Resolve(size));
+    EXPECT_EQ(size, 0);
+}
+
+TEST_F(MainFormTest, ControlsAreFoundByNameWithTheirTags) {
+    auto fm = Open();
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(FindControl<TTrackBar>(fm.get(), QStringLiteral("SideLineTb%1").arg(n))->Tag, n);
+    EXPECT_EQ(fm->FlangeTb->Tag, 4);
+    EXPECT_EQ(fm->FlangeAngTb->Tag, 5);
+    EXPECT_EQ(fm->FlangeTb->Min(), 0);
+    EXPECT_EQ(fm->FlangeAngTb->Max(), 90);
+    EXPECT_EQ(fm->SideLineTb2->pageStep(), 1);
+    EXPECT_EQ(fm->SideLineTb2->tickInterval(), 1);
+    EXPECT_THROW(FindControl<QLabel>(fm.get(), "PrmStx9"), ComponentNotFound);
+    EXPECT_EQ(fm->StaticText5->text(), "  糊代  ：");
+    EXPECT_EQ(fm->SpeedButton1->focusPolicy(), Qt::NoFocus);
+}
+
+}  // namespace

@@ -1,0 +1,10 @@
+// Test main for window tests: one application object for the whole program.
+#include <gtest/gtest.h>
+
+#include "platform/application.h"
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    vorinth::TApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
