@@ -1,0 +1,72 @@
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "kaleidoscope/face_image.h"
+
+using namespace vorinth;
+
+namespace {
+
+struct Setup {
+    TTriangle triangle = {SglPoint(0, 0), SglPoint(48, 0), SglPoint(24, 24 * std::sqrt(3.0L))};
+    std::vector<uint16_t> grid;
+    std::vector<TColor> palette;
+    PatternView view;
+
+    // The generator's default grid: 100 x 173 cells, 256 colours.
+    Setup() : grid(100 * 173), palette(256) {
+        TRandom rnd;
+        for (auto& s : grid) s = static_cast<uint16_t>(rnd.Next(256));
+        for (auto& c : palette) c = rnd.Next(0x1000000);
+        view = {100, 173, grid, palette};
+    }
+    // Stands for the next generation, so no call sees the same states twice.
+    void Step() {
+        for (auto& s : grid) s = static_cast<uint16_t>((s + 1) & 255);
+    }
+};
+
+// Every call draws into a freshly created bitmap, as the program does.
+void BM_FaceImageLiteral(benchmark::State& state) {
+    Setup s;
+    const int32_t w = static_cast<int32_t>(state.range(0));
+    for (auto _ : state) {
+        s.Step();
+        TBitmap bmp;
+        MakeFaceImageLiteral(s.triangle, s.view, bmp, w);
+        benchmark::DoNotOptimize(bmp.Pixels().Data());
+    }
+}
+BENCHMARK(BM_FaceImageLiteral)->Arg(400)->Unit(benchmark::kMillisecond);
+
+void BM_FaceImageRendererNewGeneration(benchmark::State& state) {
+    Setup s;
+    const int32_t w = static_cast<int32_t>(state.range(0));
+    FaceImageRenderer r;
+    r.SetTriangle(s.triangle);
+    for (auto _ : state) {
+        s.Step();
+        TBitmap bmp;
+        r.MakeFaceImage(s.view, bmp, w);
+        benchmark::DoNotOptimize(bmp.Pixels().Data());
+    }
+}
+BENCHMARK(BM_FaceImageRendererNewGeneration)->Arg(400)->Arg(1200)->Unit(benchmark::kMillisecond);
+
+// The price of a changed triangle: the map is rebuilt.
+void BM_FaceImageRendererNewTriangle(benchmark::State& state) {
+    Setup s;
+    const int32_t w = static_cast<int32_t>(state.range(0));
+    FaceImageRenderer r;
+    for (auto _ : state) {
+        r.SetTriangle(s.triangle);
+        TBitmap bmp;
+        r.MakeFaceImage(s.view, bmp, w);
+        benchmark::DoNotOptimize(bmp.Pixels().Data());
+    }
+}
+BENCHMARK(BM_FaceImageRendererNewTriangle)->Arg(400)->Unit(benchmark::kMillisecond);
+
+}  // namespace

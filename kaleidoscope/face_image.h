@@ -1,0 +1,78 @@
+#pragma once
+// The face image: the automaton grid mapped into the triangle as a six-fold kaleidoscope. Every
+// sector of the triangle shows the same wedge of the grid, mirrored in every other sector.
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "kaleidoscope/common.h"
+#include "platform/canvas.h"
+#include "platform/types.h"
+
+namespace vorinth {
+
+// What the renderer reads from the generator; it never owns the grid or the palette.
+// Grid holds W x H states, cell (col, row) at col + row * W.
+struct PatternView {
+    int32_t W = 0;
+    int32_t H = 0;
+    std::span<const uint16_t> Grid;
+    std::span<const TColor> Palette;
+};
+
+constexpr int32_t RayCount = 2000;
+using TRayTable = std::array<TRayEntry, RayCount>;
+
+// Everything about an image of width w that does not depend on the cells' states.
+struct FaceGeometry {
+    Extended Alpha = 0;  // opening angle of the grid wedge
+    TTriangle Scaled{};  // the triangle in pixels, spanning x from 0 to w
+    Extended Cx = 0;
+    Extended Cy = 0;
+    int32_t Height = 0;
+    TSectorAngles Angles{};
+    TRayTable Rays{};
+};
+
+// Throws FloatError for a triangle of no width or one the ray lookup cannot handle, and
+// std::invalid_argument for a negative width or grid size.
+FaceGeometry ComputeFaceGeometry(const TTriangle& faceTriangle, int32_t w, int32_t W, int32_t H);
+
+// The grid cell (col + row * W) that pixel (x, y) shows, or -1 when it stays white.
+int32_t PixelCell(const FaceGeometry& g, int32_t W, int32_t H, int32_t x, int32_t y);
+
+// The literal per-pixel algorithm: sets bmp to 24 bits, width w, height from the triangle, and
+// writes every pixel that shows a cell; the others keep what the bitmap held (white when fresh).
+// A failing call leaves the bitmap as it was.
+void MakeFaceImageLiteral(const TTriangle& faceTriangle, const PatternView& pattern, TBitmap& bmp, int32_t w);
+
+// Same pixels as MakeFaceImageLiteral, bit for bit. The pixel-to-cell map depends only on the
+// triangle, w, W and H, so it is computed once and each new generation only looks up colours.
+class FaceImageRenderer {
+public:
+    void SetTriangle(std::span<const TSglPoint> tri);  // the first three points; drops the map
+    const TTriangle& Triangle() const { return triangle_; }
+    void MakeFaceImage(const PatternView& pattern, TBitmap& bmp, int32_t w);
+
+private:
+    // A stretch of neighbouring pixels of one row that all show cells.
+    struct Run {
+        int32_t Y;
+        int32_t X0;
+        int32_t X1;  // exclusive
+    };
+
+    void BuildMap(int32_t w, int32_t W, int32_t H);
+
+    TTriangle triangle_{};
+    bool mapValid_ = false;
+    int32_t mapW_ = 0;  // image width the map was made for
+    int32_t mapH_ = 0;  // image height
+    int32_t gridW_ = 0;
+    int32_t gridH_ = 0;
+    std::vector<Run> runs_;
+    std::vector<int32_t> cells_;  // the cell of every pixel of every run, in run order
+};
+
+}  // namespace vorinth
