@@ -25,17 +25,39 @@ void TPrinter::Reset() {
     CapResolution();
 }
 
-void TPrinter::CapResolution() {
-    // A page is kept as one raster; more than 600 dpi would make it several hundred megabytes.
-    int best = 0;
-    for (int r : printer_->supportedResolutions())
-        if (r <= kMaxDpi && r > best) best = r;
-    if (printer_->resolution() > kMaxDpi || best == 0) printer_->setResolution(best ? best : kMaxDpi);
+void TPrinter::SelectPrinter(const QString& name) {
+    printer_->setOutputFormat(QPrinter::NativeFormat);
+    printer_->setOutputFileName(QString());
+    printer_->setPrinterName(name);
+    CapResolution();
+    // Qt quietly keeps its former queue for a name it does not know; printing there would be a surprise.
+    if (QPrinterInfo::printerInfo(name).isNull()) hasOutput_ = false;
 }
 
-bool TPrinter::HasOutput() const {
-    return !(printer_->outputFormat() == QPrinter::PdfFormat && printer_->outputFileName().isEmpty());
+void TPrinter::SelectFile(const QString& pdfPath) {
+    printer_->setOutputFormat(QPrinter::PdfFormat);
+    printer_->setOutputFileName(pdfPath);
+    CapResolution();
 }
+
+void TPrinter::CapResolution() {
+    // A page is kept as one raster; beyond 600 dpi it would take several hundred megabytes. Below
+    // that the printer's own resolution stands: the print system takes any, the list a driver
+    // reports is often just a nominal 72.
+    if (printer_->resolution() > kMaxDpi) printer_->setResolution(kMaxDpi);
+    CheckOutput();
+}
+
+void TPrinter::CheckOutput() {
+    // Qt silently falls back to PDF output with no file name when there is no printer, and keeps a
+    // queue name that CUPS does not know; neither can print.
+    if (printer_->outputFormat() == QPrinter::PdfFormat)
+        hasOutput_ = !printer_->outputFileName().isEmpty();
+    else
+        hasOutput_ = !printer_->printerName().isEmpty() && !QPrinterInfo::printerInfo(printer_->printerName()).isNull();
+}
+
+bool TPrinter::HasOutput() const { return hasOutput_; }
 
 QString TPrinter::OutputName() const {
     if (printer_->outputFormat() == QPrinter::PdfFormat) return printer_->outputFileName();

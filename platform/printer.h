@@ -41,13 +41,19 @@ public:
     bool ExecuteSetupDialog(QWidget* parent);
 
     QPrinter& Native() { return *printer_; }
-    // Picks the printer again after the set of printers changed (tests install queues).
+    // Picks the default printer again after the set of printers changed.
     void Reset();
+    // Prints to the named queue from now on, as the setup dialog would.
+    void SelectPrinter(const QString& name);
+    // Prints into a PDF file from now on, as the dialog's print-to-file does; an empty name means nowhere.
+    void SelectFile(const QString& pdfPath);
 
     static constexpr int kMaxDpi = 600;
 
 private:
     void CapResolution();
+    void CheckOutput();
+    bool hasOutput_ = false;
     std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<PixelBuffer> page_;
     std::unique_ptr<TCanvas> canvas_;

@@ -1,0 +1,82 @@
+#include "pdf_page.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+std::string Shell(const std::string& cmd) {
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) throw std::runtime_error("cannot run " + cmd);
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    if (pclose(p) != 0) throw std::runtime_error("failed: " + cmd + "\n" + out);
+    return out;
+}
+std::string Quote(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+}  // namespace
+
+GrayPage RenderPdf(const std::filesystem::path& pdf, int dpi) {
+    const std::filesystem::path prefix = pdf.string() + ".render";
+    Shell("pdftoppm -gray -singlefile -r " + std::to_string(dpi) + " " + Quote(pdf) + " " + Quote(prefix) + " 2>&1");
+    const std::filesystem::path pgm = prefix.string() + ".pgm";
+    std::ifstream f(pgm, std::ios::binary);
+    std::string magic;
+    int maxval = 0;
+    GrayPage page;
+    f >> magic >> page.width >> page.height >> maxval;
+    f.get();
+    if (magic != "P5" || maxval != 255 || page.width <= 0 || page.height <= 0)
+        throw std::runtime_error("unexpected render of " + pdf.string());
+    page.dpi = dpi;
+    page.pixels.resize(static_cast<size_t>(page.width) * page.height);
+    f.read(reinterpret_cast<char*>(page.pixels.data()), static_cast<std::streamsize>(page.pixels.size()));
+    std::filesystem::remove(pgm);
+    return page;
+}
+
+std::vector<PdfImage> Images(const std::filesystem::path& pdf) {
+    std::istringstream lines(Shell("pdfimages -list " + Quote(pdf)));
+    std::vector<PdfImage> images;
+    std::string line;
+    int n = 0;
+    while (std::getline(lines, line)) {
+        if (n++ < 2) continue;  // header lines
+        std::istringstream cols(line);
+        std::vector<std::string> c;
+        for (std::string col; cols >> col;) c.push_back(col);
+        if (c.size() < 14) continue;
+        images.push_back({c[8], std::stoi(c[12])});  // columns "enc" and "x-ppi"
+    }
+    return images;
+}
+
+std::vector<DarkRun> HorizontalRuns(const GrayPage& page, double minMm, double maxMm, int dark) {
+    std::vector<DarkRun> runs;
+    std::vector<DarkRun> previousRow;
+    for (int y = 0; y < page.height; ++y) {
+        std::vector<DarkRun> row;
+        for (int x = 0; x < page.width;) {
+            if (page.at(x, y) >= dark) {
+                ++x;
+                continue;
+            }
+            int e = x;
+            while (e < page.width && page.at(e, y) < dark) ++e;
+            const double mm = page.Mm(e - x);
+            if (mm >= minMm && mm <= maxMm) row.push_back({y, x, e - x});
+            x = e;
+        }
+        for (const auto& r : row) {
+            bool repeat = false;
+            for (const auto& p : previousRow) repeat |= std::abs(p.x0 - r.x0) <= 2 && std::abs(p.length - r.length) <= 3;
+            if (!repeat) runs.push_back(r);
+        }
+        previousRow = row;
+    }
+    return runs;
+}

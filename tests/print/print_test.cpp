@@ -1,0 +1,157 @@
+// Printing the sheet for real: through a CUPS queue on the cups-pdf backend, and to a PDF file,
+// then reading the pages back as pixels to check the true scale.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "app/main_form.h"
+#include "pdf_page.h"
+#include "platform/application.h"
+#include "platform/printer.h"
+#include "sheet/sheet.h"
+
+using namespace vorinth;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kQueue = "VorinthTestPDF";
+constexpr int kDpi = 600;
+
+std::string StateFile(const char* name) {
+    const char* dir = std::getenv("VORINTH_CUPS_STATE");
+    if (!dir) return {};
+    std::ifstream f(fs::path(dir) / name);
+    std::string s;
+    std::getline(f, s);
+    return s;
+}
+
+bool QueueIdle() {
+    FILE* p = popen((std::string("lpstat -o ") + kQueue + " 2>/dev/null").c_str(), "r");
+    if (!p) return false;
+    char buf[256];
+    const bool any = fgets(buf, sizeof buf, p) != nullptr;
+    pclose(p);
+    return !any;
+}
+
+// The newest PDF in `dir` written after `since`, once the queue is done with it.
+fs::path WaitForPdf(const fs::path& dir, fs::file_time_type since, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (!QueueIdle() || !fs::is_directory(dir)) continue;
+        fs::path newest;
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().extension() == ".pdf" && e.last_write_time() > since &&
+                (newest.empty() || e.last_write_time() > fs::last_write_time(newest)))
+                newest = e.path();
+        if (!newest.empty()) return newest;
+    }
+    return {};
+}
+
+class PrintTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(tmp_.isValid());
+        TApplication::Instance()->ErrorSink = [this](const QString& m) { errors_.push_back(m.toStdString()); };
+        form_ = std::make_unique<TMainFm>(fs::path(tmp_.path().toStdString()) / "vorinth.ini");
+        form_->show();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override {
+        form_.reset();
+        TApplication::Instance()->ErrorSink = nullptr;
+        Printer().Reset();
+    }
+
+    // A printed default sheet: equilateral faces of 48 mm in rows 56.569 mm apart, one side of every
+    // face horizontal; the page holds exactly the faces the layout drew.
+    void ExpectTrueScaleSheet(const fs::path& pdf) {
+        const std::vector<PdfImage> images = Images(pdf);
+        ASSERT_EQ(images.size(), 1u) << "the page goes out as one raster image";
+        EXPECT_NE(images[0].encoding, "jpeg") << "lossy page image";
+        // A PDF printer may store the page at less than our resolution (cups-pdf keeps 300 ppi); read
+        // it back at the resolution it has, where a thin line is still clearly darker than paper.
+        const GrayPage page = RenderPdf(pdf, images[0].xPpi);
+        const std::vector<DarkRun> runs = HorizontalRuns(page, 40.0, 56.0, images[0].xPpi < kDpi ? 216 : 160);
+        std::vector<int> sideRows;
+        int sides = 0;
+        for (const DarkRun& r : runs) {
+            if (std::abs(page.Mm(r.length) - 48.0) > 0.3) continue;
+            ++sides;
+            if (sideRows.empty() || r.y - sideRows.back() > 2) sideRows.push_back(r.y);
+        }
+        EXPECT_EQ(sides, form_->LastFaceCount());
+        EXPECT_GT(sides, 10);
+        // upright and turned faces alternate their horizontal sides; every second line is a row further
+        const SheetQuantities q = ComputeSheetQuantities(SheetSettings{});
+        ASSERT_GE(sideRows.size(), 4u);
+        for (size_t i = 0; i + 2 < sideRows.size(); ++i)
+            EXPECT_NEAR(page.Mm(sideRows[i + 2] - sideRows[i]), static_cast<double>(q.dy), 0.3) << i;
+    }
+
+    QTemporaryDir tmp_;
+    std::unique_ptr<TMainFm> form_;
+    std::vector<std::string> errors_;
+};
+
+TEST_F(PrintTest, DefaultSheetOnTheCupsQueueIsTrueToScale) {
+    const fs::path out = StateFile("out-dir");
+    if (out.empty()) GTEST_SKIP() << "runs under ctest with the CUPS queue fixture";
+    Printer().SelectPrinter(kQueue);
+    ASSERT_TRUE(Printer().HasOutput());
+    EXPECT_LE(Printer().PixelsPerInchX(), TPrinter::kMaxDpi);
+    const auto since = fs::file_time_type::clock::now();
+    form_->PrintBtn->click();
+    ASSERT_TRUE(errors_.empty()) << errors_[0];
+    EXPECT_FALSE(Printer().Printing());
+    const fs::path pdf = WaitForPdf(out, since, std::chrono::seconds(90));
+    ASSERT_FALSE(pdf.empty()) << "cups-pdf wrote nothing to " << out;
+    ExpectTrueScaleSheet(pdf);
+}
+
+TEST_F(PrintTest, PrintToFileWritesTheSameSheet) {
+    const fs::path pdf = fs::path(tmp_.path().toStdString()) / "sheet.pdf";
+    Printer().SelectFile(QString::fromStdString(pdf.string()));
+    form_->PrintBtn->click();
+    ASSERT_TRUE(errors_.empty()) << errors_[0];
+    ASSERT_TRUE(fs::exists(pdf));
+    ExpectTrueScaleSheet(pdf);
+}
+
+TEST_F(PrintTest, WithoutAPrinterPrintFailsClearlyAndLeavesNoDocumentOpen) {
+    Printer().SelectPrinter("NoSuchVorinthQueue");
+    EXPECT_FALSE(Printer().HasOutput());
+    // the preview still has a page to fit: A4 portrait at 600 dpi
+    EXPECT_EQ(Printer().PageWidth(), 4961);
+    EXPECT_EQ(Printer().PageHeight(), 7016);
+    form_->PrintBtn->click();
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_NE(errors_[0].find("No printer"), std::string::npos) << errors_[0];
+    EXPECT_FALSE(Printer().Printing());
+    // the next print, to a file, works
+    const fs::path pdf = fs::path(tmp_.path().toStdString()) / "after.pdf";
+    Printer().SelectFile(QString::fromStdString(pdf.string()));
+    form_->PrintBtn->click();
+    EXPECT_EQ(errors_.size(), 1u);
+    EXPECT_TRUE(fs::exists(pdf));
+}
+
+TEST_F(PrintTest, SecondBeginDocIsRefusedAndAbortReopens) {
+    Printer().SelectFile(QString::fromStdString((fs::path(tmp_.path().toStdString()) / "x.pdf").string()));
+    Printer().BeginDoc();
+    EXPECT_THROW(Printer().BeginDoc(), PrinterError);
+    Printer().Abort();
+    EXPECT_NO_THROW(Printer().BeginDoc());
+    Printer().Abort();
+}
+
+}  // namespace
