@@ -1,6 +1,8 @@
 #include <QFont>
 
+#include "about/about_box.h"
 #include "app/main_form.h"
+#include "pattern/image_mk_form.h"
 #include "platform/application.h"
 #include "settings/settings_location.h"
 
@@ -15,7 +17,13 @@ int main(int argc, char** argv) {
     QFont::insertSubstitutions(QStringLiteral("ＭＳ Ｐゴシック"), {QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")});
     QFont::insertSubstitution(QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"));
 
-    TMainFm mainFm(SettingsFilePath());
+    // Created in this order; the main window loads its values only when it is first shown, by
+    // which time the generator exists to take the triangle.
+    const std::filesystem::path settings = SettingsFilePath();
+    TMainFm mainFm(settings);
+    TAboutBox aboutBox(TApplication::ExeName(), &mainFm);
+    TImageMkFm imageMkFm(settings);
+    mainFm.SetCompanions(&aboutBox, &imageMkFm);
     mainFm.show();
     return app.exec();
 }
