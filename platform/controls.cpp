@@ -45,10 +45,15 @@ TPaintBox::TPaintBox(QWidget* parent, const QString& name, TColor color)
     };
 }
 
-void TPaintBox::resizeEvent(QResizeEvent* e) {
-    QWidget::resizeEvent(e);
+void TPaintBox::Sync() {
+    if (pixels_.Width() == width() && pixels_.Height() == height()) return;
     pixels_.Resize(width(), height());
     pixels_.Fill(color_);
+}
+
+void TPaintBox::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    Sync();
 }
 
 void TPaintBox::paintEvent(QPaintEvent*) {
@@ -56,6 +61,7 @@ void TPaintBox::paintEvent(QPaintEvent*) {
     canvas_.Brush.Color = color_;
     if (OnPaint) Guarded([this] { OnPaint(this); });
     painting_ = false;
+    Sync();
     QPainter p(this);
     p.drawImage(0, 0, ImageOf(pixels_));
 }

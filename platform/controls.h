@@ -37,12 +37,18 @@ class TPaintBox : public QWidget {
 public:
     TPaintBox(QWidget* parent, const QString& name, TColor color);
 
-    TCanvas& Canvas() { return canvas_; }
+    TCanvas& Canvas() {
+        Sync();
+        return canvas_;
+    }
     int ClientWidth() const { return width(); }
     int ClientHeight() const { return height(); }
     TColor Color() const { return color_; }
     void Invalidate() { update(); }
-    const PixelBuffer& Pixels() const { return pixels_; }
+    const PixelBuffer& Pixels() {
+        Sync();
+        return pixels_;
+    }
 
     // Drawn onto the canvas before the canvas is shown, when set.
     std::function<void(TPaintBox* sender)> OnPaint;
@@ -54,6 +60,8 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
 
 private:
+    // A hidden widget gets its resize events only when shown; the pixels follow the size at once.
+    void Sync();
     TColor color_;
     PixelBuffer pixels_;
     TCanvas canvas_;

@@ -1,0 +1,255 @@
+// The generator window: settings, the parameter clamps, the idle loop and the colour strip.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <QTimer>
+#include <fstream>
+#include <sstream>
+
+#include "pattern/image_mk_form.h"
+#include "platform/application.h"
+
+using namespace vorinth;
+
+namespace {
+
+class ImageMkFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        ini_ = std::filesystem::path(dir_.path().toStdString()) / "vorinth.ini";
+        TApplication::Instance()->ErrorSink = [this](const QString& m) { errors_.push_back(m.toStdString()); };
+    }
+    void TearDown() override { TApplication::Instance()->ErrorSink = nullptr; }
+    void WriteIni(const std::string& text) { std::ofstream(ini_) << text; }
+    std::string ReadIni() {
+        std::ifstream f(ini_);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+    std::unique_ptr<TImageMkFm> Open() {
+        auto fm = std::make_unique<TImageMkFm>(ini_);
+        fm->SetTriangle(std::vector<TSglPoint>{{0, 0}, {48, 0}, {24, 41.569218f}});
+        return fm;
+    }
+    static std::string Label(TImageMkFm& fm, int tag) {
+        return FindControl<QLabel>(&fm, QStringLiteral("PrmStx%1").arg(tag))->text().toStdString();
+    }
+    static int NonWhite(const PixelBuffer& px) {
+        int n = 0;
+        for (int y = 0; y < px.Height(); ++y)
+            for (int x = 0; x < px.Width(); ++x) n += px.Get(x, y) != clWhite;
+        return n;
+    }
+    QTemporaryDir dir_;
+    std::filesystem::path ini_;
+    std::vector<std::string> errors_;
+};
+
+TEST_F(ImageMkFormTest, DefaultsWithoutSettingsFile) {
+    auto fm = Open();
+    EXPECT_EQ(fm->windowTitle(), "Tessaly");
+    EXPECT_FALSE(fm->isVisible());
+    EXPECT_EQ(fm->FAutomaton.PtnW, 100);
+    EXPECT_EQ(fm->FAutomaton.PtnH, 173);
+    EXPECT_EQ(fm->FUseCol(), 256);
+    EXPECT_EQ(fm->FColDiv, 2);
+    EXPECT_EQ(fm->FKeyColors, (std::vector<TColor>{clBlack, clWhite}));
+    EXPECT_EQ(fm->FPalette.size(), 256u);
+    EXPECT_EQ(fm->FPalette[128], clWhite);
+    EXPECT_EQ(fm->FAutomaton.Coef1, 2);
+    EXPECT_EQ(fm->FAutomaton.Coef2, 3);
+    EXPECT_EQ(fm->FAutomaton.Coef3, 5);
+    const std::vector<std::pair<int, std::string>> labels = {{6, "100"}, {1, "256"}, {2, "2"}, {3, "2"}, {4, "3"}, {5, "5"}};
+    for (const auto& [tag, text] : labels) EXPECT_EQ(Label(*fm, tag), text) << tag;
+    EXPECT_FALSE(fm->RunCbx->isChecked());
+    EXPECT_FALSE(fm->FPatternReady);
+    EXPECT_EQ(fm->geometry(), QRect(186, 102, 601, 433));
+}
+
+TEST_F(ImageMkFormTest, StoredCountsAreClampedIntoTheControlsRanges) {
+    const struct { const char* ini; int useCol, colDiv, ptnW; } cases[] = {
+        {"[TImageMkFm]\nUseCol=8\nColDiv=12\n", 16, 12, 100},
+        {"[TImageMkFm]\nColDiv=1\n", 256, 2, 100},
+        {"[TImageMkFm]\nColDiv=-5\nUseCol=-3\nPtnW=-7\n", 16, 2, 10},
+        {"[TImageMkFm]\nColDiv=1000\nUseCol=99999\nPtnW=99999\n", 512, 32, 500},
+        {"[TImageMkFm]\nColDiv=0\n", 256, 2, 100},
+    };
+    for (const auto& c : cases) {
+        WriteIni(c.ini);
+        auto fm = Open();
+        EXPECT_EQ(fm->FUseCol(), c.useCol) << c.ini;
+        EXPECT_EQ(fm->FColDiv, c.colDiv) << c.ini;
+        EXPECT_EQ(fm->FAutomaton.PtnW, c.ptnW) << c.ini;
+        EXPECT_EQ(fm->FKeyColors.size(), static_cast<size_t>(c.colDiv));
+        EXPECT_EQ(fm->FPalette.size(), static_cast<size_t>(c.useCol));
+        EXPECT_EQ(fm->FKeyColors.back(), clWhite);
+    }
+    // hexadecimal key colours are read as such; text is not a colour
+    WriteIni("[TImageMkFm]\nColor0=0x0000FF\nColor1=red\n");
+    auto fm = Open();
+    EXPECT_EQ(fm->FKeyColors, (std::vector<TColor>{0x0000FF, clWhite}));
+}
+
+TEST_F(ImageMkFormTest, ColourCountAndKeyCountHoldEachOtherBack) {
+    auto fm = Open();
+    fm->TrackBar1->setValue(20);  // a user's move: the handler runs
+    EXPECT_EQ(fm->FUseCol(), 20);
+    fm->TrackBar2->setValue(25);
+    EXPECT_EQ(fm->TrackBar2->Position(), 20);
+    EXPECT_EQ(fm->FColDiv, 20);
+    EXPECT_EQ(fm->FKeyColors.size(), 20u);
+    EXPECT_EQ(Label(*fm, 2), "20");
+    fm->TrackBar1->setValue(16);
+    EXPECT_EQ(fm->TrackBar1->Position(), 20);
+    EXPECT_EQ(fm->FUseCol(), 20);
+    EXPECT_EQ(Label(*fm, 1), "20");
+    fm->TrackBar3->setValue(9);
+    EXPECT_EQ(fm->FAutomaton.Coef1, 9);
+    EXPECT_EQ(Label(*fm, 3), "9");
+}
+
+TEST_F(ImageMkFormTest, IdleSeedsThenAdvancesAndDrawsTheView) {
+    auto fm = Open();
+    fm->RunCbx->setChecked(true);
+    EXPECT_FALSE(fm->PtnWidthTb->isEnabled());
+    bool done = true;
+    fm->IdleStep(done);
+    EXPECT_FALSE(done);
+    EXPECT_EQ(fm->FAutomaton.Grid.size(), 100u * 173u);
+    EXPECT_FALSE(fm->FPatternReady);
+    EXPECT_EQ(NonWhite(fm->PaintBox3->Pixels()), 0);
+    const std::vector<uint16_t> seeded = fm->FAutomaton.Grid;
+    done = true;
+    fm->IdleStep(done);
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(fm->FPatternReady);
+    EXPECT_NE(fm->FAutomaton.Grid, seeded);
+    EXPECT_GT(NonWhite(fm->PaintBox3->Pixels()), 1000);
+    // Run off: idle leaves Done set and does nothing
+    fm->RunCbx->setChecked(false);
+    EXPECT_TRUE(fm->PtnWidthTb->isEnabled());
+    const std::vector<uint16_t> before = fm->FAutomaton.Grid;
+    done = true;
+    fm->IdleStep(done);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(fm->FAutomaton.Grid, before);
+}
+
+TEST_F(ImageMkFormTest, ClearingRunDuringAGenerationDiscardsIt) {
+    auto fm = Open();
+    fm->RunCbx->setChecked(true);
+    bool done = true;
+    fm->IdleStep(done);  // seed
+    fm->IdleStep(done);  // generation 1
+    ASSERT_TRUE(fm->FPatternReady);
+    const std::vector<uint16_t> before = fm->FAutomaton.Grid;
+    const PixelBuffer viewBefore = fm->PaintBox3->Pixels();
+    // delivered by the step's message delivery, in the middle of the generation
+    QTimer::singleShot(0, fm.get(), [&] { fm->RunCbx->setChecked(false); });
+    fm->IdleStep(done);
+    EXPECT_EQ(fm->FAutomaton.Grid, before);
+    EXPECT_TRUE(fm->FPatternReady);
+    EXPECT_TRUE(fm->PtnWidthTb->isEnabled());
+    EXPECT_TRUE(std::equal(viewBefore.Data(), viewBefore.Data() + viewBefore.Height() * viewBefore.Stride(),
+                           fm->PaintBox3->Pixels().Data()));
+}
+
+TEST_F(ImageMkFormTest, ResolutionChangeClearsReadinessAndReseeds) {
+    auto fm = Open();
+    fm->RunCbx->setChecked(true);
+    bool done = true;
+    fm->IdleStep(done);
+    fm->IdleStep(done);
+    fm->RunCbx->setChecked(false);
+    fm->PtnWidthTb->setValue(101);
+    EXPECT_EQ(fm->FAutomaton.PtnW, 101);
+    EXPECT_EQ(fm->FAutomaton.PtnH, 175);
+    EXPECT_FALSE(fm->FPatternReady);
+    EXPECT_EQ(Label(*fm, 6), "101");
+    fm->RunCbx->setChecked(true);
+    fm->IdleStep(done);
+    EXPECT_EQ(fm->FAutomaton.Grid.size(), 101u * 175u);
+}
+
+TEST_F(ImageMkFormTest, SavingWritesItsKeysAndLeavesKeysBeyondTheKeyCount) {
+    WriteIni("[TImageMkFm]\nColDiv=6\nColor4=123\nColor5=456\n");
+    auto fm = Open();
+    fm->TrackBar2->setValue(4);
+    ASSERT_EQ(fm->FColDiv, 4);
+    fm->Button1->click();
+    ASSERT_TRUE(errors_.empty());
+    const std::string text = ReadIni();
+    for (const char* key : {"Top=", "Left=", "Width=", "Height=", "PtnW=100", "UseCol=256", "ColDiv=4", "Color0=",
+                            "Color3=", "Color4=123", "Color5=456"})
+        EXPECT_NE(text.find(key), std::string::npos) << key << "\n" << text;
+    // a fresh window reads back what was saved
+    auto again = Open();
+    EXPECT_EQ(again->FKeyColors, fm->FKeyColors);
+}
+
+TEST_F(ImageMkFormTest, SplitterNeverClosesTheControlPanel) {
+    auto fm = Open();
+    int size = 20;
+    EXPECT_TRUE(fm->Splitter2->Resolve(size));
+    EXPECT_EQ(size, 31);
+    size = 31;
+    EXPECT_TRUE(fm->Splitter2->Resolve(size));
+    EXPECT_EQ(size, 31);
+}
+
+TEST_F(ImageMkFormTest, StripClickChangesTheNearestKeyColour) {
+    auto fm = Open();
+    fm->show();
+    fm->resize(591, 433);  // the strip spans the whole width
+    ASSERT_EQ(fm->PaintBox2->ClientWidth(), 591);
+    TColor offered = -1;
+    fm->ColorDialog1Execute = [&](TColor& c) {
+        offered = c;
+        c = RGB(255, 0, 0);
+        return true;
+    };
+    fm->PaintBox2MouseDown(300);  // nearest to key 1, white
+    EXPECT_EQ(offered, clWhite);
+    EXPECT_EQ(fm->FKeyColors[1], RGB(255, 0, 0));
+    EXPECT_EQ(fm->FPalette[128], RGB(255, 0, 0));
+    fm->ColorDialog1Execute = [&](TColor& c) {
+        c = RGB(0, 255, 0);
+        return false;  // cancelled
+    };
+    fm->PaintBox2MouseDown(10);
+    EXPECT_EQ(fm->FKeyColors[0], clBlack);
+    // the strip shows the palette stretched over its width
+    QCoreApplication::processEvents();
+    fm->PaintBox2->repaint();
+    EXPECT_EQ(fm->PaintBox2->Pixels().Get(0, 10), clBlack);
+    EXPECT_EQ(fm->PaintBox2->Pixels().Get(296, 10), fm->FPalette[(256 * 296) / 591]);
+}
+
+TEST_F(ImageMkFormTest, AFailingFaceImageSwitchesRunOffSilently) {
+    auto fm = Open();
+    fm->RunCbx->setChecked(true);
+    bool done = true;
+    fm->IdleStep(done);
+    fm->SetTriangle(std::vector<TSglPoint>{{5, 0}, {5, 10}, {5, 20}});  // no width
+    fm->IdleStep(done);
+    EXPECT_FALSE(fm->RunCbx->isChecked());
+    EXPECT_TRUE(errors_.empty());
+    EXPECT_TRUE(fm->PtnWidthTb->isEnabled());
+}
+
+TEST_F(ImageMkFormTest, FaceImageForTheSheet) {
+    auto fm = Open();
+    fm->RunCbx->setChecked(true);
+    bool done = true;
+    fm->IdleStep(done);
+    fm->IdleStep(done);
+    TBitmap bmp;
+    fm->MakeFaceImage(bmp, 300);
+    EXPECT_EQ(bmp.Width(), 300);
+    EXPECT_EQ(bmp.Height(), 260);
+    EXPECT_GT(NonWhite(bmp.Pixels()), 10000);
+}
+
+}  // namespace
