@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/main_form.h"
+#include "pattern/image_mk_form.h"
 #include "pdf_page.h"
 #include "platform/application.h"
 #include "platform/printer.h"
@@ -62,12 +63,16 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(tmp_.isValid());
         TApplication::Instance()->ErrorSink = [this](const QString& m) { errors_.push_back(m.toStdString()); };
-        form_ = std::make_unique<TMainFm>(fs::path(tmp_.path().toStdString()) / "vorinth.ini");
+        const fs::path ini = fs::path(tmp_.path().toStdString()) / "vorinth.ini";
+        form_ = std::make_unique<TMainFm>(ini);
+        generator_ = std::make_unique<TImageMkFm>(ini);
+        form_->SetCompanions(nullptr, generator_.get());
         form_->show();
         QCoreApplication::processEvents();
     }
     void TearDown() override {
         form_.reset();
+        generator_.reset();
         TApplication::Instance()->ErrorSink = nullptr;
         Printer().Reset();
     }
@@ -98,8 +103,42 @@ protected:
             EXPECT_NEAR(page.Mm(sideRows[i + 2] - sideRows[i]), static_cast<double>(q.dy), 0.3) << i;
     }
 
+    // Grows a pattern and asks for faces with images.
+    void RunGeneratorAndCheckImage() {
+        generator_->RunCbx->setChecked(true);
+        bool done = true;
+        for (int i = 0; i < 30; ++i) generator_->IdleStep(done);
+        ASSERT_TRUE(generator_->FPatternReady);
+        form_->ImageCbx->setChecked(true);
+    }
+
+    // The sheet with images keeps every outline pixel of the bare sheet at least as dark, so the faces
+    // sit at the same places and scale; inside them, where the bare sheet is paper, the pattern shows.
+    void ExpectImagesOverBareSheet(const fs::path& barePdf, const fs::path& imagePdf) {
+        const std::vector<PdfImage> images = Images(imagePdf);
+        ASSERT_EQ(images.size(), 1u);
+        EXPECT_NE(images[0].encoding, "jpeg") << "lossy page image";
+        const GrayPage bare = RenderPdf(barePdf, images[0].xPpi), img = RenderPdf(imagePdf, images[0].xPpi);
+        ASSERT_EQ(bare.width, img.width);
+        ASSERT_EQ(bare.height, img.height);
+        size_t lines = 0, lost = 0, paper = 0, patterned = 0;
+        for (size_t i = 0; i < bare.pixels.size(); ++i) {
+            if (bare.pixels[i] < 200) {
+                ++lines;
+                lost += img.pixels[i] > bare.pixels[i] + 8;
+            } else if (bare.pixels[i] == 255) {
+                ++paper;
+                patterned += img.pixels[i] < 235;
+            }
+        }
+        EXPECT_GT(lines, 1000u);
+        EXPECT_EQ(lost, 0u) << "outline pixels lighter with images than without";
+        EXPECT_GT(patterned, paper / 5) << "too little pattern inside the faces";
+    }
+
     QTemporaryDir tmp_;
     std::unique_ptr<TMainFm> form_;
+    std::unique_ptr<TImageMkFm> generator_;
     std::vector<std::string> errors_;
 };
 
@@ -116,6 +155,38 @@ TEST_F(PrintTest, DefaultSheetOnTheCupsQueueIsTrueToScale) {
     const fs::path pdf = WaitForPdf(out, since, std::chrono::seconds(90));
     ASSERT_FALSE(pdf.empty()) << "cups-pdf wrote nothing to " << out;
     ExpectTrueScaleSheet(pdf);
+}
+
+TEST_F(PrintTest, SheetWithImagesOnTheCupsQueueKeepsItsOutlines) {
+    const fs::path out = StateFile("out-dir");
+    if (out.empty()) GTEST_SKIP() << "runs under ctest with the CUPS queue fixture";
+    Printer().SelectPrinter(kQueue);
+    auto since = fs::file_time_type::clock::now();
+    form_->PrintBtn->click();
+    const fs::path first = WaitForPdf(out, since, std::chrono::seconds(90));
+    ASSERT_FALSE(first.empty());
+    // an untitled job overwrites the last one's file: keep the bare sheet aside
+    const fs::path bare = fs::path(tmp_.path().toStdString()) / "bare.pdf";
+    fs::copy_file(first, bare);
+    RunGeneratorAndCheckImage();
+    since = fs::file_time_type::clock::now();
+    form_->PrintBtn->click();
+    ASSERT_TRUE(errors_.empty()) << errors_[0];
+    const fs::path withImages = WaitForPdf(out, since, std::chrono::seconds(90));
+    ASSERT_FALSE(withImages.empty());
+    ExpectImagesOverBareSheet(bare, withImages);
+}
+
+TEST_F(PrintTest, SheetWithImagesToFile) {
+    const fs::path bare = fs::path(tmp_.path().toStdString()) / "bare.pdf";
+    const fs::path withImages = fs::path(tmp_.path().toStdString()) / "images.pdf";
+    Printer().SelectFile(QString::fromStdString(bare.string()));
+    form_->PrintBtn->click();
+    RunGeneratorAndCheckImage();
+    Printer().SelectFile(QString::fromStdString(withImages.string()));
+    form_->PrintBtn->click();
+    ASSERT_TRUE(errors_.empty()) << errors_[0];
+    ExpectImagesOverBareSheet(bare, withImages);
 }
 
 TEST_F(PrintTest, PrintToFileWritesTheSameSheet) {
