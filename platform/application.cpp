@@ -25,8 +25,16 @@ TApplication::~TApplication() {
 TApplication* TApplication::Instance() { return theApp; }
 
 void TApplication::ProcessMessages() {
-    // The idle timer is not armed while the idle handler runs, so this cannot re-enter it.
+    TApplication* app = Instance();
+    if (!app) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        return;
+    }
+    // Idle processing waits until the delivery is over, whoever asked for it.
+    ++app->delivering_;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    --app->delivering_;
+    if (app->delivering_ == 0 && !app->idleRunning_ && app->idleDeferred_) app->ArmIdle();
 }
 
 QString TApplication::ExeName() { return QCoreApplication::applicationFilePath(); }
@@ -41,6 +49,7 @@ void TApplication::ShowException(const QString& message) {
 
 void TApplication::ArmIdle() {
     waitingForEvent_ = false;
+    idleDeferred_ = false;
     // A zero timer fires once every pending event has been handled: the queue is empty.
     if (!idleTimer_.isActive()) idleTimer_.start(0, &idleTarget_);
 }
@@ -62,11 +71,22 @@ void TApplication::RunIdle() {
 bool TApplication::notify(QObject* receiver, QEvent* event) {
     if (receiver == &idleTarget_ && event->type() == QEvent::Timer &&
         static_cast<QTimerEvent*>(event)->timerId() == idleTimer_.timerId()) {
-        if (!idleRunning_) RunIdle();
+        idleTimer_.stop();
+        if (delivering_ > 0)
+            idleDeferred_ = !idleRunning_;  // ProcessMessages runs no idle processing
+        else if (!idleRunning_)
+            RunIdle();
         return true;
     }
     // Any other event ends the wait: idle runs again once the queue is empty.
-    if (waitingForEvent_ && !idleRunning_) ArmIdle();
+    if (waitingForEvent_ && !idleRunning_) {
+        if (delivering_ > 0) {
+            waitingForEvent_ = false;
+            idleDeferred_ = true;
+        } else {
+            ArmIdle();
+        }
+    }
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {

@@ -39,6 +39,8 @@ private:
     QBasicTimer idleTimer_;
     bool idleRunning_ = false;
     bool waitingForEvent_ = false;
+    bool idleDeferred_ = false;
+    int delivering_ = 0;
 };
 
 // Runs a handler; an exception that leaves it goes to the application's error report.

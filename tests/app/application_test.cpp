@@ -62,6 +62,22 @@ TEST_F(ApplicationTest, IdleIsNotReenteredByMessageDelivery) {
     EXPECT_EQ(maxDepth, 1);
 }
 
+TEST_F(ApplicationTest, ProcessMessagesRunsNoIdleProcessing) {
+    int calls = 0;
+    app_->OnIdle = [&](bool& done) {
+        ++calls;
+        done = true;
+    };
+    for (int i = 0; i < 20; ++i) {
+        QTimer::singleShot(0, app_, [] {});
+        TApplication::ProcessMessages();
+    }
+    EXPECT_EQ(calls, 0);
+    // the idle processing that was held back runs once the loop has the queue to itself
+    RunLoop(100);
+    EXPECT_GE(calls, 1);
+}
+
 TEST_F(ApplicationTest, ProcessMessagesDeliversPendingEvents) {
     bool delivered = false;
     QMetaObject::invokeMethod(app_, [&] { delivered = true; }, Qt::QueuedConnection);
