@@ -186,7 +186,8 @@ void TMainFm::resizeEvent(QResizeEvent* e) {
 }
 
 void TMainFm::SetPanelWidth(int w) {
-    panelWidth_ = std::max(0, w);
+    // The preview keeps a usable size however far the panel is dragged.
+    panelWidth_ = std::clamp(w, 0, std::max(0, width() - kSplitterWidth - kMinPreview));
     LayoutControls();
 }
 

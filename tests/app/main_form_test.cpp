@@ -188,6 +188,11 @@ TEST_F(MainFormTest, WideningThePanelWidensTheTrackBars) {
     for (TTrackBar* t : {fm->SideLineTb1, fm->SideLineTb2, fm->SideLineTb3, fm->FlangeTb, fm->FlangeAngTb})
         EXPECT_EQ(t->width(), 248) << t->objectName().toStdString();
     EXPECT_EQ(fm->PaintBox1->ClientWidth() + 3 + 250, fm->ClientWidth());
+    // the preview keeps a usable width however far the panel is dragged
+    fm->Splitter1->OnMoved(5000);
+    EXPECT_EQ(fm->PaintBox1->ClientWidth(), TMainFm::kMinPreview);
+    fm->PrmTbChange(fm->FlangeTb);
+    EXPECT_GT(fm->FDpiX, 0.0f);
     // dragged to the splitter's minimum or below, the panel closes
     int size = 30;
     EXPECT_TRUE(fm->Splitter1->Resolve(size));
