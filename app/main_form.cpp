@@ -36,11 +36,6 @@ QPixmap HelpGlyph(bool enabled) {
     return pm;
 }
 
-QFont UiFont(int pixelSize) {
-    QFont f(QStringLiteral("ＭＳ ゴシック"));
-    f.setPixelSize(pixelSize);
-    return f;
-}
 }  // namespace
 
 TMainFm::TMainFm(std::filesystem::path settingsFile, QWidget* parent)

@@ -11,11 +11,6 @@ namespace vorinth {
 namespace {
 const char* const kSection = "TImageMkFm";
 
-QFont UiFont(int pixelSize) {
-    QFont f(QStringLiteral("ＭＳ ゴシック"));
-    f.setPixelSize(pixelSize);
-    return f;
-}
 
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return std::max(lo, std::min(v, hi)); }
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // Controls with the behaviour the windows rely on: quiet program-set track-bar positions,
 // paint boxes that show a raster canvas, a splitter, and lookup of controls by name.
+#include <QFont>
 #include <QImage>
 #include <QSlider>
 #include <QString>
@@ -103,6 +104,9 @@ T* FindControl(const QWidget* window, const QString& name) {
     if (T* c = window->findChild<T*>(name)) return c;
     throw ComponentNotFound(("Component not found: " + name).toStdString());
 }
+
+// The windows' Japanese fixed-pitch font at a character height in pixels.
+QFont UiFont(int pixelSize);
 
 // Windows colour layout <-> Qt.
 QColor ToQColor(TColor c);
