@@ -1,0 +1,55 @@
+#include "settings/settings_location.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QStandardPaths>
+#include <string>
+
+namespace vorinth {
+
+namespace {
+
+// Permission bits do not tell (root ignores them, read-only mounts override them), so
+// try to create a file there. The settings writer needs exactly this: a new file beside
+// the settings file that it can rename over it.
+bool FolderWritable(const std::filesystem::path& folder) {
+    const std::filesystem::path base = folder.empty() ? std::filesystem::path(".") : folder;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const std::filesystem::path probe =
+            base / (".vorinth-probe-" + std::to_string(::getpid()) + "-" + std::to_string(attempt));
+        const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(probe.c_str());
+            return true;
+        }
+        if (errno != EEXIST) return false;  // a stale probe only means: try another name
+    }
+    return false;
+}
+
+std::filesystem::path ToPath(const QString& s) { return QFile::encodeName(s).toStdString(); }
+
+}  // namespace
+
+std::filesystem::path SettingsFilePathFor(const std::filesystem::path& exe,
+                                          const std::filesystem::path& configDir) {
+    std::filesystem::path file = exe;
+    file.replace_extension(".ini");
+    if (FolderWritable(file.parent_path())) return file;
+    std::error_code ec;
+    std::filesystem::create_directories(configDir, ec);  // a failure shows when writing
+    return configDir / file.filename();
+}
+
+std::filesystem::path SettingsFilePath() {
+    return SettingsFilePathFor(
+        ToPath(QCoreApplication::applicationFilePath()),
+        ToPath(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)));
+}
+
+}  // namespace vorinth
