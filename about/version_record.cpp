@@ -16,5 +16,5 @@ __attribute__((section(".vorinth_version"), used)) const char kVorinthVersionRec
     "\\VarFileInfo\\Translation\0" VORINTH_TRANSLATION "\0"
     VORINTH_STRINGS "ProductName\0" "Vorinth\0"
     VORINTH_STRINGS "FileVersion\0" "1.0.0.0\0"
-    VORINTH_STRINGS "LegalCopyright\0" "Copyright (C) 2026 The Vorinth developers\0"
+    VORINTH_STRINGS "LegalCopyright\0" "Copyright (C) 2026 Vorinth\0"
     "";

@@ -38,7 +38,7 @@ struct Case {
 
 const Case kCases[] = {
     {"own record", [] { return QCoreApplication::applicationFilePath(); }, "Vorinth", "Version 1.0.0.0",
-     "Copyright (C) 2026 The Vorinth developers"},
+     "Copyright (C) 2026 Vorinth"},
     {"no record", FileWithoutRecord, "", "Version ", ""},
 };
 

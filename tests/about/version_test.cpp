@@ -122,7 +122,7 @@ TEST(TVersion, ReadsTheRecordOfItsOwnExecutable) {
     ASSERT_TRUE(v.HasInfo());
     EXPECT_EQ(v.GetProductName(), "Vorinth");
     EXPECT_EQ(v.GetFileVersion(), "1.0.0.0");
-    EXPECT_EQ(v.GetLegalCopyright(), "Copyright (C) 2026 The Vorinth developers");
+    EXPECT_EQ(v.GetLegalCopyright(), "Copyright (C) 2026 Vorinth");
     EXPECT_EQ(v.Language(), 0x0411);
     EXPECT_EQ(v.CodePage(), 0x03A4);
     EXPECT_EQ(v.TranslationKey(), "041103A4");
