@@ -1,6 +1,8 @@
 #include "platform/printer.h"
 
 #include <QPainter>
+#include <QAbstractButton>
+#include <QDialogButtonBox>
 #include <QPrintDialog>
 #include <QPrinterInfo>
 
@@ -119,6 +121,11 @@ void TPrinter::EndDoc() {
 bool TPrinter::ExecuteSetupDialog(QWidget* parent) {
     QPrintDialog dialog(printer_.get(), parent);
     dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    dialog.setWindowTitle(QStringLiteral("印刷設定"));
+    // Only the settings are chosen here; printing is the Print button's job.
+    for (QDialogButtonBox* box : dialog.findChildren<QDialogButtonBox*>())
+        for (QAbstractButton* b : box->buttons())
+            if (box->buttonRole(b) == QDialogButtonBox::AcceptRole) b->setText(QStringLiteral("OK"));
     const bool ok = dialog.exec() == QDialog::Accepted;
     CapResolution();
     return ok;
