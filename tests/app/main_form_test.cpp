@@ -7,7 +7,9 @@
 
 #include "app/main_form.h"
 #include "platform/application.h"
+#include "platform/printer.h"
 #include "settings/ini_file.h"
+#include "sheet/scale.h"
 
 using namespace vorinth;
 
@@ -197,6 +199,31 @@ TEST_F(MainFormTest, WideningThePanelWidensTheTrackBars) {
     int size = 30;
     EXPECT_TRUE(fm->Splitter1->Resolve(size));
     EXPECT_EQ(size, 0);
+}
+
+// Without a printer the preview takes an A4 portrait page at 600 dpi (4961 x 7016 pixels).
+TEST_F(MainFormTest, CalibrationGivesThePreviewThePagesProportions) {
+    Printer().SelectPrinter("NoSuchVorinthQueue");
+    auto fm = Open();
+    fm->ScrSizeBtn->click();
+    // the height decides: round(520 / 7016 * 4961) = 368
+    EXPECT_EQ(fm->PaintBox1->ClientWidth(), 368);
+    EXPECT_EQ(fm->PaintBox1->ClientHeight(), 520);
+    EXPECT_EQ(fm->ClientWidth(), 603 - (437 - 368));
+    const DeviceScale expected = PreviewScale(368, 520, 4961, 7016, 600.0f, 600.0f);
+    EXPECT_EQ(fm->FDpiX, expected.DpiX);
+    EXPECT_EQ(fm->FDpiY, expected.DpiY);
+    // a second calibration changes nothing
+    fm->ScrSizeBtn->click();
+    EXPECT_EQ(fm->PaintBox1->ClientWidth(), 368);
+    EXPECT_EQ(fm->PaintBox1->ClientHeight(), 520);
+    // after printing, a track-bar move draws at the preview's scale again, not the printer's
+    fm->PrintBtn->click();
+    ASSERT_EQ(errors_.size(), 1u);  // no printer
+    EXPECT_EQ(fm->FDpiX, 600.0f);
+    fm->FlangeTb->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(fm->FDpiX, expected.DpiX);
+    Printer().Reset();
 }
 
 TEST_F(MainFormTest, ControlsAreFoundByNameWithTheirTags) {

@@ -216,6 +216,33 @@ TEST_F(PrintTest, WithoutAPrinterPrintFailsClearlyAndLeavesNoDocumentOpen) {
     EXPECT_TRUE(fs::exists(pdf));
 }
 
+// A generator whose face image fails while the page is being drawn.
+class FailingGenerator : public IPatternGenerator {
+public:
+    void SetTriangle(std::span<const TSglPoint>) override {}
+    bool PatternReady() const override { return true; }
+    void MakeFaceImage(TBitmap&, int32_t) override { throw FloatError("Floating point division by zero"); }
+    void ShowGenerator() override {}
+};
+
+TEST_F(PrintTest, AFailureWhileDrawingThePageClosesTheDocument) {
+    FailingGenerator failing;
+    form_->SetCompanions(nullptr, &failing);
+    form_->ImageCbx->setChecked(true);
+    const fs::path pdf = fs::path(tmp_.path().toStdString()) / "failed.pdf";
+    Printer().SelectFile(QString::fromStdString(pdf.string()));
+    form_->PrintBtn->click();
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_EQ(errors_[0], "Floating point division by zero");
+    EXPECT_FALSE(Printer().Printing());
+    EXPECT_FALSE(fs::exists(pdf));
+    // the next Print begins a document of its own and works
+    form_->ImageCbx->setChecked(false);
+    form_->PrintBtn->click();
+    EXPECT_EQ(errors_.size(), 1u);
+    EXPECT_TRUE(fs::exists(pdf));
+}
+
 TEST_F(PrintTest, SecondBeginDocIsRefusedAndAbortReopens) {
     Printer().SelectFile(QString::fromStdString((fs::path(tmp_.path().toStdString()) / "x.pdf").string()));
     Printer().BeginDoc();
