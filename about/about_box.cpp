@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 
 #include "about/version.h"
 
@@ -83,6 +84,12 @@ void TAboutBox::FormCreate(const QString& executablePath) {
         label->move(CentredLeft(Panel1->width(), label->width()), label->y());
     }
     OKButton->move(CentredLeft(width(), OKButton->width()), OKButton->y());
+}
+
+void TAboutBox::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    // Centred on the screen, not over the main window.
+    if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
 }
 
 }  // namespace vorinth

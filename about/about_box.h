@@ -17,6 +17,9 @@ public:
     // executablePath: the file whose version record is shown (normally the running program).
     explicit TAboutBox(const QString& executablePath, QWidget* parent = nullptr);
 
+protected:
+    void showEvent(QShowEvent* e) override;
+
 private:
     void BuildControls();
     void FormCreate(const QString& executablePath);
