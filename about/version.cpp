@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include "platform/text.h"
+
 namespace vorinth {
 
 namespace {
@@ -130,16 +132,6 @@ private:
     uint64_t shoff_ = 0, entrySize_ = 0, count_ = 0, shstrndx_ = 0;
     std::string table_;
 };
-
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-    }
-    return true;
-}
 
 std::optional<uint16_t> Hex16(std::string_view s) {
     uint16_t v = 0;

@@ -1,0 +1,17 @@
+#pragma once
+// Names in settings and version records are matched the way the system matches them: ASCII
+// letters without regard to case, everything else byte for byte.
+#include <string_view>
+
+namespace vorinth {
+
+constexpr char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+constexpr bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+    return true;
+}
+
+}  // namespace vorinth
