@@ -1,26 +1,14 @@
 // The main window as a user meets it: loading, saving, the side handlers and the controls.
-#include <gtest/gtest.h>
-
-#include <QTemporaryDir>
-#include <fstream>
-#include <sstream>
-
 #include "app/main_form.h"
 #include "platform/application.h"
 #include "platform/printer.h"
 #include "settings/ini_file.h"
 #include "sheet/scale.h"
+#include "window_test.h"
 
 using namespace vorinth;
 
 namespace {
-
-std::string ReadAll(const std::filesystem::path& p) {
-    std::ifstream f(p);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 int Occurrences(const std::string& text, const std::string& what) {
     int n = 0;
@@ -28,17 +16,8 @@ int Occurrences(const std::string& text, const std::string& what) {
     return n;
 }
 
-class MainFormTest : public ::testing::Test {
+class MainFormTest : public WindowTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        ini_ = std::filesystem::path(dir_.path().toStdString()) / "vorinth.ini";
-        TApplication::Instance()->ErrorSink = [this](const QString& m) { errors_.push_back(m.toStdString()); };
-    }
-    void TearDown() override { TApplication::Instance()->ErrorSink = nullptr; }
-
-    void WriteIni(const std::string& text) { std::ofstream(ini_) << text; }
-
     std::unique_ptr<TMainFm> Open() {
         auto fm = std::make_unique<TMainFm>(ini_);
         fm->show();
@@ -50,10 +29,6 @@ protected:
         return {fm.PrmStx1->text().toStdString(), fm.PrmStx2->text().toStdString(), fm.PrmStx3->text().toStdString(),
                 fm.PrmStx4->text().toStdString(), fm.PrmStx5->text().toStdString()};
     }
-
-    QTemporaryDir dir_;
-    std::filesystem::path ini_;
-    std::vector<std::string> errors_;
 };
 
 TEST_F(MainFormTest, OpensWithDesignedValuesWithoutSettingsFile) {
@@ -107,7 +82,7 @@ TEST_F(MainFormTest, ClosingSavesAllKeysOnceAndTheNextStartRestoresThem) {
         fm->show();
         EXPECT_TRUE(fm->close());
     }
-    const std::string text = ReadAll(ini_);
+    const std::string text = ReadIni();
     for (const char* key : {"Top=", "Left=", "Width=", "Height=", "SideLine1=", "SideLine2=", "SideLine3=",
                             "FlangeAng=", "\nFlange="})
         EXPECT_EQ(Occurrences(text, key), 1) << key << "\n" << text;
@@ -121,8 +96,8 @@ TEST_F(MainFormTest, ClosingSavesAllKeysOnceAndTheNextStartRestoresThem) {
 
 TEST_F(MainFormTest, FailedSaveReportsAndAsksBeforeClosing) {
     // a settings path below a plain file cannot be written
-    std::ofstream(std::filesystem::path(dir_.path().toStdString()) / "file") << "x";
-    ini_ = std::filesystem::path(dir_.path().toStdString()) / "file" / "vorinth.ini";
+    std::ofstream(Dir() / "file") << "x";
+    ini_ = Dir() / "file" / "vorinth.ini";
     auto fm = Open();
     int asked = 0;
     fm->AskCloseWithoutSaving = [&] {

@@ -1,33 +1,16 @@
 // The generator window: settings, the parameter clamps, the idle loop and the colour strip.
-#include <gtest/gtest.h>
-
-#include <QTemporaryDir>
 #include <QTimer>
-#include <fstream>
-#include <sstream>
 
 #include "pattern/image_mk_form.h"
 #include "platform/application.h"
+#include "tests/app/window_test.h"
 
 using namespace vorinth;
 
 namespace {
 
-class ImageMkFormTest : public ::testing::Test {
+class ImageMkFormTest : public WindowTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        ini_ = std::filesystem::path(dir_.path().toStdString()) / "vorinth.ini";
-        TApplication::Instance()->ErrorSink = [this](const QString& m) { errors_.push_back(m.toStdString()); };
-    }
-    void TearDown() override { TApplication::Instance()->ErrorSink = nullptr; }
-    void WriteIni(const std::string& text) { std::ofstream(ini_) << text; }
-    std::string ReadIni() {
-        std::ifstream f(ini_);
-        std::stringstream s;
-        s << f.rdbuf();
-        return s.str();
-    }
     std::unique_ptr<TImageMkFm> Open() {
         auto fm = std::make_unique<TImageMkFm>(ini_);
         fm->SetTriangle(std::vector<TSglPoint>{{0, 0}, {48, 0}, {24, 41.569218f}});
@@ -42,9 +25,6 @@ protected:
             for (int x = 0; x < px.Width(); ++x) n += px.Get(x, y) != clWhite;
         return n;
     }
-    QTemporaryDir dir_;
-    std::filesystem::path ini_;
-    std::vector<std::string> errors_;
 };
 
 TEST_F(ImageMkFormTest, DefaultsWithoutSettingsFile) {
