@@ -28,7 +28,9 @@ start)
   cupsaccept "$queue"
   out=$(sed -n 's/^Out[[:space:]]\+//p' /etc/cups/cups-pdf.conf | head -n 1)
   out=${out:-'${HOME}/PDF'}
-  echo "${out//\$\{HOME\}/$HOME}" >"$state/out-dir"
+  # cups-pdf writes below the job owner's home as the password database has it
+  home=$(getent passwd "$(id -un)" | cut -d: -f6)
+  echo "${out//\$\{HOME\}/${home:-$HOME}}" >"$state/out-dir"
   echo "queue $queue ready, PDFs in $(cat "$state/out-dir")"
   ;;
 stop)
