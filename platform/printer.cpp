@@ -112,7 +112,12 @@ void TPrinter::EndDoc() {
                                .toStdString());
     // The PDF engine would store the page as JPEG otherwise, blurring thin lines.
     painter.setRenderHint(QPainter::LosslessImageRendering);
-    painter.drawImage(QPoint(0, 0), ImageOf(*page_));
+    // Qt's engines work on 32-bit pixels and would convert a copy of the page; converting it here
+    // lets the raster go before Qt makes its own data, which keeps the peak near two pages, not three.
+    QImage page = ImageOf(*page_).convertToFormat(QImage::Format_RGB32);
+    Abort();
+    if (page.isNull()) throw PrinterError("Not enough memory for the page");
+    painter.drawImage(QPoint(0, 0), page);
     const bool ended = painter.end();
     if (!ended || printer_->printerState() == QPrinter::Error)
         throw PrinterError(("Printing to \"" + OutputName() + "\" failed.").toStdString());
