@@ -2,11 +2,30 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QSignalBlocker>
 
 #include "platform/application.h"
 
 namespace vorinth {
+
+namespace {
+// Track bars have a thumb 20 pixels long across the slot, whatever the desktop style's default.
+class TrackBarStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        if (metric == PM_SliderThickness || metric == PM_SliderControlThickness) return 20;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+QStyle* SharedTrackBarStyle() {
+    static QPointer<QStyle> style;
+    if (!style) style = new TrackBarStyle;  // owned by the application once set on a widget
+    return style;
+}
+}  // namespace
 
 TTrackBar::TTrackBar(QWidget* parent, const QString& name, int min, int max, int position, int tag, int pageSize)
     : QSlider(Qt::Horizontal, parent), Tag(tag) {
@@ -20,6 +39,7 @@ TTrackBar::TTrackBar(QWidget* parent, const QString& name, int min, int max, int
     setPageStep(pageSize);
     setTickPosition(QSlider::TicksBelow);
     setTickInterval(1);
+    setStyle(SharedTrackBarStyle());
     // Program-set positions are made under a signal blocker, so whatever arrives here is the user's.
     connect(this, &QSlider::valueChanged, this, [this](int) {
         if (OnChange) Guarded([this] { OnChange(this); });
