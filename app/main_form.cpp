@@ -94,8 +94,10 @@ void TMainFm::CreateControls() {
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(false);
+    int panelNo = 0;
     for (int w : {160, 50}) {
         auto* panel = new QLabel(StatusBar1);
+        panel->setObjectName(QStringLiteral("StatusPanel%1").arg(++panelNo));
         panel->setFixedWidth(w);
         panel->setFrameShape(QFrame::Panel);
         panel->setFrameShadow(QFrame::Sunken);
@@ -226,6 +228,7 @@ void TMainFm::FormShow() {
     PrmTbChange(FlangeTb);
     PrmTbChange(FlangeAngTb);
     FUpdating = false;
+    UpdateStatus();
 }
 
 bool TMainFm::FormCloseQuery() {
@@ -262,12 +265,18 @@ void TMainFm::SideLineTbChange(TTrackBar* sender) {
     if (a != sender->Position()) sender->SetPosition(a);
     FindControl<QLabel>(this, QStringLiteral("PrmStx%1").arg(n))->setText(QString::number(a));
     ComputeTriangle();
-    if (!FUpdating) RedrawPreview();
+    if (!FUpdating) {
+        RedrawPreview();
+        UpdateStatus();
+    }
 }
 
 void TMainFm::PrmTbChange(TTrackBar* sender) {
     FindControl<QLabel>(this, QStringLiteral("PrmStx%1").arg(sender->Tag))->setText(QString::number(sender->Position()));
-    if (!FUpdating) RedrawPreview();
+    if (!FUpdating) {
+        RedrawPreview();
+        UpdateStatus();
+    }
 }
 
 void TMainFm::ComputeTriangle() {
@@ -290,6 +299,7 @@ void TMainFm::RttBtnClick() {
     SideLineTbChange(SideLineTb3);
     FUpdating = false;
     RedrawPreview();
+    UpdateStatus();
 }
 
 void TMainFm::HotchpotchBtnClick() {
@@ -384,6 +394,27 @@ void TMainFm::ScrSizeBtnClick() { CorrectScreenScale(); }
 void TMainFm::PrinterSetBtnClick() {
     Printer().ExecuteSetupDialog(this);
     CorrectScreenScale();
+    UpdateStatus();
+}
+
+int32_t TMainFm::PrinterFaceCount() const {
+    // The printer's layout, which may hold a face more or less than the preview's near the edges.
+    TPrinter& printer = Printer();
+    const DeviceScale scale{static_cast<float>(printer.PixelsPerInchX()), static_cast<float>(printer.PixelsPerInchY())};
+    return CountSheetFaces(scale, printer.PageWidth(), printer.PageHeight(), Settings(), FTriangle);
+}
+
+QString TMainFm::PaperName() const {
+    TPrinter& printer = Printer();
+    if (!printer.HasOutput()) return QStringLiteral("A4");
+    return printer.Native().pageLayout().pageSize().name();
+}
+
+void TMainFm::UpdateStatus() {
+    const int32_t faces = PrinterFaceCount();
+    FindControl<QLabel>(this, QStringLiteral("StatusPanel1"))->setText(QStringLiteral("%1 面 / 枚").arg(faces));
+    FindControl<QLabel>(this, QStringLiteral("StatusPanel2"))->setText(PaperName());
+    if (OnSheetChanged) OnSheetChanged();
 }
 
 }  // namespace vorinth

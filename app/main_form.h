@@ -49,6 +49,12 @@ public:
     int32_t LastFaceCount() const { return lastFaceCount_; }
     // The five track bars as the sheet reads them.
     SheetSettings Settings() const;
+    // How many faces the printer's page holds, and the name of its paper, as the status bar shows them.
+    int32_t PrinterFaceCount() const;
+    QString PaperName() const;
+    void UpdateStatus();
+    // Told after every change of sides, flaps or printer (the planner follows the sheet).
+    std::function<void()> OnSheetChanged;
 
     // Client area in screen pixels.
     int ClientWidth() const { return width(); }

@@ -275,3 +275,26 @@ TEST_F(MainFormTest, NoFaceOnThePageIsSaidAndNothingIsPrinted) {
 }
 
 }  // namespace
+
+namespace {
+
+// The status bar counts the faces the printer's page holds: the very count a print draws, which may
+// differ from the preview's near the edges.
+TEST_F(MainFormTest, StatusBarShowsTheFacesAPrintHoldsAndThePaper) {
+    const std::filesystem::path pdf = Dir() / "status.pdf";
+    Printer().SelectFile(QString::fromStdString(pdf.string()));
+    auto fm = Open();
+    auto* faces = Ctl<QLabel>(fm, "StatusPanel1");
+    EXPECT_EQ(Ctl<QLabel>(fm, "StatusPanel2")->text(), "A4");
+    for (int side : {48, 60}) {
+        auto* tb = Ctl<TTrackBar>(fm, "SideLineTb1");
+        tb->setValue(side);  // as a user's move
+        const QString shown = faces->text();
+        Ctl<QPushButton>(fm, "PrintBtn")->click();
+        ASSERT_TRUE(errors_.empty());
+        EXPECT_EQ(shown, QStringLiteral("%1 面 / 枚").arg(fm->LastFaceCount())) << side;
+    }
+    Printer().Reset();
+}
+
+}  // namespace
