@@ -117,7 +117,8 @@ private:
     std::mt19937 rng_;
 };
 
-// What a reader must find: the first key line met inside any of our sections.
+// What a reader must find: the first key line of the first of our sections; later
+// sections of the same name do not count.
 struct Expectation {
     std::optional<size_t> keyLine;
     std::optional<int32_t> value;
@@ -126,18 +127,16 @@ struct Expectation {
 
 Expectation Expect(const std::vector<GenLine>& lines) {
     Expectation e;
-    bool inOurs = false;
     bool inFirst = false;
     for (size_t i = 0; i < lines.size(); ++i) {
         const GenLine& l = lines[i];
         if (l.kind == Kind::OurHeader || l.kind == Kind::OtherHeader) {
-            inOurs = l.kind == Kind::OurHeader;
-            inFirst = inOurs && !e.insertAt;
+            inFirst = l.kind == Kind::OurHeader && !e.insertAt;
             if (inFirst) e.insertAt = i + 1;
             continue;
         }
         if (inFirst && l.kind != Kind::Blank) e.insertAt = i + 1;
-        if (inOurs && l.kind == Kind::OurKey && !e.keyLine) {
+        if (inFirst && l.kind == Kind::OurKey && !e.keyLine) {
             e.keyLine = i;
             e.value = l.value;
         }
