@@ -244,7 +244,7 @@ void TMainFm::FormShow() {
 }
 
 bool TMainFm::FormCloseQuery() {
-    TIniFile ini(settingsFile_);
+    TIniUpdate ini(settingsFile_);
     const QRect b = Bounds();
     ini.WriteInteger(kSection, "Top", b.y());
     ini.WriteInteger(kSection, "Left", b.x());
@@ -255,6 +255,7 @@ bool TMainFm::FormCloseQuery() {
     ini.WriteInteger(kSection, "SideLine3", SideLineTb3->Position());
     ini.WriteInteger(kSection, "Flange", FlangeTb->Position());
     ini.WriteInteger(kSection, "FlangeAng", FlangeAngTb->Position());
+    ini.Commit();
     return true;
 }
 

@@ -211,7 +211,7 @@ void TImageMkFm::RunCbxClick() { PtnWidthTb->setEnabled(!RunCbx->isChecked()); }
 void TImageMkFm::Button1Click() { SaveSettings(); }
 
 void TImageMkFm::SaveSettings() {
-    TIniFile ini(settingsFile_);
+    TIniUpdate ini(settingsFile_);
     const QRect b = frameGeometry();
     ini.WriteInteger(kSection, "Top", b.y());
     ini.WriteInteger(kSection, "Left", b.x());
@@ -222,6 +222,7 @@ void TImageMkFm::SaveSettings() {
     ini.WriteInteger(kSection, "ColDiv", FColDiv);
     for (int32_t k = 0; k < FColDiv; ++k)
         ini.WriteInteger(kSection, "Color" + std::to_string(k), FKeyColors[static_cast<size_t>(k)]);
+    ini.Commit();
 }
 
 void TImageMkFm::SplitterCanResize(TSplitter* sender, int& newSize, bool&) {
