@@ -339,7 +339,8 @@ bool RewriteInPlace(const std::filesystem::path& target, std::string_view data, 
     const auto oldSize = static_cast<off_t>(old.size());
     const auto newSize = static_cast<off_t>(data.size());
     if (ok && newSize > st.st_size && ::posix_fallocate(fd, 0, newSize) != 0) {
-        ::ftruncate(fd, st.st_size);  // the fallback of posix_fallocate may have grown it
+        // The fallback of posix_fallocate writes its way along and may have grown the file.
+        [[maybe_unused]] const int shrunk = ::ftruncate(fd, st.st_size);
         ok = false;
     }
     const auto put = [fd](std::string_view bytes, off_t size) {
@@ -369,10 +370,10 @@ bool ReplaceFile(const std::filesystem::path& file, std::string_view data, std::
     if (fd < 0) return exists && FolderRefused(errno) && RewriteInPlace(target, data, old);
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0) {
-        // Only root may give a file away, anyone else keeps it as their own. Before the
-        // mode, as a change of owner clears the set-id bits.
-        if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
-        }
+        // Root saving someone's file leaves it theirs; anyone else keeps the new file as
+        // their own, in the old one's group where they belong to it. Before the mode, as a
+        // change of owner clears the set-id bits.
+        [[maybe_unused]] const int owned = ::fchown(fd, st.st_uid, st.st_gid);
         ::fchmod(fd, st.st_mode & 07777);
     }
     bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
