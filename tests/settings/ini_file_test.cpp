@@ -244,15 +244,16 @@ std::vector<FileCase> FileCases() {
         // Files with a byte-order mark keep it and their encoding.
         {"UTF-16LE read", Utf16(u"[TMainFm]\r\nLeft=12\r\nTop=\"13\"\r\n"),
          {{"TMainFm", "Left", 12}, {"TMainFm", "Top", 13}}, {}, {}},
-        {"UTF-16LE replace and append, other text kept",
-         Utf16(u"; 設定ファイル\r\n[TMainFm]\r\nLeft=12\r\n"), {}, {{"TMainFm", "Left", 1}, {"TMainFm", "Top", 2}},
+        {"UTF-16LE replace and append, other text kept", Utf16(u"; 設定ファイル\r\n[TMainFm]\r\nLeft=12\r\n"), {},
+         {{"TMainFm", "Left", 1}, {"TMainFm", "Top", 2}},
          Utf16(u"; 設定ファイル\r\n[TMainFm]\r\nLeft=1\r\nTop=2\r\n")},
         {"UTF-16LE new section", Utf16(u"[Other]\r\nX=1"), {}, Set1("TMainFm", "Left"),
          Utf16(u"[Other]\r\nX=1\r\n[TMainFm]\r\nLeft=1\r\n")},
         {"UTF-16LE mark alone", "\xFF\xFE", {}, Set1("TMainFm", "Left"), Utf16(u"[TMainFm]\nLeft=1\n")},
         // Surrogate pairs, unpaired surrogates and units whose bytes look like ASCII
         // ('\n' is 0x0A, '[' 0x5B, '=' 0x3D) go back unit for unit.
-        {"UTF-16LE units of every kind", Utf16(u"; \U0001F4D0 \xD800 x\xDC00 \xDBFF\r\n[TMainFm]\r\nA=\u0A5B\u3D0A\xD83D\r\n"),
+        {"UTF-16LE units of every kind",
+         Utf16(u"; \U0001F4D0 \xD800 x\xDC00 \xDBFF\r\n[TMainFm]\r\nA=\u0A5B\u3D0A\xD83D\r\n"),
          {{"TMainFm", "A", {}}}, Set1("TMainFm", "Left"),
          Utf16(u"; \U0001F4D0 \xD800 x\xDC00 \xDBFF\r\n[TMainFm]\r\nA=\u0A5B\u3D0A\xD83D\r\nLeft=1\r\n")},
         {"UTF-16LE odd last byte stays last", Utf16(u"[TMainFm]\r\nLeft=3") + "A", {{"TMainFm", "Left", 3}},
