@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QStandardPaths>
 #include <algorithm>
 #include <vector>
 
@@ -64,7 +65,15 @@ TEST(SettingsFilePathFor, ReadOnlyFolderFallsBackToConfigFolder) {
 
 TEST(SettingsFilePath, IsNamedAfterTheRunningProgram) {
     std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
-    EXPECT_EQ(SettingsFilePath(), exe.replace_extension(".ini"));
+    const std::filesystem::path beside = exe.replace_extension(".ini");
+    const std::filesystem::path file = SettingsFilePath();
+    // A build tree someone else owns (the tests run as another user) sends it elsewhere.
+    if (::access(beside.parent_path().c_str(), W_OK) == 0) {
+        EXPECT_EQ(file, beside);
+    } else {
+        EXPECT_EQ(file, QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toStdString() /
+                            beside.filename());
+    }
 }
 
 }  // namespace
