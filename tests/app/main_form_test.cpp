@@ -1,4 +1,6 @@
 // The main window as a user meets it: loading, saving, the side handlers and the controls.
+#include <QScreen>
+
 #include "app/main_form.h"
 #include "platform/application.h"
 #include "platform/printer.h"
@@ -214,6 +216,62 @@ TEST_F(MainFormTest, ControlsAreFoundByNameWithTheirTags) {
     EXPECT_THROW(FindControl<QLabel>(fm.get(), "PrmStx9"), ComponentNotFound);
     EXPECT_EQ(Ctl<QLabel>(fm, "StaticText5")->text(), "  糊代  ：");
     EXPECT_EQ(Ctl<QToolButton>(fm, "SpeedButton1")->focusPolicy(), Qt::NoFocus);
+}
+
+}  // namespace
+
+namespace {
+
+// A landscape page would take the client area below what the panel's controls need: the height
+// stays at that minimum and the width grows, as far as the screen allows.
+TEST_F(MainFormTest, CalibrationNeverHidesThePanelsControls) {
+    const QString pdf = QString::fromStdString((Dir() / "landscape.pdf").string());
+    Printer().SelectFile(pdf);
+    Printer().Native().setPageOrientation(QPageLayout::Landscape);
+    auto fm = Open();
+    const int pw = Printer().PageWidth(), ph = Printer().PageHeight();
+    ASSERT_GT(pw, ph);
+    for (int press = 0; press < 3; ++press) {  // every later press leaves it so
+        Ctl<QPushButton>(fm, "ScrSizeBtn")->click();
+        EXPECT_EQ(fm->ClientHeight(), TMainFm::kMinPanelHeight + TMainFm::kStatusHeight);
+        const auto* box = Ctl<TPaintBox>(fm, "PaintBox1");
+        const int avail = fm->screen()->availableGeometry().width() - (fm->frameGeometry().width() - fm->width());
+        const int wanted = static_cast<int>(std::lround(box->ClientHeight() * static_cast<double>(pw) / ph));
+        EXPECT_EQ(box->ClientWidth(), std::min(wanted, avail - 3 - TMainFm::kPanelWidth));
+        const QWidget* panel = Ctl<QWidget>(fm, "Panel1");
+        const QRect lowest = Ctl<QPushButton>(fm, "ScrSizeBtn")->geometry();
+        for (const char* name : {"PrinterSetBtn", "SpeedButton1"}) {
+            const QRect r = Ctl<QWidget>(fm, name)->geometry();
+            EXPECT_GE(r.top(), lowest.bottom()) << name;
+            EXPECT_LE(r.bottom(), panel->height()) << name;
+        }
+    }
+    Printer().Reset();
+}
+
+// Sides that fit no whole face on the page: both commands say so, and nothing is printed.
+TEST_F(MainFormTest, NoFaceOnThePageIsSaidAndNothingIsPrinted) {
+    const std::filesystem::path pdf = Dir() / "empty.pdf";
+    Printer().SelectFile(QString::fromStdString(pdf.string()));
+    WriteIni("[TMainFm]\nSideLine1=131\nSideLine2=200\nSideLine3=72\n");
+    auto fm = Open();
+    Ctl<QPushButton>(fm, "ScreenBtn")->click();
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_EQ(errors_[0], TMainFm::kNoFaceFits);
+    EXPECT_EQ(fm->LastFaceCount(), 0);
+    Ctl<QPushButton>(fm, "PrintBtn")->click();
+    ASSERT_EQ(errors_.size(), 2u);
+    EXPECT_EQ(errors_[1], TMainFm::kNoFaceFits);
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+    EXPECT_FALSE(Printer().Printing());
+    // a triangle that fits prints as before
+    Ctl<QPushButton>(fm, "RttBtn")->click();
+    WriteIni("");
+    auto fits = Open();
+    Ctl<QPushButton>(fits, "PrintBtn")->click();
+    EXPECT_EQ(errors_.size(), 2u);
+    EXPECT_TRUE(std::filesystem::exists(pdf));
+    Printer().Reset();
 }
 
 }  // namespace

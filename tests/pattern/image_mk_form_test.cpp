@@ -153,6 +153,64 @@ TEST_F(ImageMkFormTest, ResolutionChangeClearsReadinessAndReseeds) {
     EXPECT_EQ(fm->Automaton().Grid.size(), 101u * 175u);
 }
 
+// Run cleared, the resolution moved and Run checked again, all delivered within one generation:
+// the generation belongs to the old size, so no pattern is ready until one of the new size is.
+TEST_F(ImageMkFormTest, ResolutionChangedWithinAGenerationLeavesNoPatternOfTheOldSize) {
+    for (int newWidth : {101, 500, 60}) {
+        auto fm = Open();
+        auto* run = Ctl<QCheckBox>(fm, "RunCbx");
+        run->setChecked(true);
+        bool done = true;
+        fm->IdleStep(done);  // seed
+        fm->IdleStep(done);  // generation 1
+        ASSERT_TRUE(fm->PatternReady());
+        QTimer::singleShot(0, fm.get(), [&] {
+            run->setChecked(false);
+            Ctl<TTrackBar>(fm, "PtnWidthTb")->setValue(newWidth);
+            run->setChecked(true);
+        });
+        fm->IdleStep(done);
+        EXPECT_FALSE(fm->PatternReady()) << newWidth;
+        EXPECT_TRUE(run->isChecked()) << newWidth;
+        TBitmap face;
+        if (fm->PatternReady()) EXPECT_NO_THROW(fm->MakeFaceImage(face, 300)) << newWidth;
+        // the next calls seed the new size and grow a generation of it
+        fm->IdleStep(done);
+        fm->IdleStep(done);
+        EXPECT_TRUE(fm->PatternReady()) << newWidth;
+        EXPECT_EQ(fm->Automaton().Grid.size(), static_cast<size_t>(fm->Automaton().PtnW) * fm->Automaton().PtnH);
+        EXPECT_EQ(fm->Automaton().PtnW, newWidth);
+        EXPECT_NO_THROW(fm->MakeFaceImage(face, 300)) << newWidth;
+        EXPECT_TRUE(errors_.empty());
+    }
+}
+
+// A face image of another size (a new triangle, or the sides rotated) must not leave a piece of
+// the earlier one in the view.
+TEST_F(ImageMkFormTest, ViewIsClearedWhenTheImageChangesSize) {
+    auto fm = Open();
+    fm->resize(601, 433);
+    fm->SetTriangle(std::vector<TSglPoint>{{0, 0}, {70, 0}, {-5.0f, 99.8749f}});  // 70/100/120: tall
+    auto* run = Ctl<QCheckBox>(fm, "RunCbx");
+    run->setChecked(true);
+    bool done = true;
+    fm->IdleStep(done);
+    fm->IdleStep(done);
+    auto* view = Ctl<TPaintBox>(fm, "PaintBox3");
+    const int w = view->ClientWidth();
+    // rotated: the same sides, a flatter image
+    fm->SetTriangle(std::vector<TSglPoint>{{0, 0}, {120, 0}, {84.5833f, 65.3885f}});
+    fm->IdleStep(done);
+    TBitmap face;
+    fm->MakeFaceImage(face, w);
+    const PixelBuffer& px = view->Pixels();
+    for (int y = 0; y < px.Height(); ++y)
+        for (int x = 0; x < px.Width(); ++x) {
+            const TColor expected = (x < face.Width() && y < face.Height()) ? face.Canvas().Pixel(x, y) : clWhite;
+            ASSERT_EQ(px.Get(x, y), expected) << x << "," << y;
+        }
+}
+
 TEST_F(ImageMkFormTest, SavingWritesItsKeysAndLeavesKeysBeyondTheKeyCount) {
     WriteIni("[TImageMkFm]\nColDiv=6\nColor4=123\nColor5=456\n");
     auto fm = Open();
