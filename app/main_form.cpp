@@ -232,7 +232,7 @@ void TMainFm::FormShow() {
 }
 
 bool TMainFm::FormCloseQuery() {
-    TIniFile ini(SettingsFile());
+    TIniUpdate ini(SettingsFile());
     const std::string& section = Section();
     WriteBounds(ini);
     ini.WriteInteger(section, "SideLine1", SideLineTb1->Position());
@@ -240,6 +240,7 @@ bool TMainFm::FormCloseQuery() {
     ini.WriteInteger(section, "SideLine3", SideLineTb3->Position());
     ini.WriteInteger(section, "Flange", FlangeTb->Position());
     ini.WriteInteger(section, "FlangeAng", FlangeAngTb->Position());
+    ini.Commit();
     return true;
 }
 

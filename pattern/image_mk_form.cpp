@@ -190,13 +190,14 @@ void TImageMkFm::RunCbxClick() { PtnWidthTb->setEnabled(!RunCbx->isChecked()); }
 void TImageMkFm::Button1Click() { SaveSettings(); }
 
 void TImageMkFm::SaveSettings() {
-    TIniFile ini(SettingsFile());
+    TIniUpdate ini(SettingsFile());
     WriteBounds(ini);
     ini.WriteInteger(Section(), "PtnW", FAutomaton.PtnW);
     ini.WriteInteger(Section(), "UseCol", FColors.UseCol());
     ini.WriteInteger(Section(), "ColDiv", FColors.ColDiv());
     for (int32_t k = 0; k < FColors.ColDiv(); ++k)
         ini.WriteInteger(Section(), "Color" + std::to_string(k), FColors.Keys()[static_cast<size_t>(k)]);
+    ini.Commit();
 }
 
 void TImageMkFm::SplitterCanResize(TSplitter* sender, int& newSize, bool&) {

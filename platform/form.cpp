@@ -45,7 +45,7 @@ IntRect TForm::ReadBounds(const TIniFile& ini) {
     return r;
 }
 
-void TForm::WriteBounds(TIniFile& ini) const {
+void TForm::WriteBounds(TIniUpdate& ini) const {
     IntRect b = Bounds();
     if (!WindowSystemPlacesClients()) b.X = readBounds_.X, b.Y = readBounds_.Y;
     ini.WriteInteger(section_, "Top", b.Y);

@@ -11,6 +11,7 @@
 namespace vorinth {
 
 class TIniFile;
+class TIniUpdate;
 
 class TForm : public QWidget {
     Q_OBJECT
@@ -32,7 +33,7 @@ protected:
     IntRect ReadBounds(const TIniFile& ini);
     // Top, Left, Width, Height, in this order. Where the window system places windows itself, the
     // place read last is written back, so a session there does not lose the place kept for others.
-    void WriteBounds(TIniFile& ini) const;
+    void WriteBounds(TIniUpdate& ini) const;
 
     // Lays out a paint box, a splitter and a panel of panelWidth side by side in area; the paint box
     // keeps at least minFill. Returns the panel's width as laid out.
