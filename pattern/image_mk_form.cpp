@@ -180,7 +180,10 @@ void TImageMkFm::IdleStep(bool& done) {
                                              [this] { return RunCbx->isChecked(); });
     // Messages delivered during the step may have changed the resolution and checked Run again:
     // the generation then belongs to the old size and is no pattern of the new one.
-    if (RunCbx->isChecked() && committed && !FAutomaton.NeedsSeed()) FPatternReady = true;
+    if (RunCbx->isChecked() && committed && !FAutomaton.NeedsSeed()) {
+        FPatternReady = true;
+        ++generation_;
+    }
     if (RunCbx->isChecked()) ShowFaceImage();
     done = false;
 }
