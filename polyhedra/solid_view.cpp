@@ -160,6 +160,7 @@ PolyhedronView::PolyhedronView(QWidget* parent) : QWidget(parent) {
     setMinimumSize(200, 200);
     setAttribute(Qt::WA_OpaquePaintEvent);
     frame_.setSingleShot(true);
+    frame_.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire early and beat the frame limit
     connect(&frame_, &QTimer::timeout, this, [this] { update(); });
     sinceLastPaint_.start();
 }
