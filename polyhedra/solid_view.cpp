@@ -92,7 +92,11 @@ void SolidRenderer::ClearSolid() {
 
 void SolidRenderer::SetTexture(const QImage& image, const std::array<QPointF, 3>& corners) {
     texture_ = image.isNull() ? QImage() : image.convertToFormat(QImage::Format_RGB32);
-    texCorners_ = corners;
+    // Smooth sampling at the very edge would blend in the white around the triangle: take the
+    // image from a triangle a couple of pixels inside it.
+    const QPointF centre = (corners[0] + corners[1] + corners[2]) / 3;
+    const double inset = image.isNull() ? 1.0 : 1.0 - 4.0 / std::max(8, image.width());
+    for (int i = 0; i < 3; ++i) texCorners_[i] = centre + inset * (corners[i] - centre);
 }
 
 QPointF SolidRenderer::Project(const Vec3& p, const QRectF& area, const SolidPose& pose) const {
@@ -112,7 +116,6 @@ int SolidRenderer::Render(QPainter& painter, const QRectF& area, const SolidPose
     }
     const double lightLen = std::hypot(kLight[0], kLight[1], kLight[2]);
     painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     const QPen edge(QColor(60, 50, 40, 170), 1.0);
     int drawn = 0;
@@ -123,19 +126,24 @@ int SolidRenderer::Render(QPainter& painter, const QRectF& area, const SolidPose
         const std::array<QPointF, 3> d{screen[corners_[f][0]], screen[corners_[f][1]], screen[corners_[f][2]]};
         const QPolygonF tri({d[0], d[1], d[2]});
         const double lambert = std::max(0.0, (n[0] * kLight[0] + n[1] * kLight[1] + n[2] * kLight[2]) / lightLen);
-        const double light = 0.35 + 0.65 * lambert;
+        const double light = 0.3 + 0.7 * lambert;
+        // Fills without antialiasing cost half as much; the antialiased outline hides their steps.
+        painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setPen(Qt::NoPen);
         if (!texture_.isNull()) {
             QBrush brush(texture_);
             brush.setTransform(TriangleToTriangle(texCorners_, d));
             painter.setBrush(brush);
             painter.drawPolygon(tri);
-            painter.setBrush(QColor(0, 0, 0, static_cast<int>(std::lround(255 * (1 - light) * 0.85))));
+            painter.setBrush(QColor(0, 0, 0, static_cast<int>(std::lround(255 * (1 - light)))));
         } else {
             const QColor paper = QColor::fromRgb(kPaper);
             painter.setBrush(QColor::fromRgbF(paper.redF() * light, paper.greenF() * light, paper.blueF() * light));
         }
+        painter.drawPolygon(tri);
+        painter.setRenderHint(QPainter::Antialiasing, true);
         painter.setPen(edge);
+        painter.setBrush(Qt::NoBrush);
         painter.drawPolygon(tri);
         ++drawn;
     }
