@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "platform/application.h"
+#include "platform/controls.h"
 
 namespace vorinth {
 namespace {
@@ -53,6 +54,15 @@ QTransform TriangleToTriangle(const std::array<QPointF, 3>& s, const std::array<
 }
 
 }  // namespace
+
+FaceTexture MakeFaceTexture(const TTriangle& triangle, const PatternView& pattern, int32_t w) {
+    FaceImageRenderer r;
+    r.SetTriangle(triangle);
+    TBitmap bmp;
+    r.MakeFaceImage(pattern, bmp, w);
+    const auto k = FaceImageCorners(triangle, w);
+    return {ImageOf(bmp.Pixels()).copy(), {QPointF(k[0].x, k[0].y), QPointF(k[1].x, k[1].y), QPointF(k[2].x, k[2].y)}};
+}
 
 SolidPose SolidPose::Initial() {
     SolidPose p;
@@ -169,7 +179,16 @@ PolyhedronView::PolyhedronView(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     frame_.setSingleShot(true);
     frame_.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire early and beat the frame limit
-    connect(&frame_, &QTimer::timeout, this, [this] { update(); });
+    connect(&frame_, &QTimer::timeout, this, [this] {
+        // A paint may have come between scheduling and now; the frame counts from that one.
+        const qint64 since = sinceLastPaint_.elapsed();
+        if (since < kFrameMs) {
+            frame_.start(static_cast<int>(kFrameMs - since));
+            return;
+        }
+        updatePending_ = true;
+        update();
+    });
     sinceLastPaint_.start();
 }
 
@@ -197,12 +216,13 @@ void PolyhedronView::TextureChanged() {
 }
 
 void PolyhedronView::ScheduleRedraw() {
-    if (frame_.isActive()) return;
+    if (updatePending_ || frame_.isActive()) return;
     const qint64 wait = kFrameMs - sinceLastPaint_.elapsed();
     frame_.start(static_cast<int>(std::clamp<qint64>(wait, 0, kFrameMs)));
 }
 
 void PolyhedronView::paintEvent(QPaintEvent*) {
+    updatePending_ = false;
     Guarded([&] {
         if (textureStale_ && source_) {
             textureStale_ = false;

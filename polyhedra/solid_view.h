@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "kaleidoscope/face_image.h"
 #include "polyhedra/solids.h"
 
 namespace vorinth {
@@ -34,6 +35,10 @@ struct FaceTexture {
     QImage Image;
     std::array<QPointF, 3> Corners;
 };
+
+// The face image of a pattern for this triangle, w pixels wide, with its corners; for callers
+// that have no generator window, such as the command line.
+FaceTexture MakeFaceTexture(const TTriangle& triangle, const PatternView& pattern, int32_t w);
 
 class SolidRenderer {
 public:
@@ -97,6 +102,7 @@ private:
     SolidPose pose_ = SolidPose::Initial();
     std::function<FaceTexture()> source_;
     bool textureStale_ = false;
+    bool updatePending_ = false;  // an update() whose paint has not come yet
     QTimer frame_;
     QElapsedTimer sinceLastPaint_;
     QPointF dragFrom_;

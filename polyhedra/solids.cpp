@@ -411,6 +411,12 @@ std::vector<Polyhedron> PlanPolyhedra(int32_t a, int32_t b, int32_t c) {
     return plan;
 }
 
+const Polyhedron* FindSolid(const std::vector<Polyhedron>& plan, const std::string& key) {
+    for (const Polyhedron& p : plan)
+        if (p.Key == key) return &p;
+    return nullptr;
+}
+
 bool ClosesSomething(int32_t a, int32_t b, int32_t c) {
     CheckSides(a, b, c);
     if (IsAcute(a, b, c)) return true;

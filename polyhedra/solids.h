@@ -43,6 +43,9 @@ struct Polyhedron {
 // that are not positive or make no triangle.
 std::vector<Polyhedron> PlanPolyhedra(int32_t a, int32_t b, int32_t c);
 
+// The solid of that key in a plan, or nullptr.
+const Polyhedron* FindSolid(const std::vector<Polyhedron>& plan, const std::string& key);
+
 // The quick answer to "does PlanPolyhedra list anything", without building a solid.
 bool ClosesSomething(int32_t a, int32_t b, int32_t c);
 

@@ -9,10 +9,8 @@
 #include <vector>
 
 #include "app/triangle.h"
-#include "kaleidoscope/face_image.h"
 #include "pattern/automaton.h"
 #include "pattern/color_ramp.h"
-#include "platform/controls.h"
 #include "polyhedra/solid_view.h"
 
 using namespace vorinth;
@@ -30,20 +28,13 @@ FaceTexture GrownFaceImage(int32_t a, int32_t b, int32_t c, int32_t width) {
                                       RGB(60, 170, 120)};
     std::vector<TColor> palette(h.UseCol);
     BuildColorRamp(keys, palette);
-    const TTriangle t = ComputeTriangle(a, b, c);
-    FaceImageRenderer r;
-    r.SetTriangle(t);
-    TBitmap bmp;
-    r.MakeFaceImage(PatternView{h.PtnW, h.PtnH, h.Grid, palette}, bmp, width);
-    const auto k = FaceImageCorners(t, width);
-    return {ImageOf(bmp.Pixels()).copy(), {QPointF(k[0].x, k[0].y), QPointF(k[1].x, k[1].y), QPointF(k[2].x, k[2].y)}};
+    return MakeFaceTexture(ComputeTriangle(a, b, c), PatternView{h.PtnW, h.PtnH, h.Grid, palette}, width);
 }
 
 const Polyhedron& Solid(int32_t a, int32_t b, int32_t c, const char* key) {
     static std::vector<std::vector<Polyhedron>> keep;
     keep.push_back(PlanPolyhedra(a, b, c));
-    for (const Polyhedron& p : keep.back())
-        if (p.Key == key) return p;
+    if (const Polyhedron* p = FindSolid(keep.back(), key)) return *p;
     std::abort();
 }
 
@@ -73,8 +64,9 @@ void BM_Redraw3D(benchmark::State& state) {
     state.counters["faces_drawn"] = faces;
     state.SetLabel(std::string(c.key) + (state.range(1) ? " with images" : " plain"));
 }
-BENCHMARK(BM_Redraw3D)->Args({0, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Redraw3D)->Args({0, 1})->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+// QPainter hands parts of a fill to worker threads, so CPU is the whole process's: on an idle
+// machine a frame takes no longer than that. Time is the wall clock, which on a busy one is longer.
+BENCHMARK(BM_Redraw3D)->Args({0, 0})->Args({0, 1})->Args({1, 1})->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

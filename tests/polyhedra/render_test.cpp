@@ -17,8 +17,7 @@ namespace {
 const Polyhedron& Solid(int a, int b, int c, const std::string& key) {
     static std::vector<std::vector<Polyhedron>> keep;
     keep.push_back(PlanPolyhedra(a, b, c));
-    for (const Polyhedron& p : keep.back())
-        if (p.Key == key) return p;
+    if (const Polyhedron* p = FindSolid(keep.back(), key)) return *p;
     throw std::runtime_error("no " + key);
 }
 
@@ -129,6 +128,21 @@ TEST(RenderSolid, FaceImagesKeepTheirPaperOrientation) {
         }
         EXPECT_GE(checked, 1) << "yaw " << yaw;
     }
+}
+
+TEST(MakeFaceTexture, IsTheFaceImageWithItsCorners) {
+    // One state everywhere, drawn red: the corners sit on the image's red triangle.
+    const std::vector<uint16_t> grid(10 * 17, 1);
+    const std::vector<TColor> palette = {RGB(0, 0, 0), RGB(255, 0, 0)};
+    const TTriangle t{TSglPoint{0, 0}, TSglPoint{60, 0}, TSglPoint{10, 40}};
+    const FaceTexture tex = MakeFaceTexture(t, PatternView{10, 17, grid, palette}, 120);
+    ASSERT_EQ(tex.Image.width(), 120);
+    EXPECT_EQ(tex.Image.height(), 80);
+    EXPECT_EQ(tex.Corners[1], QPointF(120, 0));
+    EXPECT_EQ(tex.Corners[2], QPointF(20, 80));
+    const QPointF inside = (tex.Corners[0] + tex.Corners[1] + tex.Corners[2]) / 3;
+    EXPECT_EQ(tex.Image.pixel(inside.toPoint()), qRgb(255, 0, 0));
+    EXPECT_EQ(tex.Image.pixel(118, 78), qRgb(255, 255, 255));  // outside the triangle stays white
 }
 
 }  // namespace

@@ -26,12 +26,6 @@ std::vector<std::string> Keys(const std::vector<Polyhedron>& plan) {
     return k;
 }
 
-const Polyhedron* Find(const std::vector<Polyhedron>& plan, const std::string& key) {
-    for (const Polyhedron& p : plan)
-        if (p.Key == key) return &p;
-    return nullptr;
-}
-
 struct Sides {
     int32_t a, b, c;
 };
@@ -138,8 +132,8 @@ TEST(PlanPolyhedra, ListsWhatTheTriangleCloses) {
 TEST(PlanPolyhedra, BipyramidsStopWhereTheEquatorOutgrowsTheLeg) {
     // Legs 200, base 10: the n-gon's circumradius 5 / sin(pi / n) stays below 200 up to n = 125.
     const std::vector<Polyhedron> plan = PlanPolyhedra(200, 200, 10);
-    EXPECT_NE(Find(plan, "bipyramid-125"), nullptr);
-    EXPECT_EQ(Find(plan, "bipyramid-126"), nullptr);
+    EXPECT_NE(FindSolid(plan, "bipyramid-125"), nullptr);
+    EXPECT_EQ(FindSolid(plan, "bipyramid-126"), nullptr);
     EXPECT_EQ(plan.back().Faces, 250);
 }
 
@@ -165,7 +159,7 @@ TEST(PlanPolyhedra, KnownValues) {
     for (const Known& k : kKnown) {
         SCOPED_TRACE(k.key);
         const std::vector<Polyhedron> plan = PlanPolyhedra(k.sides.a, k.sides.b, k.sides.c);
-        const Polyhedron* p = Find(plan, k.key);
+        const Polyhedron* p = FindSolid(plan, k.key);
         ASSERT_NE(p, nullptr);
         EXPECT_NEAR(p->Circumradius, k.circumradius, 0.005);
         EXPECT_NEAR(p->Height, k.height, 0.005);
@@ -226,7 +220,7 @@ TEST(PlanPolyhedra, CatalanFitErrorIsTheEvenSplitOfTheMismatch) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         const std::vector<Polyhedron> plan = PlanPolyhedra(c.sides.a, c.sides.b, c.sides.c);
-        const Polyhedron* p = Find(plan, c.key);
+        const Polyhedron* p = FindSolid(plan, c.key);
         if (!c.listed) {
             EXPECT_EQ(p, nullptr);
             continue;
