@@ -21,6 +21,7 @@ QString Mm(Extended v) { return QString::number(static_cast<double>(v), 'f', 2);
 TPolyhedraFm::TPolyhedraFm(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("PolyhedraFm"));
     setWindowTitle(QStringLiteral("立体を組む"));
+    setFont(UiFont(13));
     resize(820, 520);
 
     TriangleLbl = new QLabel(this);

@@ -340,6 +340,18 @@ std::vector<Face> BipyramidFaces(int32_t n) {
     return f;
 }
 
+// 3 -> 三, 12 -> 十二, 125 -> 百二十五, as the names of polygons are written.
+std::string Kanji(int32_t n) {
+    static const char* digit[] = {"", "一", "二", "三", "四", "五", "六", "七", "八", "九"};
+    std::string s;
+    for (const auto& [unit, name] : {std::pair{1000, "千"}, std::pair{100, "百"}, std::pair{10, "十"}}) {
+        const int32_t d = n / unit % 10;
+        if (d > 1) s += digit[d];
+        if (d > 0) s += name;
+    }
+    return s + digit[n % 10];
+}
+
 bool IsAcute(Extended a, Extended b, Extended c) {
     return a * a + b * b > c * c && b * b + c * c > a * a && c * c + a * a > b * b;
 }
@@ -389,7 +401,7 @@ std::vector<Polyhedron> PlanPolyhedra(int32_t a, int32_t b, int32_t c) {
             for (int32_t n = 3;; ++n) {
                 const std::vector<Vec3> p = Bipyramid(n, base, leg);
                 if (p.empty()) break;
-                add(Build("bipyramid-" + std::to_string(n), "双" + std::to_string(n) + "角錐", p, BipyramidFaces(n),
+                add(Build("bipyramid-" + std::to_string(n), "双" + Kanji(n) + "角錐", p, BipyramidFaces(n),
                           a, b, c));
             }
     }

@@ -135,6 +135,13 @@ TEST(PlanPolyhedra, BipyramidsStopWhereTheEquatorOutgrowsTheLeg) {
     EXPECT_NE(FindSolid(plan, "bipyramid-125"), nullptr);
     EXPECT_EQ(FindSolid(plan, "bipyramid-126"), nullptr);
     EXPECT_EQ(plan.back().Faces, 250);
+    struct Name {
+        const char* key;
+        const char* name;
+    };
+    const Name names[] = {{"bipyramid-3", "双三角錐"}, {"bipyramid-10", "双十角錐"}, {"bipyramid-12", "双十二角錐"},
+                          {"bipyramid-20", "双二十角錐"}, {"bipyramid-101", "双百一角錐"}, {"bipyramid-125", "双百二十五角錐"}};
+    for (const Name& n : names) EXPECT_EQ(FindSolid(plan, n.key)->Name, n.name);
 }
 
 struct Known {
