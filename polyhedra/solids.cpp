@@ -440,26 +440,28 @@ bool ClosesSomething(int32_t a, int32_t b, int32_t c) {
 std::optional<TriangleSides> NearestClosingTriangle(int32_t a, int32_t b, int32_t c, int32_t minSide,
                                                     int32_t maxSide) {
     CheckSides(a, b, c);
-    const int32_t reach = 3 * (maxSide - minSide) + std::abs(a - minSide) + std::abs(b - minSide) +
-                          std::abs(c - minSide) + 3;
+    auto allowed = [&](const TriangleSides& t) {
+        for (int32_t v : {t.A, t.B, t.C})
+            if (v < minSide || v > maxSide) return false;
+        return t.A < t.B + t.C && t.B < t.C + t.A && t.C < t.A + t.B && ClosesSomething(t.A, t.B, t.C);
+    };
+    // Rings of growing total change; the box of allowed sides is never farther than 3 * maxSide.
+    const int32_t reach = 3 * std::max({maxSide, a, b, c});
     for (int32_t total = 0; total <= reach; ++total) {
         std::optional<TriangleSides> best;
-        int32_t bestMax = 0;
-        for (int32_t da = -total; da <= total; ++da)
-            for (int32_t db = -(total - std::abs(da)); db <= total - std::abs(da); ++db) {
-                const int32_t rest = total - std::abs(da) - std::abs(db);
-                for (int32_t dc : {-rest, rest}) {
+        int32_t bestLargest = 0;
+        for (int32_t da = -total; da <= total; ++da) {
+            const int32_t left = total - std::abs(da);
+            for (int32_t db = -left; db <= left; ++db) {
+                const int32_t dcAbs = left - std::abs(db);
+                for (int32_t dc : {-dcAbs, dcAbs}) {
                     const TriangleSides t{a + da, b + db, c + dc};
-                    const int32_t largest = std::max({std::abs(da), std::abs(db), std::abs(dc)});
-                    if (t.A < minSide || t.B < minSide || t.C < minSide || t.A > maxSide || t.B > maxSide ||
-                        t.C > maxSide)
-                        continue;
-                    if (t.A >= t.B + t.C || t.B >= t.C + t.A || t.C >= t.A + t.B) continue;
-                    if (!ClosesSomething(t.A, t.B, t.C)) continue;
-                    if (!best || largest < bestMax) best = t, bestMax = largest;
-                    if (rest == 0) break;
+                    const int32_t largest = std::max({std::abs(da), std::abs(db), dcAbs});
+                    if ((!best || largest < bestLargest) && allowed(t)) best = t, bestLargest = largest;
+                    if (dcAbs == 0) break;
                 }
             }
+        }
         if (best) return best;
     }
     return std::nullopt;
