@@ -173,6 +173,26 @@ QImage RenderSolidImage(const Polyhedron& solid, QSize size, const FaceTexture* 
     return image;
 }
 
+std::string WriteSolidPng(const QString& file, int32_t a, int32_t b, int32_t c, const std::string& key,
+                          const FaceTexture* texture, QSize size) {
+    std::vector<Polyhedron> plan;
+    try {
+        plan = PlanPolyhedra(a, b, c);
+    } catch (const std::invalid_argument&) {
+        return "sides " + std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(c) + " make no triangle";
+    }
+    const Polyhedron* solid = FindSolid(plan, key);
+    if (!solid) {
+        std::string known;
+        for (const Polyhedron& p : plan) known += (known.empty() ? "" : ", ") + p.Key;
+        return "no polyhedron '" + key + "' from sides " + std::to_string(a) + "," + std::to_string(b) + "," +
+               std::to_string(c) + (known.empty() ? std::string(" (they close none)") : " (try " + known + ")");
+    }
+    if (!RenderSolidImage(*solid, size, texture).save(file, "PNG"))
+        return "cannot write " + file.toStdString();
+    return {};
+}
+
 PolyhedronView::PolyhedronView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("SolidView"));
     setMinimumSize(200, 200);

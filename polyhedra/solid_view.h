@@ -10,6 +10,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "kaleidoscope/face_image.h"
@@ -69,6 +70,11 @@ private:
 // The solid alone on the background, ready to save; draws no text, so it needs no display.
 QImage RenderSolidImage(const Polyhedron& solid, QSize size, const FaceTexture* texture = nullptr,
                         const SolidPose& pose = SolidPose::Initial());
+
+// What the command line's 3D picture does: the solid `key` of the triangle (a, b, c) into a PNG
+// file. Returns an empty string, or one line saying what went wrong.
+std::string WriteSolidPng(const QString& file, int32_t a, int32_t b, int32_t c, const std::string& key,
+                          const FaceTexture* texture = nullptr, QSize size = QSize(800, 800));
 
 // The view in the planner: drag to turn, wheel to zoom. Redraws are coalesced to about 30 a
 // second, however often the solid, the image or the pose change.

@@ -130,6 +130,31 @@ TEST(RenderSolid, FaceImagesKeepTheirPaperOrientation) {
     }
 }
 
+TEST(WriteSolidPng, WritesThePictureOrSaysWhatIsWrong) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("solid.png");
+    EXPECT_EQ(WriteSolidPng(file, 48, 48, 48, "octahedron", nullptr, QSize(320, 240)), "");
+    EXPECT_EQ(QImage(file).size(), QSize(320, 240));
+
+    struct Case {
+        int a, b, c;
+        const char* key;
+        QString file;
+        const char* says;
+    };
+    const Case cases[] = {
+        {48, 48, 48, "cube", file, "no polyhedron 'cube' from sides 48,48,48 (try tetrahedron, triangular-bipyramid"},
+        {30, 40, 50, "disphenoid", file, "(they close none)"},
+        {10, 20, 40, "disphenoid", file, "sides 10,20,40 make no triangle"},
+        {48, 48, 48, "icosahedron", dir.filePath("missing/solid.png"), "cannot write "},
+    };
+    for (const Case& c : cases) {
+        const std::string error = WriteSolidPng(c.file, c.a, c.b, c.c, c.key);
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos);
+    }
+}
+
 TEST(MakeFaceTexture, IsTheFaceImageWithItsCorners) {
     // One state everywhere, drawn red: the corners sit on the image's red triangle.
     const std::vector<uint16_t> grid(10 * 17, 1);
