@@ -87,6 +87,26 @@ TEST(RenderSolid, DrawsOnlyTheFrontFaces) {
     }
 }
 
+TEST(SolidPose, DraggingCarriesTheFrontAlong) {
+    // The octahedron's vertex nearest the viewer sits in the middle; a drag right or down moves it
+    // right or down on the screen, and zooming in moves a side vertex outward.
+    SolidRenderer r;
+    const Polyhedron& o = Solid(40, 40, 40, "octahedron");
+    r.SetSolid(o);
+    const QRectF area(0, 0, 200, 200);
+    const Vec3 front{0, 0, o.Circumradius}, side{o.Circumradius, 0, 0};
+    SolidPose right, down, zoomed;
+    right.Turn(0.2, 0);
+    down.Turn(0, 0.2);
+    zoomed.Zoom = 2;
+    EXPECT_EQ(r.Project(front, area, SolidPose{}), QPointF(100, 100));
+    EXPECT_GT(r.Project(front, area, right).x(), 110);
+    EXPECT_NEAR(r.Project(front, area, right).y(), 100, 1e-9);
+    EXPECT_GT(r.Project(front, area, down).y(), 110);
+    EXPECT_NEAR(r.Project(front, area, down).x(), 100, 1e-9);
+    EXPECT_NEAR(r.Project(side, area, zoomed).x() - 100, 2 * (r.Project(side, area, SolidPose{}).x() - 100), 1e-9);
+}
+
 TEST(RenderSolid, FacesFacingTheLightAreBrighter) {
     const Polyhedron& o = Solid(40, 40, 40, "octahedron");
     const QImage image = RenderSolidImage(o, QSize(200, 200), nullptr, SolidPose{});
