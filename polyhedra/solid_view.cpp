@@ -246,7 +246,14 @@ void PolyhedronView::paintEvent(QPaintEvent*) {
     Guarded([&] {
         if (textureStale_ && source_) {
             textureStale_ = false;
-            renderer_.SetTexture(source_());
+            // No image yet (or none to be had) is no error here: the faces go plain until the next.
+            FaceTexture t;
+            try {
+                t = source_();
+            } catch (const std::exception&) {
+                t = {};
+            }
+            renderer_.SetTexture(t);
         }
         QPainter p(this);
         p.fillRect(rect(), QColor::fromRgb(SolidRenderer::kBackground));

@@ -9,7 +9,9 @@
 #include <QTreeWidget>
 #include <QWheelEvent>
 
+#include "platform/application.h"
 #include "platform/controls.h"
+#include "platform/numeric.h"
 
 namespace vorinth {
 namespace {
@@ -124,6 +126,22 @@ TEST_F(Planner, RedrawsAtMostThirtyTimesASecondAndMakesImagesOnlyToDraw) {
     const QImage shot = view->grab().toImage();
     const QRgb centre = shot.pixel(shot.rect().center());
     EXPECT_GT(qRed(centre), 2 * qGreen(centre)) << std::hex << centre;
+}
+
+TEST_F(Planner, AFaceImageThatCannotBeMadeLeavesPlainFaces) {
+    form.SetSides(48, 48, 48);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    int reported = 0;
+    TApplication::Instance()->ErrorSink = [&](const QString&) { ++reported; };
+    form.SetFaceImageSource([]() -> QImage { throw FloatError("no pattern yet"); });
+    Settle(80);
+    TApplication::Instance()->ErrorSink = nullptr;
+    EXPECT_EQ(reported, 0);
+    const QImage shot = view->grab().toImage();
+    const QRgb centre = shot.pixel(shot.rect().center());
+    EXPECT_NE(centre, SolidRenderer::kBackground);  // the solid is there, in plain paper colour
+    EXPECT_LT(std::abs(qRed(centre) - qGreen(centre)), 60) << std::hex << centre;
 }
 
 TEST_F(Planner, TakesTheFaceImageAsABitmap) {
