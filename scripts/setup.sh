@@ -11,6 +11,7 @@ packages=(
   cups printer-driver-cups-pdf poppler-utils
   xvfb xauth imagemagick libx11-dev
   fonts-ipafont-gothic fonts-liberation2 fontconfig
+  dpkg-dev librsvg2-bin desktop-file-utils appstream lintian mmdebstrap zstd
 )
 
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
