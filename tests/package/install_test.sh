@@ -30,29 +30,17 @@ if [ ! -s "$tarball" ]; then
   echo "   took $((SECONDS - start)) s"
 fi
 
-work=$(mktemp -d /var/tmp/vorinth-install.XXXXXX)
-cleanup() { rm -rf --one-file-system "$work"; }
+work=$(mktemp -d)
+cleanup() {
+  rm -rf --one-file-system "$work"
+  echo "== $((SECONDS - start)) s in all"
+}
 trap cleanup EXIT
 root=$work/root
 mkdir "$root"
-tar --zstd -xpf "$tarball" -C "$root"
-mkdir -p "$root/tmp/pkg"
-cp "$deb" "$root/tmp/pkg/"
-cp "$probe" "$root/tmp/x11_probe"
-cp /etc/resolv.conf "$root/etc/resolv.conf"
-# A throw-away system needs no fsync after every file; it only makes dpkg slow.
-echo force-unsafe-io > "$root/etc/dpkg/dpkg.cfg.d/unsafe-io"
-# Maintainer scripts must not start services (cups would want the machine's port 631).
-printf '#!/bin/sh\nexit 101\n' > "$root/usr/sbin/policy-rc.d"
-chmod 755 "$root/usr/sbin/policy-rc.d"
-# The user who runs the program: no root, so /usr/bin is not writable to them.
-echo "tester:x:4242:4242::/home/tester:/bin/bash" >> "$root/etc/passwd"
-echo "tester:x:4242:" >> "$root/etc/group"
-mkdir -p "$root/home/tester"
-chown 4242:4242 "$root/home/tester"
 
-# Runs as PID 1 of the new namespaces; what follows is inside the chroot.
-cat > "$root/tmp/inside.sh" <<'INSIDE'
+# What runs inside the chroot.
+cat > "$work/inside.sh" <<'INSIDE'
 set -euo pipefail
 deb=$1 version=$2
 export DEBIAN_FRONTEND=noninteractive
@@ -140,16 +128,40 @@ got=$(family "ＭＳ Ｐゴシック")
 echo "   without the alias: ＭＳ Ｐゴシック -> $got"
 INSIDE
 
-echo "== chroot ready ($((SECONDS - start)) s)"
-unshare --mount --pid --fork --propagation private bash -s "$root" "$cache" "$(basename "$deb")" "$version" <<'NS'
+# PID 1 of new mount and PID namespaces: the chroot is a tmpfs mounted there, so it and every
+# mount and process in it go when this ends, and nothing of it is ever on the machine's disk.
+unshare --mount --pid --fork --kill-child --propagation private bash -s "$root" "$cache" "$deb" "$probe" "$version" <<'NS' &
 set -euo pipefail
-root=$1 cache=$2 deb=$3 version=$4
+root=$1 cache=$2 deb=$3 probe=$4 version=$5
+mount -t tmpfs -o mode=755 tmpfs "$root"
+tar --zstd -xpf "$cache/bookworm-apt.tar.zst" -C "$root"
+mkdir -p "$root/tmp/pkg"
+cp "$deb" "$root/tmp/pkg/"
+cp "$probe" "$root/tmp/x11_probe"
+cp "$(dirname "$root")/inside.sh" "$root/tmp/inside.sh"
+cp /etc/resolv.conf "$root/etc/resolv.conf"
+# A throw-away system needs no fsync after every file; it only makes dpkg slow.
+echo force-unsafe-io > "$root/etc/dpkg/dpkg.cfg.d/unsafe-io"
+# Maintainer scripts must not start services (cups would want the machine's port 631).
+printf '#!/bin/sh\nexit 101\n' > "$root/usr/sbin/policy-rc.d"
+chmod 755 "$root/usr/sbin/policy-rc.d"
+# The user who runs the program: no root, so /usr/bin is not writable to them.
+echo "tester:x:4242:4242::/home/tester:/bin/bash" >> "$root/etc/passwd"
+echo "tester:x:4242:" >> "$root/etc/group"
+mkdir -p "$root/home/tester"
+chown 4242:4242 "$root/home/tester"
 mount -t proc proc "$root/proc"
 mount -t sysfs -o ro sysfs "$root/sys"
 mount --bind /dev "$root/dev"
 mount -t tmpfs tmpfs "$root/dev/shm"
 mount --bind "$cache/archives" "$root/var/cache/apt/archives"
+echo "== chroot ready"
 chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 PATH=/usr/sbin:/usr/bin:/sbin:/bin \
-  bash /tmp/inside.sh "$deb" "$version"
+  bash /tmp/inside.sh "$(basename "$deb")" "$version" < /dev/null
 NS
-echo "installed, checked and removed in a clean Debian 12 chroot in $((SECONDS - start)) s"
+ns=$!
+# Stopped from outside (ctest's timeout, Ctrl+C): end the namespaces with us. unshare ignores
+# TERM while it waits, and its --kill-child takes the namespaces down when it dies.
+trap 'kill -KILL $ns 2>/dev/null; exit 1' TERM INT HUP
+wait $ns
+echo "installed, checked and removed in a clean Debian 12 chroot"
