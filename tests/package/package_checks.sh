@@ -69,7 +69,7 @@ man1=$r/usr/share/man/man1/vorinth.1.gz
 warnings=$(LC_ALL=C.UTF-8 man --warnings -E UTF-8 -l "$man1" 2>&1 > /dev/null)
 [ -z "$warnings" ] || fail "man warns: $warnings"
 text=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -E UTF-8 -l "$man1" 2>/dev/null)
-for opt in --export --sides --flap --flap-angle --paper --landscape --margin --dpi --pattern --seed \
+for opt in --export --sides --flap --flap-angle --paper --landscape --margin --dpi --pattern --seed --settings \
            --plan --render-3d --polyhedron --help --version; do
   grep -qE -- "^ +$opt( |$)" <<< "$text" || fail "manual page does not describe $opt"
 done
