@@ -95,7 +95,13 @@ as_tester=(setpriv --reuid=4242 --regid=4242 --clear-groups
 if ! /tmp/x11_probe wait Vorinth 60; then
   cat /tmp/vorinth.log /tmp/xvfb.log; echo "FAIL: the main window did not appear"; exit 1
 fi
-echo "   WM_CLASS: $(xprop -name Vorinth WM_CLASS | sed 's/.*= //')"
+# Desktops group the windows under the entry whose StartupWMClass is the window's class.
+wm_class=$(xprop -name Vorinth WM_CLASS | sed -n 's/^WM_CLASS(STRING) = "[^"]*", "\([^"]*\)"$/\1/p')
+entry_class=$(sed -n 's/^StartupWMClass=//p' /usr/share/applications/io.github.vorinth.Vorinth.desktop)
+echo "   window class $wm_class, desktop entry's StartupWMClass $entry_class"
+if [ -z "$wm_class" ] || [ "$wm_class" != "$entry_class" ]; then
+  echo "FAIL: the window's class does not match the desktop entry"; exit 1
+fi
 /tmp/x11_probe close Vorinth
 for _ in $(seq 1 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
 if kill -0 $pid 2>/dev/null; then echo "FAIL: still running after the close request"; exit 1; fi
