@@ -12,6 +12,7 @@ packages=(
   xvfb xauth imagemagick libx11-dev libxcb1-dev
   openbox xdotool x11-utils
   fonts-ipafont-gothic fonts-liberation2 fontconfig
+  dpkg-dev librsvg2-bin desktop-file-utils appstream lintian mmdebstrap zstd
 )
 
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi

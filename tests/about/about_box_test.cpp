@@ -37,7 +37,7 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"own record", [] { return QCoreApplication::applicationFilePath(); }, "Vorinth", "Version 1.0.0.0",
+    {"own record", [] { return QCoreApplication::applicationFilePath(); }, "Vorinth", "Version " VORINTH_PROJECT_VERSION,
      "Copyright (C) 2026 Vorinth"},
     {"no record", FileWithoutRecord, "", "Version ", ""},
 };

@@ -121,7 +121,7 @@ TEST(TVersion, ReadsTheRecordOfItsOwnExecutable) {
     const TVersion v("/proc/self/exe");
     ASSERT_TRUE(v.HasInfo());
     EXPECT_EQ(v.GetProductName(), "Vorinth");
-    EXPECT_EQ(v.GetFileVersion(), "1.0.0.0");
+    EXPECT_EQ(v.GetFileVersion(), VORINTH_PROJECT_VERSION);  // generated from project()
     EXPECT_EQ(v.GetLegalCopyright(), "Copyright (C) 2026 Vorinth");
     EXPECT_EQ(v.Language(), 0x0411);
     EXPECT_EQ(v.CodePage(), 0x03A4);
