@@ -6,6 +6,13 @@
 #include <QPrintDialog>
 #include <QPrinterInfo>
 
+#include <cups/cups.h>
+#include <cups/ppd.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
 #include "platform/controls.h"
 #include "platform/numeric.h"
 
@@ -13,7 +20,104 @@ namespace vorinth {
 
 namespace {
 constexpr Extended kA4WidthMm = 210.0L, kA4HeightMm = 297.0L;
+
+// What a queue prints on when nobody chooses: CUPS's answer, not Qt's (Qt starts every printer on
+// A4 and keeps it whenever the printer has A4).
+struct QueueDefaults {
+    QString paperKey;    // the driver's name for the paper, e.g. "Letter"
+    QSizeF paperPoints;  // portrait
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    int dpi = 0;         // 0: the driver does not say
+};
+
+int ParseDpi(const char* text) {
+    int x = 0, y = 0;
+    char unit[8] = {};
+    if (!text) return 0;
+    if (std::sscanf(text, "%dx%d%7s", &x, &y, unit) == 3) return std::strcmp(unit, "dpi") == 0 ? std::min(x, y) : 0;
+    if (std::sscanf(text, "%d%7s", &x, unit) == 2) return std::strcmp(unit, "dpi") == 0 ? x : 0;
+    return 0;
 }
+
+bool IsLandscape(const cups_dest_t* dest) {
+    if (cupsGetOption("landscape", dest->num_options, dest->options)) return true;
+    const char* o = cupsGetOption("orientation-requested", dest->num_options, dest->options);
+    return o && (std::strcmp(o, "4") == 0 || std::strcmp(o, "5") == 0);
+}
+
+// The PPD API is deprecated but it is what applies the user's lpoptions (PageSize as well as media)
+// to the driver's defaults exactly as the filters will.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+bool DefaultsFromPpd(const char* queue, cups_dest_t* dest, QueueDefaults& d) {
+    const char* file = cupsGetPPD(queue);
+    if (!file) return false;
+    ppd_file_t* ppd = ppdOpenFile(file);
+    unlink(file);
+    if (!ppd) return false;
+    ppdMarkDefaults(ppd);
+    cupsMarkOptions(ppd, dest->num_options, dest->options);
+    const ppd_size_t* size = ppdPageSize(ppd, nullptr);
+    if (size && size->width > 0 && size->length > 0) {
+        d.paperKey = QString::fromUtf8(size->name);
+        d.paperPoints = QSizeF(size->width, size->length);
+    }
+    if (const ppd_choice_t* r = ppdFindMarkedChoice(ppd, "Resolution")) d.dpi = ParseDpi(r->choice);
+    if (!d.dpi)
+        if (const ppd_attr_t* a = ppdFindAttr(ppd, "DefaultResolution", nullptr)) d.dpi = ParseDpi(a->value);
+    ppdClose(ppd);
+    return !d.paperKey.isEmpty();
+}
+#pragma GCC diagnostic pop
+
+// A driverless queue has no PPD; it reports its defaults as IPP attributes.
+bool DefaultsFromIpp(cups_dest_t* dest, QueueDefaults& d) {
+    cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest);
+    if (!info) return false;
+    cups_size_t size{};
+    if (cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, dest, info, 0, &size) && size.width > 0 && size.length > 0) {
+        d.paperKey = QString::fromUtf8(size.media);
+        d.paperPoints = QSizeF(size.width * 72.0 / 2540.0, size.length * 72.0 / 2540.0);
+    }
+    if (ipp_attribute_t* r = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "printer-resolution")) {
+        ipp_res_t units;
+        int y = 0;
+        const int x = ippGetResolution(r, 0, &y, &units);
+        if (units == IPP_RES_PER_INCH) d.dpi = std::min(x, y);
+    }
+    if (ipp_attribute_t* o = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "orientation-requested")) {
+        const int v = ippGetInteger(o, 0);
+        if (v == 4 || v == 5) d.orientation = QPageLayout::Landscape;
+    }
+    cupsFreeDestInfo(info);
+    return !d.paperKey.isEmpty();
+}
+
+std::optional<QueueDefaults> CupsDefaults(const QString& printerName) {
+    // Qt names an instance "queue/instance", as lpoptions does.
+    const QByteArray full = printerName.toUtf8();
+    const int slash = full.indexOf('/');
+    const QByteArray queue = slash < 0 ? full : full.left(slash);
+    const QByteArray instance = slash < 0 ? QByteArray() : full.mid(slash + 1);
+    cups_dest_t* dest =
+        cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.constData(), instance.isEmpty() ? nullptr : instance.constData());
+    if (!dest) return std::nullopt;
+    QueueDefaults d;
+    const bool found = DefaultsFromPpd(queue.constData(), dest, d) || DefaultsFromIpp(dest, d);
+    if (IsLandscape(dest)) d.orientation = QPageLayout::Landscape;
+    cupsFreeDests(1, dest);
+    if (!found) return std::nullopt;
+    return d;
+}
+
+// The printer's own entry for the paper, so that the job names it as the driver does.
+QPageSize PrinterPage(const QString& printerName, const QueueDefaults& d) {
+    const QList<QPageSize> sizes = QPrinterInfo::printerInfo(printerName).supportedPageSizes();
+    for (const QPageSize& s : sizes)
+        if (s.key() == d.paperKey) return s;
+    return QPageSize(d.paperPoints, QPageSize::Point, d.paperKey, QPageSize::FuzzyMatch);
+}
+}  // namespace
 
 TPrinter::TPrinter() { Reset(); }
 TPrinter::~TPrinter() = default;
@@ -21,9 +125,12 @@ TPrinter::~TPrinter() = default;
 void TPrinter::Reset() {
     page_.reset();
     canvas_.reset();
+    chosenPage_.reset();
+    chosenOrientation_.reset();
     printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
     const QPrinterInfo def = QPrinterInfo::defaultPrinter();
     if (!def.isNull()) printer_->setPrinterName(def.printerName());
+    TakePrinterDefaults();
     CapResolution();
 }
 
@@ -31,14 +138,32 @@ void TPrinter::SelectPrinter(const QString& name) {
     printer_->setOutputFormat(QPrinter::NativeFormat);
     printer_->setOutputFileName(QString());
     printer_->setPrinterName(name);
+    TakePrinterDefaults();
     CapResolution();
     // Qt quietly keeps its former queue for a name it does not know; printing there would be a surprise.
     if (QPrinterInfo::printerInfo(name).isNull()) hasOutput_ = false;
 }
 
+void TPrinter::TakePrinterDefaults() {
+    if (printer_->outputFormat() == QPrinter::NativeFormat && !printer_->printerName().isEmpty()) {
+        if (const std::optional<QueueDefaults> d = CupsDefaults(printer_->printerName())) {
+            printer_->setPageSize(PrinterPage(printer_->printerName(), *d));
+            printer_->setPageOrientation(d->orientation);
+            // Without a word from the driver the page is drawn at the most the raster allows.
+            printer_->setResolution(d->dpi > 0 ? d->dpi : kMaxDpi);
+        }
+    } else if (printer_->outputFormat() == QPrinter::PdfFormat) {
+        // A PDF has no device resolution of its own: the page goes in as fine as the raster allows.
+        printer_->setResolution(kMaxDpi);
+    }
+    if (chosenPage_) printer_->setPageSize(*chosenPage_);
+    if (chosenOrientation_) printer_->setPageOrientation(*chosenOrientation_);
+}
+
 void TPrinter::SelectFile(const QString& pdfPath) {
     printer_->setOutputFormat(QPrinter::PdfFormat);
     printer_->setOutputFileName(pdfPath);
+    TakePrinterDefaults();
     CapResolution();
 }
 
@@ -131,7 +256,18 @@ bool TPrinter::ExecuteSetupDialog(QWidget* parent) {
     for (QDialogButtonBox* box : dialog.findChildren<QDialogButtonBox*>())
         for (QAbstractButton* b : box->buttons())
             if (box->buttonRole(b) == QDialogButtonBox::AcceptRole) b->setText(QStringLiteral("OK"));
+    const QString printerBefore = printer_->printerName();
+    const QPrinter::OutputFormat formatBefore = printer_->outputFormat();
+    const QPageLayout layoutBefore = printer_->pageLayout();
     const bool ok = dialog.exec() == QDialog::Accepted;
+    if (ok) {
+        // The dialog tells nothing of what the user touched; a paper or orientation that differs from
+        // before it was chosen, the rest is what the dialog carried over from the former printer.
+        const QPageLayout layout = printer_->pageLayout();
+        if (!layout.pageSize().isEquivalentTo(layoutBefore.pageSize())) chosenPage_ = layout.pageSize();
+        if (layout.orientation() != layoutBefore.orientation()) chosenOrientation_ = layout.orientation();
+        if (printer_->printerName() != printerBefore || printer_->outputFormat() != formatBefore) TakePrinterDefaults();
+    }
     CapResolution();
     return ok;
 }

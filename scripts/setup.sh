@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   cups printer-driver-cups-pdf poppler-utils
+  libcups2-dev cups-filters ghostscript
   xvfb xauth imagemagick libx11-dev
   fonts-ipafont-gothic fonts-liberation2 fontconfig
 )
