@@ -10,8 +10,10 @@
 #include <cups/ppd.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "platform/controls.h"
 #include "platform/numeric.h"
@@ -108,6 +110,46 @@ std::optional<QueueDefaults> CupsDefaults(const QString& printerName) {
     cupsFreeDests(1, dest);
     if (!found) return std::nullopt;
     return d;
+}
+
+// A page of nothing but black and white as one bit a pixel, the same pixels in a 24th of the data
+// for the print system to compress and carry; a null image when any pixel has another colour.
+QImage MonoPage(const PixelBuffer& page) {
+    const int32_t w = page.Width(), h = page.Height();
+    QImage mono(w, h, QImage::Format_Mono);
+    if (mono.isNull()) return mono;
+    // index 0 black, 1 white: the table Qt's PDF engine writes as a one-bit image
+    mono.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    // Eight pixels as they are when every one is black or white, for the byte of their bits; a row
+    // that does not read back the same from its bits has another colour somewhere.
+    static const auto expand = [] {
+        std::array<std::array<uint8_t, 24>, 256> t{};
+        for (int bits = 0; bits < 256; ++bits)
+            for (int k = 0; k < 8; ++k) t[bits][3 * k] = t[bits][3 * k + 1] = t[bits][3 * k + 2] = (bits >> (7 - k) & 1) ? 255 : 0;
+        return t;
+    }();
+    const int32_t whole = w / 8, rest = w % 8;
+    std::vector<uint8_t> again(static_cast<size_t>(page.Stride()) + 24);
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* row = page.Row(y);
+        uchar* out = mono.scanLine(y);
+        uint8_t* back = again.data();
+        const uint8_t* p = row;
+        for (int32_t i = 0; i < whole; ++i, p += 24, back += 24) {
+            const unsigned bits = (p[0] & 0x80u) | (p[3] & 0x80u) >> 1 | (p[6] & 0x80u) >> 2 | (p[9] & 0x80u) >> 3 |
+                                  (p[12] & 0x80u) >> 4 | (p[15] & 0x80u) >> 5 | (p[18] & 0x80u) >> 6 | (p[21] & 0x80u) >> 7;
+            out[i] = static_cast<uchar>(bits);
+            std::memcpy(back, expand[bits].data(), 24);
+        }
+        if (rest) {
+            unsigned bits = 0;
+            for (int k = 0; k < rest; ++k) bits |= (p[3 * k] & 0x80u) >> k;
+            out[whole] = static_cast<uchar>(bits);
+            std::memcpy(back, expand[bits].data(), 24);
+        }
+        if (std::memcmp(again.data(), row, static_cast<size_t>(page.Stride())) != 0) return QImage();
+    }
+    return mono;
 }
 
 // The printer's own entry for the paper, so that the job names it as the driver does.
@@ -237,12 +279,18 @@ void TPrinter::EndDoc() {
                                .toStdString());
     // The PDF engine would store the page as JPEG otherwise, blurring thin lines.
     painter.setRenderHint(QPainter::LosslessImageRendering);
-    // Qt's engines work on 32-bit pixels and would convert a copy of the page; converting it here
-    // lets the raster go before Qt makes its own data, which keeps the peak near two pages, not three.
-    QImage page = ImageOf(*page_).convertToFormat(QImage::Format_RGB32);
-    Abort();
-    if (page.isNull()) throw PrinterError("Not enough memory for the page");
-    painter.drawImage(QPoint(0, 0), page);
+    QImage mono = MonoPage(*page_);
+    if (!mono.isNull()) {
+        Abort();
+        painter.drawImage(QPoint(0, 0), mono);
+    } else {
+        // Qt's engines work on 32-bit pixels and would convert a copy of the page; converting it here
+        // lets the raster go before Qt makes its own data, which keeps the peak near two pages, not three.
+        QImage page = ImageOf(*page_).convertToFormat(QImage::Format_RGB32);
+        Abort();
+        if (page.isNull()) throw PrinterError("Not enough memory for the page");
+        painter.drawImage(QPoint(0, 0), page);
+    }
     const bool ended = painter.end();
     if (!ended || printer_->printerState() == QPrinter::Error)
         throw PrinterError(("Printing to \"" + OutputName() + "\" failed.").toStdString());

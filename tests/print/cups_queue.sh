@@ -6,7 +6,7 @@
 #   VorinthTestPWGA4   the same driver with A4 made the queue's default
 #   VorinthTestPS/a4   an lpoptions instance of the PostScript queue whose user default is A4
 # File devices need "FileDevice Yes" in cups-files.conf: the fixture sets it, has the running cupsd
-# reload, and puts the file back as it was when it stops.
+# reload, and puts the file back as it was when it stops; the same for its line in cups-pdf.conf.
 #   cups_queue.sh start STATE_DIR   starts cupsd when none runs, adds the queues
 #   cups_queue.sh stop STATE_DIR    removes the queues, stops the cupsd it started (by its PID)
 set -euo pipefail
@@ -15,6 +15,7 @@ state=$2
 queue=VorinthTestPDF
 file_queues=(VorinthTestPS VorinthTestPWG VorinthTestPWGA4)
 conf=/etc/cups/cups-files.conf
+pdfconf=/etc/cups/cups-pdf.conf
 mkdir -p "$state"
 
 running() { lpstat -r 2>/dev/null | grep -q "is running"; }
@@ -57,6 +58,13 @@ start)
   # The program draws at the queue's default resolution; cups-pdf's own is 300 dpi, where one pixel
   # (0.085 mm) and the renderer's edge blur reach the tolerance of the 48 mm measurement.
   lpadmin -p "$queue" -E -v cups-pdf:/ -m "$ppd" -o Resolution=600dpi 2>/dev/null
+  # cups-pdf's /prepress settings bring colour images down to 300 ppi but keep one-bit images as they
+  # are, so a sheet without images (one bit a pixel) and one with images would reach the PDF at
+  # different resolutions; the tests compare the two, so cups-pdf keeps every image as printed.
+  if ! grep -q '^[[:space:]]*GSCall' "$pdfconf"; then
+    cp -p "$pdfconf" "$state/cups-pdf.conf.orig"
+    echo 'GSCall %s -q -dCompatibilityLevel=%s -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -sOutputFile="%s" -dAutoRotatePages=/PageByPage -dAutoFilterColorImages=false -dColorImageFilter=/FlateEncode -dPDFSETTINGS=/prepress -dDownsampleColorImages=false -dDownsampleGrayImages=false -dDownsampleMonoImages=false -c -f %s' >>"$pdfconf"
+  fi
   lpadmin -d "$queue"
   cupsenable "$queue"
   cupsaccept "$queue"
@@ -92,6 +100,10 @@ stop)
   lpadmin -x "$queue" 2>/dev/null || true
   old=$(cat "$state/old-default" 2>/dev/null || true)
   if [ -n "$old" ] && [ "$old" != "$queue" ]; then lpadmin -d "$old" 2>/dev/null || true; fi
+  if [ -f "$state/cups-pdf.conf.orig" ]; then
+    cp -p "$state/cups-pdf.conf.orig" "$pdfconf"
+    rm -f "$state/cups-pdf.conf.orig"
+  fi
   restored=0
   if [ -f "$state/cups-files.conf.orig" ]; then
     cp -p "$state/cups-files.conf.orig" "$conf"

@@ -167,7 +167,7 @@ TEST_F(DriverTest, PostScriptDriverPrintsOnLetter) {
     std::ifstream f(ps);
     std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("%%BoundingBox: 0 0 612 792"), std::string::npos) << "not a Letter page";
-    const GrayPage page = RenderPostScript(ps, 600);
+    const GrayPage page = RenderGhostscript(ps, 600);
     EXPECT_EQ(page.width, 5100);   // 612 pt
     EXPECT_EQ(page.height, 6600);  // 792 pt
     ExpectWholeFacesAtTrueScale(page, "PostScript");

@@ -43,10 +43,10 @@ uint32_t BigEndian(const uint8_t* p) {
 }
 }  // namespace
 
-GrayPage RenderPostScript(const std::filesystem::path& ps, int dpi) {
-    const std::filesystem::path pgm = ps.string() + ".pgm";
+GrayPage RenderGhostscript(const std::filesystem::path& file, int dpi) {
+    const std::filesystem::path pgm = file.string() + ".pgm";
     const std::string cmd = "gs -q -dSAFER -dBATCH -dNOPAUSE -dFirstPage=1 -dLastPage=1 -sDEVICE=pgmraw -r" +
-                            std::to_string(dpi) + " -o " + Quote(pgm) + " " + Quote(ps) + " 2>&1";
+                            std::to_string(dpi) + " -o " + Quote(pgm) + " " + Quote(file) + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) throw std::runtime_error("cannot run " + cmd);
     std::string out;

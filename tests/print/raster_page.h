@@ -7,8 +7,8 @@
 
 #include "pdf_page.h"
 
-// Renders page 1 of a PostScript file at `dpi` with Ghostscript; throws with its message on failure.
-GrayPage RenderPostScript(const std::filesystem::path& ps, int dpi);
+// Renders page 1 of a PostScript or PDF file at `dpi` with Ghostscript; throws with its message on failure.
+GrayPage RenderGhostscript(const std::filesystem::path& ps, int dpi);
 
 // The first page of a PWG raster stream, its header fields that a test looks at and its pixels in grey.
 struct PwgPage {
