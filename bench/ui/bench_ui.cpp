@@ -127,6 +127,39 @@ BENCHMARK(BM_PrintA4)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
+// Where the time of a print with images goes: 0 drawing the page (face image, compositing, outlines),
+// 1 Qt's PDF stream alone for that page once it is in 32-bit pixels (what Qt's engine needs), which
+// no change on this side of Qt can make faster.
+void BM_PrintA4WithImagesParts(benchmark::State& state) {
+    Windows w;
+    const QString pdf = w.dir.path() + "/sheet.pdf";
+    Printer().SelectFile(pdf);
+    w.GrowPattern(400, 20);
+    w.main->ImageCbx->setChecked(true);
+    w.main->PrintBtnClick();
+    TPrinter& printer = Printer();
+    QImage page;
+    if (state.range(0)) {
+        printer.BeginDoc();
+        w.main->RenderSheet(printer.Canvas(), printer.PageWidth(), printer.PageHeight());
+        page = ImageOf(*printer.Canvas().Surface()).convertToFormat(QImage::Format_RGB32);
+        printer.Abort();
+    }
+    for (auto _ : state) {
+        if (state.range(0)) {
+            QPainter painter(&printer.Native());
+            painter.setRenderHint(QPainter::LosslessImageRendering);
+            painter.drawImage(QPoint(0, 0), page);
+            painter.end();
+        } else {
+            printer.BeginDoc();
+            w.main->RenderSheet(printer.Canvas(), printer.PageWidth(), printer.PageHeight());
+            printer.Abort();
+        }
+    }
+}
+BENCHMARK(BM_PrintA4WithImagesParts)->ArgNames({"pdf_stream"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // The generator's whole loop at its defaults: one idle call = step, commit and view redraw.
 void BM_GeneratorLoop(benchmark::State& state) {
     Windows w;
