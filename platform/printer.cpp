@@ -309,12 +309,21 @@ bool TPrinter::ExecuteSetupDialog(QWidget* parent) {
     const QPageLayout layoutBefore = printer_->pageLayout();
     const bool ok = dialog.exec() == QDialog::Accepted;
     if (ok) {
-        // The dialog tells nothing of what the user touched; a paper or orientation that differs from
-        // before it was chosen, the rest is what the dialog carried over from the former printer.
+        // The dialog tells nothing of what the user touched. A paper or orientation that differs from
+        // before was chosen, unless another printer was picked and it is that printer's own default,
+        // which the dialog shows for a new printer by itself.
         const QPageLayout layout = printer_->pageLayout();
-        if (!layout.pageSize().isEquivalentTo(layoutBefore.pageSize())) chosenPage_ = layout.pageSize();
-        if (layout.orientation() != layoutBefore.orientation()) chosenOrientation_ = layout.orientation();
-        if (printer_->printerName() != printerBefore || printer_->outputFormat() != formatBefore) TakePrinterDefaults();
+        const bool otherPrinter =
+            printer_->printerName() != printerBefore || printer_->outputFormat() != formatBefore;
+        std::optional<QueueDefaults> own;
+        if (otherPrinter && printer_->outputFormat() == QPrinter::NativeFormat)
+            own = CupsDefaults(printer_->printerName());
+        const bool ownPaper = own && PrinterPage(printer_->printerName(), *own).isEquivalentTo(layout.pageSize());
+        const bool ownOrientation = own && own->orientation == layout.orientation();
+        if (!layout.pageSize().isEquivalentTo(layoutBefore.pageSize()) && !ownPaper) chosenPage_ = layout.pageSize();
+        if (layout.orientation() != layoutBefore.orientation() && !ownOrientation)
+            chosenOrientation_ = layout.orientation();
+        if (otherPrinter) TakePrinterDefaults();
     }
     CapResolution();
     return ok;

@@ -3,8 +3,16 @@
 // default paper; the sheet must come out on that paper, whole and at true scale.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QPrintDialog>
 #include <QPrinterInfo>
+#include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -211,6 +219,71 @@ TEST_F(DriverTest, PreviewFollowsThePaper) {
     const double letter = previewRatio("VorinthTestPS");
     const double a4 = previewRatio("VorinthTestPWGA4");
     EXPECT_GT(letter, a4 + 0.03);
+    EXPECT_TRUE(errors_.empty()) << errors_[0];
+}
+
+// Runs `act` on the next modal dialog once it is shown, as a user would work it.
+void OnNextModal(std::function<void(QWidget*)> act, int tries = 100) {
+    QTimer::singleShot(50, [act = std::move(act), tries]() mutable {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal->isVisible())
+            act(modal);
+        else if (tries > 0)
+            OnNextModal(std::move(act), tries - 1);
+    });
+}
+
+void ClickAccept(QWidget* dialog) {
+    for (QDialogButtonBox* box : dialog->findChildren<QDialogButtonBox*>())
+        for (QAbstractButton* b : box->buttons())
+            if (box->buttonRole(b) == QDialogButtonBox::AcceptRole) return b->click();
+    FAIL() << "no accept button on " << dialog->metaObject()->className();
+}
+
+// Another printer picked in 印刷設定 brings its own paper; a paper or orientation picked there stays
+// for every printer after it, also those chosen later.
+TEST_F(DriverTest, SetupDialogChoicesOverrideThePrintersDefaults) {
+    Printer().SelectPrinter("VorinthTestPS");
+    auto paperOf = [] { return Printer().Native().pageLayout().pageSize().key().toStdString(); };
+    ASSERT_EQ(paperOf(), "Letter");
+
+    OnNextModal([](QWidget* dialog) {
+        auto* printers = dialog->findChild<QComboBox*>("printers");
+        ASSERT_NE(printers, nullptr);
+        printers->setCurrentIndex(printers->findText("VorinthTestPWGA4"));
+        ClickAccept(dialog);
+    });
+    form_->PrinterSetBtn->click();
+    EXPECT_EQ(Printer().OutputName().toStdString(), "VorinthTestPWGA4");
+    EXPECT_EQ(paperOf(), "A4");
+    EXPECT_EQ(Printer().Native().pageLayout().orientation(), QPageLayout::Portrait);
+    // nothing was chosen: the next printer brings its own paper too
+    Printer().SelectPrinter("VorinthTestPS");
+    EXPECT_EQ(paperOf(), "Letter");
+
+    OnNextModal([](QWidget* dialog) {
+        OnNextModal([](QWidget* properties) {
+            auto* sizes = properties->findChild<QComboBox*>("pageSizeCombo");
+            auto* landscape = properties->findChild<QRadioButton*>("landscape");
+            ASSERT_NE(sizes, nullptr);
+            ASSERT_NE(landscape, nullptr);
+            sizes->setCurrentIndex(sizes->findText("A5"));
+            landscape->click();
+            ClickAccept(properties);
+        });
+        dialog->findChild<QAbstractButton*>("properties")->click();
+        ClickAccept(dialog);
+    });
+    form_->PrinterSetBtn->click();
+    EXPECT_EQ(paperOf(), "A5");
+    EXPECT_EQ(Printer().Native().pageLayout().orientation(), QPageLayout::Landscape);
+    EXPECT_GT(Printer().PageWidth(), Printer().PageHeight());
+
+    for (const char* queue : {"VorinthTestPS", "VorinthTestPWG"}) {
+        Printer().SelectPrinter(queue);
+        EXPECT_EQ(paperOf(), "A5") << queue;
+        EXPECT_EQ(Printer().Native().pageLayout().orientation(), QPageLayout::Landscape) << queue;
+    }
     EXPECT_TRUE(errors_.empty()) << errors_[0];
 }
 
