@@ -211,8 +211,7 @@ void TPrinter::SelectFile(const QString& pdfPath) {
 
 void TPrinter::CapResolution() {
     // A page is kept as one raster; beyond 600 dpi it would take several hundred megabytes. Below
-    // that the printer's own resolution stands: the print system takes any, the list a driver
-    // reports is often just a nominal 72.
+    // that the printer's own resolution stands.
     if (printer_->resolution() > kMaxDpi) printer_->setResolution(kMaxDpi);
     CheckOutput();
 }
