@@ -16,6 +16,7 @@ queue=VorinthTestPDF
 file_queues=(VorinthTestPS VorinthTestPWG VorinthTestPWGA4)
 conf=/etc/cups/cups-files.conf
 pdfconf=/etc/cups/cups-pdf.conf
+lpoptions_files=("$HOME/.cups/lpoptions" /etc/cups/lpoptions)
 mkdir -p "$state"
 
 running() { lpstat -r 2>/dev/null | grep -q "is running"; }
@@ -88,11 +89,30 @@ start)
   add_file_queue VorinthTestPS drv:///sample.drv/generic.ppd
   add_file_queue VorinthTestPWG drv:///cupsfilters.drv/pwgrast.ppd
   add_file_queue VorinthTestPWGA4 drv:///cupsfilters.drv/pwgrast.ppd -o PageSize=A4
+  # lpoptions rewrites the whole file, the default destination included: keep it to put back
+  [ -d "$HOME/.cups" ] || touch "$state/dotcups.absent"
+  for f in "${lpoptions_files[@]}"; do
+    key=$(echo "$f" | tr / _)
+    if [ -f "$f" ]; then cp -p "$f" "$state/lpoptions$key"; else touch "$state/lpoptions$key.absent"; fi
+  done
   lpoptions -p VorinthTestPS/a4 -o PageSize=A4 >/dev/null
   echo "queue $queue ready, PDFs in $(cat "$state/out-dir"); file queues write into $files"
   ;;
 stop)
   lpoptions -x VorinthTestPS/a4 2>/dev/null || true
+  for f in "${lpoptions_files[@]}"; do
+    key=$(echo "$f" | tr / _)
+    if [ -f "$state/lpoptions$key" ]; then
+      cp -p "$state/lpoptions$key" "$f"
+      rm -f "$state/lpoptions$key"
+    elif [ -f "$state/lpoptions$key.absent" ]; then
+      rm -f "$f" "$state/lpoptions$key.absent"
+    fi
+  done
+  if [ -f "$state/dotcups.absent" ]; then
+    rmdir "$HOME/.cups" 2>/dev/null || true
+    rm -f "$state/dotcups.absent"
+  fi
   for q in "${file_queues[@]}"; do lpadmin -x "$q" 2>/dev/null || true; done
   files=$(cat "$state/file-dir" 2>/dev/null || true)
   case "$files" in /tmp/vorinth-cups-files.*) rm -rf "$files" ;; esac
