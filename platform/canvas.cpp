@@ -126,14 +126,32 @@ void TCanvas::SetPixel(int32_t x, int32_t y, TColor c) {
 }
 
 namespace {
-inline uint8_t Combine(TCopyMode mode, uint8_t d, uint8_t s) {
-    switch (mode) {
-        case NOTSRCCOPY: return static_cast<uint8_t>(~s);
-        case SRCAND: return d & s;
-        case SRCPAINT: return d | s;
-        case SRCCOPY: break;
-    }
+template <TCopyMode M>
+inline uint8_t Combine(uint8_t d, uint8_t s) {
+    if constexpr (M == NOTSRCCOPY) return static_cast<uint8_t>(~s);
+    if constexpr (M == SRCAND) return d & s;
+    if constexpr (M == SRCPAINT) return d | s;
     return s;
+}
+
+// One row of a copy: destination columns [a, b) from the source columns `srcCol` gives them. With
+// `straight` the source columns follow one another, so whole runs of bytes combine at once.
+template <TCopyMode M>
+void CombineRow(uint8_t* drow, const uint8_t* srow, const int32_t* srcCol, int32_t a, int32_t b, bool straight) {
+    if (straight) {
+        uint8_t* d = drow + 3 * static_cast<size_t>(a);
+        const uint8_t* s = srow + 3 * static_cast<size_t>(srcCol[a]);
+        const size_t n = 3 * static_cast<size_t>(b - a);
+        for (size_t k = 0; k < n; ++k) d[k] = Combine<M>(d[k], s[k]);
+        return;
+    }
+    for (int32_t i = a; i < b; ++i) {
+        const uint8_t* s = srow + 3 * static_cast<size_t>(srcCol[i]);
+        uint8_t* d = drow + 3 * static_cast<size_t>(i);
+        d[0] = Combine<M>(d[0], s[0]);
+        d[1] = Combine<M>(d[1], s[1]);
+        d[2] = Combine<M>(d[2], s[2]);
+    }
 }
 }  // namespace
 
@@ -153,25 +171,28 @@ void TCanvas::CopyRect(const TRect& destRect, const TCanvas& source, const TRect
     const int32_t y0 = static_cast<int32_t>(std::max<int64_t>(0, -static_cast<int64_t>(destRect.Top)));
     const int32_t y1 = static_cast<int32_t>(std::min<int64_t>(dh, static_cast<int64_t>(surface_->Height()) - destRect.Top));
     if (x0 >= x1 || y0 >= y1) return;
-    std::vector<int32_t> srcCol(static_cast<size_t>(x1 - x0));
+    std::vector<int32_t> srcCol(static_cast<size_t>(x1));
     for (int32_t i = x0; i < x1; ++i)
-        srcCol[i - x0] = static_cast<int32_t>(srcRect.Left + ((2 * static_cast<int64_t>(i) + 1) * sw) / (2 * dw));
+        srcCol[i] = static_cast<int32_t>(srcRect.Left + ((2 * static_cast<int64_t>(i) + 1) * sw) / (2 * dw));
+    // Source columns never decrease with i, so those on the source surface are one run [a, b).
+    int32_t a = x0, b = x1;
+    while (a < b && srcCol[a] < 0) ++a;
+    while (b > a && srcCol[b - 1] >= src->Width()) --b;
+    if (a >= b) return;
+    const bool straight = sw == dw;  // then column i samples srcRect.Left + i
     bool changed = false;
     for (int32_t j = y0; j < y1; ++j) {
         const int64_t sy = srcRect.Top + ((2 * static_cast<int64_t>(j) + 1) * sh) / (2 * dh);
         if (sy < 0 || sy >= src->Height()) continue;
         const uint8_t* srow = src->Row(static_cast<int32_t>(sy));
         uint8_t* drow = surface_->Row(destRect.Top + j) + 3 * static_cast<int64_t>(destRect.Left);
-        for (int32_t i = x0; i < x1; ++i) {
-            const int32_t sx = srcCol[i - x0];
-            if (sx < 0 || sx >= src->Width()) continue;
-            const uint8_t* s = srow + 3 * sx;
-            uint8_t* d = drow + 3 * i;
-            d[0] = Combine(CopyMode, d[0], s[0]);
-            d[1] = Combine(CopyMode, d[1], s[1]);
-            d[2] = Combine(CopyMode, d[2], s[2]);
-            changed = true;
+        switch (CopyMode) {
+            case NOTSRCCOPY: CombineRow<NOTSRCCOPY>(drow, srow, srcCol.data(), a, b, straight); break;
+            case SRCAND: CombineRow<SRCAND>(drow, srow, srcCol.data(), a, b, straight); break;
+            case SRCPAINT: CombineRow<SRCPAINT>(drow, srow, srcCol.data(), a, b, straight); break;
+            default: CombineRow<SRCCOPY>(drow, srow, srcCol.data(), a, b, straight); break;
         }
+        changed = true;
     }
     if (changed) Changed();
 }

@@ -1,8 +1,11 @@
 #pragma once
 // The current printer. A page is a raster canvas at the printer's resolution, handed to the
 // print system as one image at true size when the document ends.
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPrinter>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/canvas.h"
@@ -22,7 +25,10 @@ public:
     ~TPrinter();
 
     // Printable page in device pixels and the resolution, for the printer, paper and orientation
-    // now chosen. With nothing to print to, an A4 portrait page at 600 dpi stands in.
+    // now chosen. A printer starts with its own default paper, orientation and resolution as CUPS
+    // reports them (the queue's and the user's lpoptions); a paper or orientation chosen in the
+    // setup dialog replaces them for every printer from then on. With nothing to print to, an A4
+    // portrait page at 600 dpi stands in.
     int32_t PageWidth() const;
     int32_t PageHeight() const;
     int32_t PixelsPerInchX() const;
@@ -41,7 +47,8 @@ public:
     bool ExecuteSetupDialog(QWidget* parent);
 
     QPrinter& Native() { return *printer_; }
-    // Picks the default printer again after the set of printers changed.
+    // Picks the default printer again after the set of printers changed, and forgets the paper and
+    // orientation chosen in the dialog.
     void Reset();
     // Prints to the named queue from now on, as the setup dialog would.
     void SelectPrinter(const QString& name);
@@ -51,9 +58,12 @@ public:
     static constexpr int kMaxDpi = 600;
 
 private:
+    void TakePrinterDefaults();
     void CapResolution();
     void CheckOutput();
     bool hasOutput_ = false;
+    std::optional<QPageSize> chosenPage_;
+    std::optional<QPageLayout::Orientation> chosenOrientation_;
     std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<PixelBuffer> page_;
     std::unique_ptr<TCanvas> canvas_;

@@ -11,6 +11,7 @@ packages=(
   cups printer-driver-cups-pdf poppler-utils
   xvfb xauth imagemagick libx11-dev libxcb1-dev
   openbox xdotool x11-utils
+  libcups2-dev cups-filters ghostscript
   fonts-ipafont-gothic fonts-liberation2 fontconfig
   dpkg-dev librsvg2-bin desktop-file-utils appstream lintian mmdebstrap zstd
 )

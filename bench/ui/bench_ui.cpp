@@ -1,27 +1,26 @@
 // Benchmarks that need the windows, the Qt printer or the event loop. Run headless:
 //   QT_QPA_PLATFORM=offscreen build/bench/ui/vorinth_bench_ui
-// Peak memory is the process's high-water mark, so run a printing case alone to read its own figure:
-//   --benchmark_filter=BM_PrintA4/0
+// Printing: --benchmark_filter=BM_PrintA4 compares the 32-bit page of before (old:1) with now (old:0).
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
+#include <unistd.h>
 
+#include <QPainter>
 #include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "app/main_form.h"
 #include "pattern/image_mk_form.h"
 #include "platform/application.h"
+#include "platform/controls.h"
 #include "platform/printer.h"
 
 using namespace vorinth;
 
 namespace {
-
-double PeakMegabytes() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_maxrss) / 1024.0;
-}
 
 struct Windows {
     QTemporaryDir dir;
@@ -53,7 +52,50 @@ void BM_PreviewRedraw(benchmark::State& state) {
 }
 BENCHMARK(BM_PreviewRedraw)->Unit(benchmark::kMillisecond);
 
-// One "Print" of the A4 sheet at 600 dpi into a PDF file, bare (0) or with images (1).
+// The most memory the process holds while it lives: polls the resident set, so that cases in one
+// run each get their own figure (the kernel's high-water mark only ever grows).
+class ResidentPeak {
+public:
+    ResidentPeak() : thread_([this] { Poll(); }) {}
+    ~ResidentPeak() {
+        stop_ = true;
+        thread_.join();
+    }
+    double Megabytes() const { return static_cast<double>(peakPages_.load()) * page_ / 1048576.0; }
+
+private:
+    void Poll() {
+        while (!stop_) {
+            std::ifstream statm("/proc/self/statm");
+            long size = 0, resident = 0;
+            statm >> size >> resident;
+            if (resident > peakPages_) peakPages_ = resident;
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    }
+    const long page_ = sysconf(_SC_PAGESIZE);
+    std::atomic<long> peakPages_{0};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Printing as it was before pages went out as one bit a pixel: the whole page converted to 32-bit
+// pixels and handed to Qt, whatever its colours.
+void PrintRgb32Page(TMainFm& form) {
+    TPrinter& printer = Printer();
+    printer.BeginDoc();
+    form.RenderSheet(printer.Canvas(), printer.PageWidth(), printer.PageHeight());
+    QPainter painter;
+    if (!painter.begin(&printer.Native())) throw std::runtime_error("no document");
+    painter.setRenderHint(QPainter::LosslessImageRendering);
+    QImage page = ImageOf(*printer.Canvas().Surface()).convertToFormat(QImage::Format_RGB32);
+    printer.Abort();
+    painter.drawImage(QPoint(0, 0), page);
+    painter.end();
+}
+
+// One "Print" of the A4 sheet at 600 dpi into a PDF file, bare (0) or with images (1); the second
+// argument 1 prints as it was done before (a 32-bit page), 0 as the program does now.
 void BM_PrintA4(benchmark::State& state) {
     Windows w;
     const QString pdf = w.dir.path() + "/sheet.pdf";
@@ -62,13 +104,61 @@ void BM_PrintA4(benchmark::State& state) {
         w.GrowPattern(400, 20);
         Ctl<QCheckBox>(w.main, "ImageCbx")->setChecked(true);
     }
-    for (auto _ : state) w.main->PrintBtnClick();
+    const bool old = state.range(1) != 0;
+    w.main->PrintBtnClick();  // the printer's resolution for the sheet, as the button sets it
+    ResidentPeak peak;
+    for (auto _ : state) {
+        if (old)
+            PrintRgb32Page(*w.main);
+        else
+            w.main->PrintBtnClick();
+    }
     state.counters["faces"] = w.main->LastFaceCount();
     state.counters["dpi"] = Printer().PixelsPerInchX();
     state.counters["pdf_MB"] = static_cast<double>(std::filesystem::file_size(pdf.toStdString())) / 1e6;
-    state.counters["peak_MB"] = PeakMegabytes();
+    state.counters["peak_MB"] = peak.Megabytes();
 }
-BENCHMARK(BM_PrintA4)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PrintA4)
+    ->ArgNames({"images", "old"})
+    ->Args({0, 1})
+    ->Args({0, 0})
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// Where the time of a print with images goes: 0 drawing the page (face image, compositing, outlines),
+// 1 Qt's PDF stream alone for that page once it is in 32-bit pixels (what Qt's engine needs), which
+// no change on this side of Qt can make faster.
+void BM_PrintA4WithImagesParts(benchmark::State& state) {
+    Windows w;
+    const QString pdf = w.dir.path() + "/sheet.pdf";
+    Printer().SelectFile(pdf);
+    w.GrowPattern(400, 20);
+    w.main->ImageCbx->setChecked(true);
+    w.main->PrintBtnClick();
+    TPrinter& printer = Printer();
+    QImage page;
+    if (state.range(0)) {
+        printer.BeginDoc();
+        w.main->RenderSheet(printer.Canvas(), printer.PageWidth(), printer.PageHeight());
+        page = ImageOf(*printer.Canvas().Surface()).convertToFormat(QImage::Format_RGB32);
+        printer.Abort();
+    }
+    for (auto _ : state) {
+        if (state.range(0)) {
+            QPainter painter(&printer.Native());
+            painter.setRenderHint(QPainter::LosslessImageRendering);
+            painter.drawImage(QPoint(0, 0), page);
+            painter.end();
+        } else {
+            printer.BeginDoc();
+            w.main->RenderSheet(printer.Canvas(), printer.PageWidth(), printer.PageHeight());
+            printer.Abort();
+        }
+    }
+}
+BENCHMARK(BM_PrintA4WithImagesParts)->ArgNames({"pdf_stream"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The generator's whole loop at its defaults: one idle call = step, commit and view redraw.
 void BM_GeneratorLoop(benchmark::State& state) {

@@ -153,6 +153,60 @@ TEST(Canvas, CopyRectLeavesPixelsWhoseSourceIsOffTheSurface) {
     EXPECT_EQ(CountColor(db, RGB(9, 9, 9)), 12);
 }
 
+// The copy pixel by pixel as defined: nearest source pixel, combined by the mode, destination left
+// alone where the source pixel lies off its surface.
+void CopyRectByDefinition(PixelBuffer& dst, const PixelBuffer& src, const TRect& d, const TRect& s, TCopyMode mode) {
+    const int64_t dw = d.Width(), dh = d.Height(), sw = s.Width(), sh = s.Height();
+    if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;
+    for (int64_t j = 0; j < dh; ++j)
+        for (int64_t i = 0; i < dw; ++i) {
+            const int64_t sx = s.Left + ((2 * i + 1) * sw) / (2 * dw), sy = s.Top + ((2 * j + 1) * sh) / (2 * dh);
+            const int64_t x = d.Left + i, y = d.Top + j;
+            if (!src.Contains(int32_t(sx), int32_t(sy)) || !dst.Contains(int32_t(x), int32_t(y))) continue;
+            const TColor a = dst.Get(int32_t(x), int32_t(y)), b = src.Get(int32_t(sx), int32_t(sy));
+            const TColor c = mode == NOTSRCCOPY ? ~b & 0xFFFFFF : mode == SRCAND ? a & b : mode == SRCPAINT ? a | b : b;
+            dst.Set(int32_t(x), int32_t(y), c);
+        }
+}
+
+// Random rectangles, partly off either surface, straight and stretched, in every mode, including a
+// copy within one surface.
+TEST(Canvas, CopyRectMatchesItsDefinitionPixelForPixel) {
+    uint32_t seed = 12345;
+    auto next = [&seed](int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int32_t>((seed >> 8) % static_cast<uint32_t>(n));
+    };
+    auto randomFill = [&](PixelBuffer& b) {
+        for (int y = 0; y < b.Height(); ++y)
+            for (int x = 0; x < b.Width(); ++x) b.Set(x, y, static_cast<TColor>(next(1 << 24)));
+    };
+    const TCopyMode modes[] = {SRCCOPY, NOTSRCCOPY, SRCAND, SRCPAINT};
+    for (int round = 0; round < 400; ++round) {
+        PixelBuffer sb(1 + next(20), 1 + next(20)), db(1 + next(20), 1 + next(20));
+        randomFill(sb);
+        randomFill(db);
+        const TCopyMode mode = modes[round % 4];
+        const bool within = round % 7 == 0;
+        const TRect d = Rect(next(30) - 8, next(30) - 8, 0, 0);
+        TRect r = d;
+        r.Right = d.Left + 1 + next(24);
+        r.Bottom = d.Top + 1 + next(24);
+        TRect s = Rect(next(30) - 8, next(30) - 8, 0, 0);
+        const bool straight = round % 2 == 0;
+        s.Right = s.Left + (straight ? r.Width() : 1 + next(24));
+        s.Bottom = s.Top + (straight ? r.Height() : 1 + next(24));
+        PixelBuffer expected = db;
+        CopyRectByDefinition(expected, within ? db : sb, r, s, mode);
+        TCanvas src(&sb), dst(&db);
+        dst.CopyMode = mode;
+        dst.CopyRect(r, within ? dst : src, s);
+        for (int y = 0; y < db.Height(); ++y)
+            for (int x = 0; x < db.Width(); ++x)
+                ASSERT_EQ(db.Get(x, y), expected.Get(x, y)) << "round " << round << " at " << x << "," << y;
+    }
+}
+
 TEST(Bitmap, SizedBitmapIsWhiteWithBgrScanLines) {
     TBitmap bmp;
     bmp.SetPixelFormat(TPixelFormat::pf24bit);

@@ -50,7 +50,7 @@ std::vector<PdfImage> Images(const std::filesystem::path& pdf) {
         std::vector<std::string> c;
         for (std::string col; cols >> col;) c.push_back(col);
         if (c.size() < 14) continue;
-        images.push_back({c[8], std::stoi(c[12])});  // columns "enc" and "x-ppi"
+        images.push_back({c[8], std::stoi(c[12]), std::stoi(c[7])});  // columns "enc", "x-ppi" and "bpc"
     }
     return images;
 }

@@ -19,6 +19,7 @@ GrayPage RenderPdf(const std::filesystem::path& pdf, int dpi);
 struct PdfImage {
     std::string encoding;  // "image" (lossless), "jpeg", ...
     int xPpi = 0;
+    int bitsPerComponent = 0;
 };
 std::vector<PdfImage> Images(const std::filesystem::path& pdf);
 

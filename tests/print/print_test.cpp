@@ -11,6 +11,7 @@
 #include "app/main_form.h"
 #include "pattern/image_mk_form.h"
 #include "pdf_page.h"
+#include "raster_page.h"
 #include "platform/application.h"
 #include "platform/printer.h"
 #include "sheet/sheet.h"
@@ -196,6 +197,42 @@ TEST_F(PrintTest, PrintToFileWritesTheSameSheet) {
     ASSERT_TRUE(errors_.empty()) << errors_[0];
     ASSERT_TRUE(fs::exists(pdf));
     ExpectTrueScaleSheet(pdf);
+}
+
+// A sheet without images is black on white and goes out as one bit a pixel: read back, the page
+// holds exactly the pixels the sheet was drawn with, and nothing outside them.
+TEST_F(PrintTest, BareSheetGoesOutAsOneBitPageWithTheSamePixels) {
+    const fs::path pdf = fs::path(tmp_.path().toStdString()) / "bare.pdf";
+    Printer().SelectFile(QString::fromStdString(pdf.string()));
+    form_->PrintBtn->click();
+    ASSERT_TRUE(errors_.empty()) << errors_[0];
+    const std::vector<PdfImage> images = Images(pdf);
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].bitsPerComponent, 1);
+    EXPECT_EQ(images[0].xPpi, kDpi);
+
+    // the same sheet drawn again at the printer's scale, which the print left set
+    PixelBuffer drawn(Printer().PageWidth(), Printer().PageHeight());
+    TCanvas canvas(&drawn);
+    form_->RenderSheet(canvas, drawn.Width(), drawn.Height());
+    const QPoint origin = Printer().Native().pageLayout().paintRectPixels(kDpi).topLeft();
+    // Ghostscript, as CUPS's filters use it: poppler smooths one-bit images into greys
+    const GrayPage page = RenderGhostscript(pdf, kDpi);
+    size_t black = 0, differ = 0, outside = 0;
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x) {
+            const int dx = x - origin.x(), dy = y - origin.y();
+            if (!drawn.Contains(dx, dy)) {
+                outside += page.at(x, y) != 255;
+                continue;
+            }
+            const bool isBlack = drawn.Get(dx, dy) == clBlack;
+            black += isBlack;
+            differ += page.at(x, y) != (isBlack ? 0 : 255);
+        }
+    EXPECT_GT(black, 10000u);
+    EXPECT_EQ(differ, 0u);
+    EXPECT_EQ(outside, 0u);
 }
 
 TEST_F(PrintTest, WithoutAPrinterPrintFailsClearlyAndLeavesNoDocumentOpen) {
