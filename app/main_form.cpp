@@ -408,7 +408,13 @@ int32_t TMainFm::PrinterFaceCount() const {
 QString TMainFm::PaperName() const {
     TPrinter& printer = Printer();
     if (!printer.HasOutput()) return QStringLiteral("A4");
-    return printer.Native().pageLayout().pageSize().name();
+    // The short key ("A4", "Letter"): the panel is narrow and Qt's names run long ("Letter / ANSI A").
+    const QPageSize size = printer.Native().pageLayout().pageSize();
+    if (size.id() == QPageSize::Custom) {
+        const QSizeF mm = size.size(QPageSize::Millimeter);
+        return QStringLiteral("%1x%2").arg(qRound(mm.width())).arg(qRound(mm.height()));
+    }
+    return size.key();
 }
 
 void TMainFm::UpdateStatus() {

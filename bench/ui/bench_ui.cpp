@@ -135,7 +135,7 @@ void BM_PrintA4WithImagesParts(benchmark::State& state) {
     const QString pdf = w.dir.path() + "/sheet.pdf";
     Printer().SelectFile(pdf);
     w.GrowPattern(400, 20);
-    w.main->ImageCbx->setChecked(true);
+    Ctl<QCheckBox>(w.main, "ImageCbx")->setChecked(true);
     w.main->PrintBtnClick();
     TPrinter& printer = Printer();
     QImage page;

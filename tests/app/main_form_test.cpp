@@ -253,6 +253,7 @@ TEST_F(MainFormTest, CalibrationNeverHidesThePanelsControls) {
 TEST_F(MainFormTest, NoFaceOnThePageIsSaidAndNothingIsPrinted) {
     const std::filesystem::path pdf = Dir() / "empty.pdf";
     Printer().SelectFile(QString::fromStdString(pdf.string()));
+    Printer().Native().setPageSize(QPageSize(QPageSize::A4));
     WriteIni("[TMainFm]\nSideLine1=131\nSideLine2=200\nSideLine3=72\n");
     auto fm = Open();
     Ctl<QPushButton>(fm, "ScreenBtn")->click();
@@ -283,6 +284,7 @@ namespace {
 TEST_F(MainFormTest, StatusBarShowsTheFacesAPrintHoldsAndThePaper) {
     const std::filesystem::path pdf = Dir() / "status.pdf";
     Printer().SelectFile(QString::fromStdString(pdf.string()));
+    Printer().Native().setPageSize(QPageSize(QPageSize::A4));
     auto fm = Open();
     auto* faces = Ctl<QLabel>(fm, "StatusPanel1");
     EXPECT_EQ(Ctl<QLabel>(fm, "StatusPanel2")->text(), "A4");
@@ -294,6 +296,9 @@ TEST_F(MainFormTest, StatusBarShowsTheFacesAPrintHoldsAndThePaper) {
         ASSERT_TRUE(errors_.empty());
         EXPECT_EQ(shown, QStringLiteral("%1 面 / 枚").arg(fm->LastFaceCount())) << side;
     }
+    Printer().Native().setPageSize(QPageSize(QPageSize::Letter));
+    Ctl<TTrackBar>(fm, "FlangeTb")->setValue(3);
+    EXPECT_EQ(Ctl<QLabel>(fm, "StatusPanel2")->text(), "Letter");
     Printer().Reset();
 }
 

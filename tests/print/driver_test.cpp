@@ -98,7 +98,7 @@ protected:
         Printer().SelectPrinter(QString::fromStdString(queue));
         EXPECT_TRUE(Printer().HasOutput()) << queue;
         const auto since = fs::file_time_type::clock::now();
-        form_->PrintBtn->click();
+        Ctl<QPushButton>(form_, "PrintBtn")->click();
         EXPECT_TRUE(errors_.empty()) << errors_[0];
         const fs::path out = WaitForJob(queue, since, std::chrono::seconds(120));
         EXPECT_FALSE(out.empty()) << queue << " wrote nothing";
@@ -209,10 +209,10 @@ TEST_F(DriverTest, RasterDriverPrintsOnItsDefaultPaperAt600Dpi) {
 TEST_F(DriverTest, PreviewFollowsThePaper) {
     auto previewRatio = [&](const char* queue) {
         Printer().SelectPrinter(queue);
-        form_->ScrSizeBtn->click();
+        Ctl<QPushButton>(form_, "ScrSizeBtn")->click();
         QCoreApplication::processEvents();
         const double page = double(Printer().PageWidth()) / Printer().PageHeight();
-        const double preview = double(form_->PaintBox1->ClientWidth()) / form_->PaintBox1->ClientHeight();
+        const double preview = double(Ctl<TPaintBox>(form_, "PaintBox1")->ClientWidth()) / Ctl<TPaintBox>(form_, "PaintBox1")->ClientHeight();
         EXPECT_NEAR(preview, page, 0.02) << queue;
         return preview;
     };
@@ -253,7 +253,7 @@ TEST_F(DriverTest, SetupDialogChoicesOverrideThePrintersDefaults) {
         printers->setCurrentIndex(printers->findText("VorinthTestPWGA4"));
         ClickAccept(dialog);
     });
-    form_->PrinterSetBtn->click();
+    Ctl<QPushButton>(form_, "PrinterSetBtn")->click();
     EXPECT_EQ(Printer().OutputName().toStdString(), "VorinthTestPWGA4");
     EXPECT_EQ(paperOf(), "A4");
     EXPECT_EQ(Printer().Native().pageLayout().orientation(), QPageLayout::Portrait);
@@ -274,7 +274,7 @@ TEST_F(DriverTest, SetupDialogChoicesOverrideThePrintersDefaults) {
         dialog->findChild<QAbstractButton*>("properties")->click();
         ClickAccept(dialog);
     });
-    form_->PrinterSetBtn->click();
+    Ctl<QPushButton>(form_, "PrinterSetBtn")->click();
     EXPECT_EQ(paperOf(), "A5");
     EXPECT_EQ(Printer().Native().pageLayout().orientation(), QPageLayout::Landscape);
     EXPECT_GT(Printer().PageWidth(), Printer().PageHeight());

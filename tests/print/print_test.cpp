@@ -204,7 +204,7 @@ TEST_F(PrintTest, PrintToFileWritesTheSameSheet) {
 TEST_F(PrintTest, BareSheetGoesOutAsOneBitPageWithTheSamePixels) {
     const fs::path pdf = fs::path(tmp_.path().toStdString()) / "bare.pdf";
     Printer().SelectFile(QString::fromStdString(pdf.string()));
-    form_->PrintBtn->click();
+    Ctl<QPushButton>(form_, "PrintBtn")->click();
     ASSERT_TRUE(errors_.empty()) << errors_[0];
     const std::vector<PdfImage> images = Images(pdf);
     ASSERT_EQ(images.size(), 1u);
