@@ -278,4 +278,17 @@ void TIniFile::WriteInteger(std::string_view section, std::string_view key, int3
     }
 }
 
+std::string TIniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
+    const auto text = LoadFile(file_);
+    if (!text) return std::string(def);
+    const auto value = FindIniValue(*text, section, key);
+    return std::string(value ? *value : def);
+}
+
+void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+    const auto text = LoadFile(file_);
+    if (!text || value.find_first_of("\r\n") != std::string_view::npos) throw SettingsWriteError(file_);
+    if (!ReplaceFile(file_, SetIniValue(*text, section, key, value))) throw SettingsWriteError(file_);
+}
+
 }  // namespace vorinth

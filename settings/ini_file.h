@@ -30,6 +30,12 @@ public:
     // Stores value as decimal text. The file is replaced as a whole or not at all.
     void WriteInteger(std::string_view section, std::string_view key, int32_t value);
 
+    // The key's text with surrounding blanks trimmed, or def; a value stored with WriteString
+    // reads back as it was unless it begins or ends with blanks.
+    std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;
+    // Refuses (SettingsWriteError) a value with a line break, which would end the line early.
+    void WriteString(std::string_view section, std::string_view key, std::string_view value);
+
 private:
     std::filesystem::path file_;
 };
