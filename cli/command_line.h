@@ -1,6 +1,8 @@
 #pragma once
 // The command line: `vorinth --export FILE [options]`, `--help`, `--version`. It runs the same model
 // code as the windows and never opens a display: no application object is made on this path.
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <optional>

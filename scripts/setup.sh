@@ -11,6 +11,7 @@ packages=(
   cups printer-driver-cups-pdf poppler-utils
   xvfb xauth imagemagick libx11-dev
   fonts-ipafont-gothic fonts-liberation2 fontconfig
+  zlib1g-dev libcups2-dev libpng-dev librsvg2-bin
 )
 
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
