@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/canvas.h"
+#include "platform/numeric.h"
 #include "sheet/flap.h"
 
 namespace vorinth {
@@ -21,11 +22,24 @@ std::vector<TSglPoint> CutContourOf(const TTriangle& corners, const std::array<s
                                     bool withFlaps) {
     std::vector<TSglPoint> contour;
     for (int i = 0; i < 3; ++i) {
-        contour.push_back(corners[i]);
-        if (withFlaps) {
-            contour.push_back(flaps[i][0]);
-            contour.push_back(flaps[i][1]);
+        const TSglPoint a = corners[i], b = corners[(i + 1) % 3];
+        contour.push_back(a);
+        if (!withFlaps) continue;
+        const TSglPoint fa = flaps[i][0], fb = flaps[i][1];
+        // On a short edge with a wide, flat flap the slanted sides cross before they reach the
+        // flap width; the printed flap is then a bow tie, but the piece to cut ends where they meet.
+        const Extended ex = static_cast<Extended>(b.x) - a.x, ey = static_cast<Extended>(b.y) - a.y;
+        const Extended along = (static_cast<Extended>(fb.x) - fa.x) * ex + (static_cast<Extended>(fb.y) - fa.y) * ey;
+        if (along >= 0) {
+            contour.push_back(fa);
+            contour.push_back(fb);
+            continue;
         }
+        // Where a -> fa meets b -> fb.
+        const Extended dax = static_cast<Extended>(fa.x) - a.x, day = static_cast<Extended>(fa.y) - a.y;
+        const Extended dbx = static_cast<Extended>(fb.x) - b.x, dby = static_cast<Extended>(fb.y) - b.y;
+        const Extended t = Div(ex * dby - ey * dbx, dax * dby - day * dbx);
+        contour.push_back(TSglPoint{Sgl(a.x + t * dax), Sgl(a.y + t * day)});
     }
     return contour;
 }

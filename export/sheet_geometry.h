@@ -24,7 +24,7 @@ struct ExportFace {
     bool Turned = false;
     TTriangle Corners{};                              // P0, P1, P2 after the face's turn
     std::array<std::array<TSglPoint, 2>, 3> Flaps{};  // outer corners of the flap on edge i, from its start
-    std::vector<TSglPoint> CutContour;                // closed: the last point joins the first
+    std::vector<TSglPoint> CutContour;                // closed: the last point joins the first; no crossings
     std::vector<FoldLine> Folds;                      // the edges that carry flaps
     MmRect ImageBox;                                  // the face image stretched over the corners' box
 };
@@ -40,6 +40,7 @@ struct SheetGeometry {
 SheetGeometry BuildSheetGeometry(const ExportPage& page, const SheetSettings& settings, const TTriangle& triangle);
 
 // The cut contour of one face: each edge with its flap swung out, or the bare triangle without flaps.
+// A flap whose slanted sides cross is cut as the triangle up to their meeting point.
 std::vector<TSglPoint> CutContourOf(const TTriangle& corners, const std::array<std::array<TSglPoint, 2>, 3>& flaps,
                                     bool withFlaps);
 

@@ -116,7 +116,9 @@ TEST(SheetGeometry, MatchesThePrintedRaster) {
 TEST(SheetGeometry, CutContourAndFolds) {
     struct Case {
         SheetSettings s;
-    } cases[] = {{{48, 48, 48, 5, 60}}, {{30, 50, 40, 2, 45}}, {{48, 48, 48, 0, 60}}, {{60, 50, 70, 10, 90}}};
+    } cases[] = {{{48, 48, 48, 5, 60}}, {{30, 50, 40, 2, 45}}, {{48, 48, 48, 0, 60}}, {{60, 50, 70, 10, 90}},
+                 {{10, 12, 14, 15, 10}},    // every flap's sides cross
+                 {{40, 40, 12, 8, 30}}};    // only the short edge's do
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.s.SideA) + "/" + std::to_string(c.s.FlapWidth));
         const SheetGeometry geo = BuildSheetGeometry(Page({210, 297}, {}, 150), c.s, TriangleOf(c.s));
@@ -124,13 +126,19 @@ TEST(SheetGeometry, CutContourAndFolds) {
         const double sides[3] = {double(c.s.SideA), double(c.s.SideB), double(c.s.SideC)};
         const double half = (sides[0] + sides[1] + sides[2]) / 2;
         const double triArea = std::sqrt(half * (half - sides[0]) * (half - sides[1]) * (half - sides[2]));
-        const double w = c.s.FlapWidth, run = w / std::tan(c.s.FlapAngleDeg * M_PI / 180);
+        const double w = c.s.FlapWidth, slope = std::tan(c.s.FlapAngleDeg * M_PI / 180), run = w / slope;
         double expected = triArea;
-        if (w > 0)
-            for (double edge : sides) expected += w * (edge + edge - 2 * run) / 2;
+        size_t points = 3;
+        for (double edge : sides) {
+            if (w == 0) continue;
+            // A trapezoid, or where the slanted sides meet below the flap width, a triangle.
+            const bool crossed = 2 * run > edge;
+            expected += crossed ? edge * edge / 4 * slope : w * (edge + edge - 2 * run) / 2;
+            points += crossed ? 1 : 2;
+        }
         for (const ExportFace& f : geo.Faces) {
             const auto& pts = f.CutContour;
-            ASSERT_EQ(pts.size(), w > 0 ? 9u : 3u);
+            ASSERT_EQ(pts.size(), points);
             double area = 0;
             for (size_t i = 0; i < pts.size(); ++i) {
                 const TSglPoint a = pts[i], b = pts[(i + 1) % pts.size()];
@@ -277,4 +285,28 @@ TEST(AtomicFile, ReplacesWholeAndLeavesNothingOnFailure) {
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
     EXPECT_EQ(vorinth::testing::ReadBytes(file), "new");
+}
+
+TEST(ExportPage, PapersTurnWithTheirMargins) {
+    ExportPage p;
+    p.Paper = *NamedPaper("letter");
+    p.Margins = PageMargins{1, 2, 3, 4};
+    p.Dpi = 100;
+    const ExportPage l = Landscaped(p);
+    EXPECT_EQ(l.Paper.WidthMm, p.Paper.HeightMm);
+    EXPECT_EQ(l.Paper.HeightMm, p.Paper.WidthMm);
+    // Turned counter-clockwise: the top edge goes left, the right edge up.
+    EXPECT_EQ(l.Margins.Left, 2);
+    EXPECT_EQ(l.Margins.Top, 3);
+    EXPECT_EQ(l.Margins.Right, 4);
+    EXPECT_EQ(l.Margins.Bottom, 1);
+    EXPECT_EQ(l.WidthPx(), MmToPixels(279.4L - 6, 100));
+    EXPECT_TRUE(l.Landscape());
+
+    const struct {
+        PaperSize size;
+        const char* described;
+    } cases[] = {{{297, 210}, "A4"}, {{176, 250}, "B5"}, {{215.9L, 355.6L}, "Legal"}, {{100, 150.5L}, "100 x 150.5 mm"}};
+    for (const auto& c : cases) EXPECT_EQ(DescribePaper(c.size), c.described);
+    EXPECT_FALSE(NamedPaper("A6"));
 }
