@@ -113,20 +113,23 @@ std::string WriteSvg(const SheetGeometry& sheet, const TBitmap* faceImage, const
     }
     svg += "    </g>\n  </g>\n";
 
-    svg += "  <g id=\"cut\" inkscape:groupmode=\"layer\" inkscape:label=\"Cut\" fill=\"none\" stroke=\"" +
-           std::string(style.CutColor) + "\" stroke-width=\"" + Num(style.CutStrokeMm) + "\">\n";
+    // Cut and fold paths carry their own style: some cutters' importers ignore what a group passes on.
+    const std::string cutStyle = "fill=\"none\" stroke=\"" + std::string(style.CutColor) + "\" stroke-width=\"" +
+                                 Num(style.CutStrokeMm) + "\"";
+    svg += "  <g id=\"cut\" inkscape:groupmode=\"layer\" inkscape:label=\"Cut\">\n";
     for (size_t i = 0; i < sheet.Faces.size(); ++i)
         svg += "    <path id=\"cut-" + std::to_string(i + 1) + "\" d=\"" + ClosedPath(sheet.Faces[i].CutContour) +
-               "\"/>\n";
+               "\" " + cutStyle + "/>\n";
     svg += "  </g>\n";
 
     // Flaps fold away from the printed side: mountain folds as seen from the front.
-    svg += "  <g id=\"fold\" inkscape:groupmode=\"layer\" inkscape:label=\"Fold\" fill=\"none\" stroke=\"" +
-           std::string(style.FoldColor) + "\" stroke-width=\"" + Num(style.FoldStrokeMm) +
-           "\" stroke-dasharray=\"" + style.FoldDash + "\">\n";
+    const std::string foldStyle = "fill=\"none\" stroke=\"" + std::string(style.FoldColor) + "\" stroke-width=\"" +
+                                  Num(style.FoldStrokeMm) + "\" stroke-dasharray=\"" + style.FoldDash + "\"";
+    svg += "  <g id=\"fold\" inkscape:groupmode=\"layer\" inkscape:label=\"Fold\">\n";
     for (size_t i = 0; i < sheet.Faces.size(); ++i)
         for (const FoldLine& l : sheet.Faces[i].Folds)
-            svg += "    <path class=\"mountain\" d=\"M " + Point(l.From) + " L " + Point(l.To) + "\"/>\n";
+            svg += "    <path class=\"mountain\" d=\"M " + Point(l.From) + " L " + Point(l.To) + "\" " + foldStyle +
+                   "/>\n";
     svg += "  </g>\n</svg>\n";
     return svg;
 }

@@ -320,5 +320,21 @@ TEST(TIniFileWrite, FullDiskLeavesTheOldFileWhole) {
     EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"v.ini"});
 }
 
+// ---- text values ----
+
+TEST(TIniFileStrings, RoundTripBesideIntegersAndRefuseLineBreaks) {
+    TempDir dir;
+    const auto file = dir / "v.ini";
+    WriteBytes(file, "; mine\r\n[TMainFm]\r\nFlange=7\r\n");
+    TIniFile ini(file);
+    EXPECT_EQ(ini.ReadString("Export", "Folder", "none"), "none");
+    ini.WriteString("Export", "Folder", "/home/a b/カット=1;x");
+    EXPECT_EQ(ini.ReadString("export", "FOLDER", ""), "/home/a b/カット=1;x");
+    EXPECT_EQ(ini.ReadInteger("TMainFm", "Flange", 0), 7);
+    EXPECT_EQ(ReadBytes(file), "; mine\r\n[TMainFm]\r\nFlange=7\r\n[Export]\r\nFolder=/home/a b/カット=1;x\r\n");
+    for (const char* bad : {"a\nb", "a\rb"}) EXPECT_THROW(ini.WriteString("Export", "Folder", bad), SettingsWriteError);
+    EXPECT_EQ(ini.ReadString("Export", "Folder", ""), "/home/a b/カット=1;x");
+}
+
 }  // namespace
 }  // namespace vorinth
