@@ -310,3 +310,45 @@ TEST(ExportPage, PapersTurnWithTheirMargins) {
     for (const auto& c : cases) EXPECT_EQ(DescribePaper(c.size), c.described);
     EXPECT_FALSE(NamedPaper("A6"));
 }
+
+// The layout accepts a corner on the row just below the printable area, which the printer's page
+// does not have; the paper must not show it either.
+TEST(Png, PaperHoldsOnlyThePrintersRows) {
+    const SheetSettings s;
+    const TTriangle tri = TriangleOf(s);
+    const struct {
+        PageMargins margins;
+        int32_t left, top;  // in pixels at 100 dpi
+    } cases[] = {{{}, 0, 0}, {{2.54L, 0, 0, 0}, 10, 0}, {{2.54L, 5.08L, 2.54L, 0}, 10, 20}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.left * 100 + c.top);
+        ExportPage page = Page({210, 297}, c.margins, 100);
+        // The apex row of the first upright faces becomes the row just below the printable area.
+        int32_t apexRow = -1;
+        PixelBuffer scratch(1, 1);
+        TCanvas scratchCanvas(&scratch);
+        DrawSheet(scratchCanvas, page.Scale(), page.WidthPx(), page.HeightPx(), s, tri, nullptr, nullptr,
+                  [&](const SheetFace& f) {
+                      if (f.Drawn && !f.Turned && apexRow < 0)
+                          apexRow = FaceToDevice(page.Scale(), f.Origin, f.Vertices[2]).Y;
+                  });
+        ASSERT_GT(apexRow, 0);
+        page.PrintableWidthPx = page.WidthPx();
+        page.PrintableHeightPx = apexRow;
+        const int32_t w = *page.PrintableWidthPx, h = apexRow;
+
+        int32_t faces = 0;
+        const PixelBuffer paper = RenderPaper(page, s, tri, nullptr, &faces);
+        PixelBuffer printed(w, h);
+        TCanvas canvas(&printed);
+        ASSERT_EQ(RenderSheetPage(canvas, page.Scale(), w, h, s, tri, nullptr), faces);
+        ASSERT_GT(faces, 0);
+        int64_t differing = 0;
+        for (int32_t y = 0; y < paper.Height(); ++y)
+            for (int32_t x = 0; x < paper.Width(); ++x) {
+                const bool inside = x >= c.left && y >= c.top && x < c.left + w && y < c.top + h;
+                differing += paper.Get(x, y) != (inside ? printed.Get(x - c.left, y - c.top) : clWhite);
+            }
+        EXPECT_EQ(differing, 0);
+    }
+}
