@@ -34,7 +34,9 @@ const char* const kMainSection = "TMainFm";
 
 [[noreturn]] void Usage(std::string message) { throw UsageError{std::move(message)}; }
 
-std::string Quote(std::string_view name, std::string_view value) { return std::string(name) + " " + std::string(value); }
+std::string Quote(std::string_view name, std::string_view value) {
+    return std::string(name) + " " + std::string(value);
+}
 
 std::optional<int64_t> WholeNumber(std::string_view text) {
     int64_t v = 0;
@@ -220,7 +222,8 @@ ExportPage ChoosePage(const CliRequest& r, CliContext& ctx) {
         page.PrintableHeightPx.reset();
     }
     if (r.Margin) {
-        const Extended limit = std::min(kMarginMax, (std::min(page.Paper.WidthMm, page.Paper.HeightMm) - kMinPrintable) / 2);
+        const Extended limit =
+            std::min(kMarginMax, (std::min(page.Paper.WidthMm, page.Paper.HeightMm) - kMinPrintable) / 2);
         if (*r.Margin > limit)
             Usage("--margin " + Mm(*r.Margin) + ": too wide for " + DescribePaper(page.Paper) + "; allowed 0 to " +
                   Mm(std::floor(limit * 10) / 10) + " mm");
@@ -292,9 +295,8 @@ int RunExport(const CliRequest& r, CliContext& ctx) {
 }  // namespace
 
 bool WantsCommandLine(std::span<const std::string_view> args) {
-    return std::any_of(args.begin(), args.end(), [](std::string_view a) {
-        return FindOption(a.substr(0, a.find('='))) != nullptr;
-    });
+    return std::any_of(args.begin(), args.end(),
+                       [](std::string_view a) { return FindOption(a.substr(0, a.find('='))) != nullptr; });
 }
 
 CliRequest ParseCommandLine(std::span<const std::string_view> args) {
@@ -314,13 +316,15 @@ CliRequest ParseCommandLine(std::span<const std::string_view> args) {
             } else if (i + 1 < args.size() && !args[i + 1].starts_with("--")) {
                 value = args[++i];
             } else {
-                Usage(std::string(name) + ": missing value " + std::string(option->Value) + "; " + std::string(option->Help));
+                Usage(std::string(name) + ": missing value " + std::string(option->Value) + "; " +
+                      std::string(option->Help));
             }
         } else if (eq != std::string_view::npos) {
             Usage(std::string(name) + ": takes no value");
         }
         if (option->Run) {
-            if (r.Command) Usage(std::string(name) + ": only one of the commands at a time, " + *r.Command + " was given");
+            if (r.Command)
+                Usage(std::string(name) + ": only one of the commands at a time, " + *r.Command + " was given");
             r.Command = std::string(name);
         }
         if (option->Apply) option->Apply(r, value);

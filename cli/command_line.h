@@ -58,7 +58,7 @@ struct CliOption {
     std::string_view Value;  // the value's placeholder in the help; empty for a flag
     std::string_view Help;
     std::function<void(CliRequest&, std::string_view value)> Apply;  // throws UsageError
-    std::function<int(const CliRequest&, CliContext&)> Run;           // set for commands only
+    std::function<int(const CliRequest&, CliContext&)> Run;          // set for commands only
 };
 
 const std::vector<CliOption>& CliOptions();

@@ -23,14 +23,15 @@ GeneratorSettings LoadGeneratorSettings(const TIniFile& ini) {
     if (g.ColDiv > g.UseCol) g.UseCol = g.ColDiv;
     g.Keys.assign(static_cast<size_t>(g.ColDiv), clBlack);
     for (int32_t k = 0; k < g.ColDiv; ++k)
-        g.Keys[static_cast<size_t>(k)] = ini.ReadInteger(kSection, "Color" + std::to_string(k), (k / (g.ColDiv - 1)) * 16777215);
+        g.Keys[static_cast<size_t>(k)] =
+            ini.ReadInteger(kSection, "Color" + std::to_string(k), (k / (g.ColDiv - 1)) * 16777215);
     // The window's start-up passes the key count through its track bar, which resamples the keys.
     ResampleKeyColors(g.Keys, g.ColDiv);
     return g;
 }
 
-void GrowFaceImage(const GeneratorSettings& settings, const TTriangle& triangle, int32_t generations,
-                   uint32_t seed, int32_t width, TBitmap& image) {
+void GrowFaceImage(const GeneratorSettings& settings, const TTriangle& triangle, int32_t generations, uint32_t seed,
+                   int32_t width, TBitmap& image) {
     Hodgepodge automaton;
     automaton.SetResolution(settings.PtnW);
     automaton.UseCol = settings.UseCol;

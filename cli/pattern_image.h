@@ -23,7 +23,7 @@ GeneratorSettings LoadGeneratorSettings(const TIniFile& ini);
 // Seeds the automaton from `seed` as the first Run after start does from its fresh generator (seed
 // 0 is exactly that), steps it `generations` times at the default coefficients and draws the face
 // image for the triangle, width pixels wide.
-void GrowFaceImage(const GeneratorSettings& settings, const TTriangle& triangle, int32_t generations,
-                   uint32_t seed, int32_t width, TBitmap& image);
+void GrowFaceImage(const GeneratorSettings& settings, const TTriangle& triangle, int32_t generations, uint32_t seed,
+                   int32_t width, TBitmap& image);
 
 }  // namespace vorinth

@@ -11,7 +11,9 @@ namespace vorinth {
 class ExportWriteError : public std::runtime_error {
 public:
     ExportWriteError(const std::filesystem::path& file, std::string reason)
-        : std::runtime_error("cannot write " + file.string() + ": " + reason), file_(file), reason_(std::move(reason)) {}
+        : std::runtime_error("cannot write " + file.string() + ": " + reason),
+          file_(file),
+          reason_(std::move(reason)) {}
     const std::filesystem::path& File() const { return file_; }
     const std::string& Reason() const { return reason_; }
 

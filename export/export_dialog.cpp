@@ -67,8 +67,9 @@ SheetSaveOutcome SaveSheetWithDialog(QWidget* parent, TPrinter& printer, const S
     const QString name = QString::fromStdString(SuggestedFileName(request.Settings, request.Format));
     const QString folder = LastFolder(request.SettingsFile);
     const QString suggested = folder.isEmpty() ? name : folder + QLatin1Char('/') + name;
-    QString file = dialogs.AskFileName(parent, svg ? QStringLiteral("カットファイルを保存") : QStringLiteral("画像を保存"),
-                                       suggested, svg ? QStringLiteral("SVG (*.svg)") : QStringLiteral("PNG (*.png)"));
+    QString file =
+        dialogs.AskFileName(parent, svg ? QStringLiteral("カットファイルを保存") : QStringLiteral("画像を保存"),
+                            suggested, svg ? QStringLiteral("SVG (*.svg)") : QStringLiteral("PNG (*.png)"));
     if (file.isEmpty()) return outcome;
     if (ExportFormatOf(ToPath(file)) != request.Format) file += svg ? QStringLiteral(".svg") : QStringLiteral(".png");
 
@@ -83,11 +84,14 @@ SheetSaveOutcome SaveSheetWithDialog(QWidget* parent, TPrinter& printer, const S
         const ExportResult result = ExportSheet(job);
         outcome.Saved = true;
         outcome.File = file;
-        outcome.Message = QStringLiteral("%1 を保存しました (%2)")
-                              .arg(QFileInfo(file).fileName(), QString::fromStdString(DescribeExport(result, job.Page)));
+        outcome.Message =
+            QStringLiteral("%1 を保存しました (%2)")
+                .arg(QFileInfo(file).fileName(), QString::fromStdString(DescribeExport(result, job.Page)));
         if (standIn) outcome.Message += QStringLiteral("。プリンターがないため A4 600 dpi の代用ページです");
     } catch (const ExportWriteError& e) {
-        dialogs.ShowError(parent, QStringLiteral("%1 に書き込めません: %2").arg(FromPath(e.File()), QString::fromStdString(e.Reason())));
+        dialogs.ShowError(
+            parent,
+            QStringLiteral("%1 に書き込めません: %2").arg(FromPath(e.File()), QString::fromStdString(e.Reason())));
         return outcome;
     } catch (const std::exception& e) {
         dialogs.ShowError(parent, QStringLiteral("保存できません: %1").arg(QString::fromStdString(e.what())));

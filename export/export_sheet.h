@@ -23,10 +23,10 @@ constexpr int32_t kMaxPngDpi = 600;
 struct ExportJob {
     std::filesystem::path File;
     ExportFormat Format = ExportFormat::Svg;
-    ExportPage Page;                  // for the SVG its resolution picks the faces, as the printer's does
+    ExportPage Page;  // for the SVG its resolution picks the faces, as the printer's does
     SheetSettings Settings;
     const TBitmap* FaceImage = nullptr;  // kSheetFaceImageWidth wide, or none
-    std::optional<int32_t> PngDpi;    // the PNG's resolution; the page's own when not given
+    std::optional<int32_t> PngDpi;       // the PNG's resolution; the page's own when not given
 };
 
 struct ExportResult {

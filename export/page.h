@@ -20,9 +20,9 @@ struct PageMargins {
 };
 
 struct ExportPage {
-    PaperSize Paper;          // the whole sheet of paper, in its orientation
-    PageMargins Margins;      // the printable area's distance from each paper edge
-    int32_t Dpi = 600;        // the raster that picks the faces (the printer's resolution)
+    PaperSize Paper;      // the whole sheet of paper, in its orientation
+    PageMargins Margins;  // the printable area's distance from each paper edge
+    int32_t Dpi = 600;    // the raster that picks the faces (the printer's resolution)
     // The printable area in device pixels; the printer's own figure when known, so that the faces
     // are those of its page even where its rounding differs from ours.
     std::optional<int32_t> PrintableWidthPx, PrintableHeightPx;

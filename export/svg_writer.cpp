@@ -65,8 +65,9 @@ std::string WriteSvg(const SheetGeometry& sheet, const TBitmap* faceImage, const
     std::string svg;
     svg.reserve(4096 + sheet.Faces.size() * 1024);
     svg += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n";
-    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\"\n"
-           "     xmlns:inkscape=\"http://www.inkscape.org/namespaces/inkscape\" version=\"1.1\"\n";
+    svg +=
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\"\n"
+        "     xmlns:inkscape=\"http://www.inkscape.org/namespaces/inkscape\" version=\"1.1\"\n";
     svg += "     width=\"" + Num(page.Paper.WidthMm) + "mm\" height=\"" + Num(page.Paper.HeightMm) +
            "mm\" viewBox=\"0 0 " + Num(page.Paper.WidthMm) + " " + Num(page.Paper.HeightMm) + "\">\n";
     svg += "  <title>Vorinth " + std::to_string(st.SideA) + "-" + std::to_string(st.SideB) + "-" +
@@ -83,8 +84,8 @@ std::string WriteSvg(const SheetGeometry& sheet, const TBitmap* faceImage, const
         for (size_t i = 0; i < sheet.Faces.size(); ++i) {
             const ExportFace& f = sheet.Faces[i];
             svg += "    <clipPath id=\"face-clip-" + std::to_string(i + 1) +
-                   "\" clipPathUnits=\"userSpaceOnUse\"><path d=\"" +
-                   ClosedPath({f.Corners.begin(), f.Corners.end()}) + "\"/></clipPath>\n";
+                   "\" clipPathUnits=\"userSpaceOnUse\"><path d=\"" + ClosedPath({f.Corners.begin(), f.Corners.end()}) +
+                   "\"/></clipPath>\n";
         }
         svg += "  </defs>\n";
     }
@@ -96,8 +97,8 @@ std::string WriteSvg(const SheetGeometry& sheet, const TBitmap* faceImage, const
             const MmRect& b = f.ImageBox;
             // The clip sits on a group: on the <use> itself it would be scaled by the use's transform.
             svg += "    <g clip-path=\"url(#face-clip-" + std::to_string(i + 1) + ")\"><use xlink:href=\"#" +
-                   (f.Turned ? "turned-face-image" : "face-image") + "\" transform=\"matrix(" + Num(b.Width) +
-                   " 0 0 " + Num(b.Height) + " " + Num(b.X) + " " + Num(b.Y) + ")\"/></g>\n";
+                   (f.Turned ? "turned-face-image" : "face-image") + "\" transform=\"matrix(" + Num(b.Width) + " 0 0 " +
+                   Num(b.Height) + " " + Num(b.X) + " " + Num(b.Y) + ")\"/></g>\n";
         }
     }
     svg += "    <g fill=\"none\" stroke=\"#000000\" stroke-width=\"" + Num(style.PrintStrokeMm) +
@@ -107,15 +108,15 @@ std::string WriteSvg(const SheetGeometry& sheet, const TBitmap* faceImage, const
         std::string d = ClosedPath({f.Corners.begin(), f.Corners.end()});
         if (st.FlapWidth > 0)
             for (int e = 0; e < 3; ++e)
-                d += " M " + Point(f.Corners[e]) + " L " + Point(f.Flaps[e][0]) + " L " + Point(f.Flaps[e][1]) +
-                     " L " + Point(f.Corners[(e + 1) % 3]);
+                d += " M " + Point(f.Corners[e]) + " L " + Point(f.Flaps[e][0]) + " L " + Point(f.Flaps[e][1]) + " L " +
+                     Point(f.Corners[(e + 1) % 3]);
         svg += "      <path id=\"face-" + std::to_string(i + 1) + "\" d=\"" + d + "\"/>\n";
     }
     svg += "    </g>\n  </g>\n";
 
     // Cut and fold paths carry their own style: some cutters' importers ignore what a group passes on.
-    const std::string cutStyle = "fill=\"none\" stroke=\"" + std::string(style.CutColor) + "\" stroke-width=\"" +
-                                 Num(style.CutStrokeMm) + "\"";
+    const std::string cutStyle =
+        "fill=\"none\" stroke=\"" + std::string(style.CutColor) + "\" stroke-width=\"" + Num(style.CutStrokeMm) + "\"";
     svg += "  <g id=\"cut\" inkscape:groupmode=\"layer\" inkscape:label=\"Cut\">\n";
     for (size_t i = 0; i < sheet.Faces.size(); ++i)
         svg += "    <path id=\"cut-" + std::to_string(i + 1) + "\" d=\"" + ClosedPath(sheet.Faces[i].CutContour) +

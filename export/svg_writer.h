@@ -11,8 +11,8 @@ namespace vorinth {
 struct SvgStyle {
     const char* CutColor = "#ff0000";
     const char* FoldColor = "#0000ff";
-    double PrintStrokeMm = 0.05;   // about a printer pixel, like the printed lines
-    double CutStrokeMm = 0.025;    // a hairline, as laser cutters expect
+    double PrintStrokeMm = 0.05;  // about a printer pixel, like the printed lines
+    double CutStrokeMm = 0.025;   // a hairline, as laser cutters expect
     double FoldStrokeMm = 0.2;
     const char* FoldDash = "1.5,1";
 };

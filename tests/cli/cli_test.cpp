@@ -34,8 +34,8 @@ struct Ran {
 };
 
 struct RunOptions {
-    bool Unprivileged = false;               // as nobody, where we are root
-    std::vector<std::string> ExtraEnv;       // NAME=value added after the display is removed
+    bool Unprivileged = false;          // as nobody, where we are root
+    std::vector<std::string> ExtraEnv;  // NAME=value added after the display is removed
 };
 
 Ran RunVorinth(const std::vector<std::string>& args, const fs::path& cwd, const RunOptions& opt = {}) {
@@ -101,11 +101,15 @@ const BadCase kBadCases[] = {
     {"unknown paper", {"--export", "s.svg", "--paper", "A9"}, {"--paper A9", "A4, A3, A5, B5, Letter, Legal"}},
     {"paper too small", {"--export", "s.svg", "--paper", "10x20"}, {"--paper 10x20", "50 to 1000"}},
     {"margin", {"--export", "s.svg", "--margin", "60"}, {"--margin 60", "0 to 50 mm"}},
-    {"margin for the paper", {"--export", "s.svg", "--paper", "60x60", "--margin", "25"}, {"--margin 25", "0 to 20 mm"}},
+    {"margin for the paper",
+     {"--export", "s.svg", "--paper", "60x60", "--margin", "25"},
+     {"--margin 25", "0 to 20 mm"}},
     {"dpi", {"--export", "s.png", "--dpi", "1200"}, {"--dpi 1200", "72 to 600"}},
     {"dpi for SVG", {"--export", "s.svg", "--dpi", "300"}, {"--dpi", ".png"}},
     {"no generations", {"--export", "s.svg", "--pattern", "0"}, {"--pattern 0", "1 to 100000"}},
-    {"seed out of range", {"--export", "s.svg", "--pattern", "1", "--seed", "4294967296"}, {"--seed 4294967296", "0 to 4294967295"}},
+    {"seed out of range",
+     {"--export", "s.svg", "--pattern", "1", "--seed", "4294967296"},
+     {"--seed 4294967296", "0 to 4294967295"}},
     {"seed alone", {"--export", "s.svg", "--seed", "3"}, {"--seed", "--pattern"}},
     {"unknown option", {"--export", "s.svg", "--colour", "red"}, {"--colour", "unknown option"}},
     {"missing value", {"--export", "s.svg", "--flap"}, {"--flap", "missing value", "0 to 15"}},
@@ -139,7 +143,8 @@ TEST_P(BadCommandLine, OneLineNamingTheArgumentAndExit2) {
 INSTANTIATE_TEST_SUITE_P(Rows, BadCommandLine, ::testing::ValuesIn(kBadCases),
                          [](const ::testing::TestParamInfo<BadCase>& info) {
                              std::string n = info.param.name;
-                             std::replace_if(n.begin(), n.end(), [](char ch) { return !std::isalnum(ch); }, '_');
+                             std::replace_if(
+                                 n.begin(), n.end(), [](char ch) { return !std::isalnum(ch); }, '_');
                              return n;
                          });
 
@@ -189,10 +194,11 @@ TEST(CommandLine, PngAtTheChosenResolutionAndPaper) {
 
 TEST(CommandLine, PatternIsReproducibleFromItsSeed) {
     TempDir dir;
-    WriteBytes(dir / "v.ini", "[TImageMkFm]\nPtnW=40\nUseCol=32\nColDiv=3\nColor0=255\nColor1=65280\nColor2=16711680\n");
+    WriteBytes(dir / "v.ini",
+               "[TImageMkFm]\nPtnW=40\nUseCol=32\nColDiv=3\nColor0=255\nColor1=65280\nColor2=16711680\n");
     auto run = [&](const char* file, const char* seed) {
-        const Ran r = RunVorinth({"--export", file, "--settings", "v.ini", "--dpi", "100", "--pattern", "15", "--seed", seed},
-                                 dir.path());
+        const Ran r = RunVorinth(
+            {"--export", file, "--settings", "v.ini", "--dpi", "100", "--pattern", "15", "--seed", seed}, dir.path());
         EXPECT_EQ(r.Code, 0) << r.Err;
         return ReadBytes(dir / file);
     };

@@ -116,9 +116,9 @@ TEST(SheetGeometry, MatchesThePrintedRaster) {
 TEST(SheetGeometry, CutContourAndFolds) {
     struct Case {
         SheetSettings s;
-    } cases[] = {{{48, 48, 48, 5, 60}}, {{30, 50, 40, 2, 45}}, {{48, 48, 48, 0, 60}}, {{60, 50, 70, 10, 90}},
-                 {{10, 12, 14, 15, 10}},    // every flap's sides cross
-                 {{40, 40, 12, 8, 30}}};    // only the short edge's do
+    } cases[] = {{{48, 48, 48, 5, 60}},  {{30, 50, 40, 2, 45}},  {{48, 48, 48, 0, 60}},
+                 {{60, 50, 70, 10, 90}}, {{10, 12, 14, 15, 10}},  // every flap's sides cross
+                 {{40, 40, 12, 8, 30}}};                          // only the short edge's do
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.s.SideA) + "/" + std::to_string(c.s.FlapWidth));
         const SheetGeometry geo = BuildSheetGeometry(Page({210, 297}, {}, 150), c.s, TriangleOf(c.s));
@@ -306,7 +306,8 @@ TEST(ExportPage, PapersTurnWithTheirMargins) {
     const struct {
         PaperSize size;
         const char* described;
-    } cases[] = {{{297, 210}, "A4"}, {{176, 250}, "B5"}, {{215.9L, 355.6L}, "Legal"}, {{100, 150.5L}, "100 x 150.5 mm"}};
+    } cases[] = {
+        {{297, 210}, "A4"}, {{176, 250}, "B5"}, {{215.9L, 355.6L}, "Legal"}, {{100, 150.5L}, "100 x 150.5 mm"}};
     for (const auto& c : cases) EXPECT_EQ(DescribePaper(c.size), c.described);
     EXPECT_FALSE(NamedPaper("A6"));
 }

@@ -62,14 +62,15 @@ struct Rgb {
     int r, g, b;
 };
 Rgb ColourAt(const DecodedPng& png, double xMm, double yMm) {
-    const uint8_t* p = png.At(static_cast<uint32_t>(std::lround(xMm * kPxPerMm)), static_cast<uint32_t>(std::lround(yMm * kPxPerMm)));
+    const uint8_t* p =
+        png.At(static_cast<uint32_t>(std::lround(xMm * kPxPerMm)), static_cast<uint32_t>(std::lround(yMm * kPxPerMm)));
     return Rgb{p[0], p[1], p[2]};
 }
 ::testing::AssertionResult Is(Rgb got, Rgb want) {
     if (std::abs(got.r - want.r) < 40 && std::abs(got.g - want.g) < 40 && std::abs(got.b - want.b) < 40)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "colour " << got.r << "," << got.g << "," << got.b << " wanted "
-                                         << want.r << "," << want.g << "," << want.b;
+    return ::testing::AssertionFailure() << "colour " << got.r << "," << got.g << "," << got.b << " wanted " << want.r
+                                         << "," << want.g << "," << want.b;
 }
 
 TSglPoint Lerp(TSglPoint a, TSglPoint b, double t) {
