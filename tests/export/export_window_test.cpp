@@ -7,8 +7,10 @@
 #include "../settings/temp_dir.h"
 #include "app/main_form.h"
 #include "app/triangle.h"
+#include "cli/pattern_image.h"
 #include "export/export_dialog.h"
 #include "export/render_page.h"
+#include "pattern/image_mk_form.h"
 #include "platform/printer.h"
 #include "png_read.h"
 #include "settings/ini_file.h"
@@ -155,4 +157,33 @@ TEST(ExportWindow, UnwritableFileIsReported) {
     EXPECT_TRUE(log.errors[0].contains(QStringLiteral("に書き込めません"))) << log.errors[0].toStdString();
     EXPECT_TRUE(log.errors[0].contains(QStringLiteral("No such file or directory"))) << log.errors[0].toStdString();
     EXPECT_FALSE(fs::exists(dir / "vorinth.ini"));  // a failed save moves no folder into the settings
+}
+
+// The command line's --pattern grows the same face image the generator window shows after as many
+// generations from the same start, with the settings the window stored.
+TEST(ExportWindow, CommandLinePatternIsTheGeneratorsPattern) {
+    TempDir dir;
+    const fs::path ini = dir / "vorinth.ini";
+    vorinth::testing::WriteBytes(ini, "[TImageMkFm]\nPtnW=60\nUseCol=40\nColDiv=3\nColor0=255\nColor1=65280\n");
+    const TTriangle tri = ComputeTriangle(30, 50, 40);
+    constexpr int32_t generations = 12;
+
+    TImageMkFm generator(ini);
+    generator.SetTriangle(tri);
+    generator.RunCbx->setChecked(true);
+    const uint32_t start = GlobalRandom().State();
+    bool done = true;
+    for (int32_t i = 0; i <= generations; ++i) generator.IdleStep(done);  // the first call seeds
+    generator.RunCbx->setChecked(false);
+    ASSERT_TRUE(generator.PatternReady());
+    TBitmap fromWindow;
+    generator.MakeFaceImage(fromWindow, kSheetFaceImageWidth);
+
+    TBitmap fromCommandLine;
+    GrowFaceImage(LoadGeneratorSettings(TIniFile(ini)), tri, generations, start, kSheetFaceImageWidth, fromCommandLine);
+    ASSERT_EQ(fromCommandLine.Width(), fromWindow.Width());
+    ASSERT_EQ(fromCommandLine.Height(), fromWindow.Height());
+    const size_t bytes = size_t(fromWindow.Width()) * fromWindow.Height() * 3;
+    EXPECT_TRUE(std::equal(fromWindow.Pixels().Data(), fromWindow.Pixels().Data() + bytes,
+                           fromCommandLine.Pixels().Data()));
 }
