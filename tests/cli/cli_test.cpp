@@ -234,6 +234,7 @@ TEST(CommandLine, NeverOpensTheDisplay) {
     const Ran r = RunVorinth({"--export", "s.png", "--dpi", "72"}, dir.path(),
                              RunOptions{false, {"DISPLAY=:4242", "QT_QPA_PLATFORM=xcb"}});
     EXPECT_EQ(r.Code, 0) << r.Err;
+    EXPECT_TRUE(r.Err.empty()) << r.Err;  // nor a word from Qt about it
     EXPECT_TRUE(fs::exists(dir / "s.png"));
 }
 
