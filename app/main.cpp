@@ -13,8 +13,10 @@ int main(int argc, char** argv) {
     // Before any application object: the command line must run where there is no display.
     if (WantsCommandLine(argc, argv)) return CommandLineMain(argc, argv);
     TApplication app(argc, argv);
-    TApplication::setApplicationName(QStringLiteral("vorinth"));
-    TApplication::setApplicationDisplayName(QStringLiteral("Vorinth"));
+    // The X11 class names the desktop entry, so desktops group the windows under it. No display name:
+    // Qt would append it to every caption.
+    TApplication::setApplicationName(QStringLiteral("io.github.vorinth.Vorinth"));
+    TApplication::setDesktopFileName(QStringLiteral("io.github.vorinth.Vorinth"));
     // Where the fontconfig aliases are not installed, Qt still finds the Japanese fonts.
     QFont::insertSubstitutions(QStringLiteral("ＭＳ ゴシック"), {QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans Mono CJK JP")});
     QFont::insertSubstitutions(QStringLiteral("ＭＳ Ｐゴシック"), {QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")});

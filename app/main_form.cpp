@@ -7,8 +7,12 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <QScreen>
+#include <QWindow>
+
 #include "app/triangle.h"
 #include "platform/application.h"
+#include "platform/window_bounds.h"
 #include "platform/printer.h"
 #include "settings/ini_file.h"
 #include "sheet/sheet.h"
@@ -16,7 +20,6 @@
 namespace vorinth {
 
 namespace {
-const char* const kSection = "TMainFm";
 
 // Red question mark on a yellow disc; the disabled picture is the same in greys.
 QPixmap HelpGlyph(bool enabled) {
@@ -39,17 +42,16 @@ QPixmap HelpGlyph(bool enabled) {
 }  // namespace
 
 TMainFm::TMainFm(std::filesystem::path settingsFile, QWidget* parent)
-    : QWidget(parent), settingsFile_(std::move(settingsFile)) {
+    : TForm(std::move(settingsFile), "TMainFm", parent) {
     setObjectName(QStringLiteral("MainFm"));
     setWindowTitle(QStringLiteral("Vorinth"));
     setFont(UiFont(16));
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Button);
     CreateControls();
-    setMinimumSize(kMinPreview + kSplitterWidth + kPanelWidth, kMinPreview + kStatusHeight);
-    // Designed place: left 200, top 107, client area 603 x 539.
-    move(200, 107);
-    resize(603, 539);
+    setMinimumSize(kMinPreview + kSplitterWidth + kPanelWidth, kMinPanelHeight + kStatusHeight);
+    // Designed place: the frame at left 200, top 107, around a client area of 603 x 539.
+    SetDesignedBounds(200, 107, 603, 539);
     LayoutControls();
     AskCloseWithoutSaving = [this] {
         return QMessageBox::question(this, windowTitle(),
@@ -92,8 +94,10 @@ void TMainFm::CreateControls() {
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(false);
+    int panelNo = 0;
     for (int w : {160, 50}) {
         auto* panel = new QLabel(StatusBar1);
+        panel->setObjectName(QStringLiteral("StatusPanel%1").arg(++panelNo));
         panel->setFixedWidth(w);
         panel->setFrameShape(QFrame::Panel);
         panel->setFrameShadow(QFrame::Sunken);
@@ -160,15 +164,10 @@ void TMainFm::CreateControls() {
 
 void TMainFm::LayoutControls() {
     const int w = width(), h = height();
-    const int panelW = std::min(panelWidth_, std::max(0, w - kSplitterWidth));
     const int areaH = std::max(0, h - kStatusHeight);
     StatusBar1->setGeometry(0, areaH, w, h - areaH);
-    const int panelX = w - panelW;
     const int oldPanelW = Panel1->width(), oldPanelH = Panel1->height();
-    Panel1->setGeometry(panelX, 0, panelW, areaH);
-    Panel1->setVisible(panelW > 0);
-    Splitter1->setGeometry(std::max(0, panelX - kSplitterWidth), 0, kSplitterWidth, areaH);
-    PaintBox1->setGeometry(0, 0, std::max(0, panelX - kSplitterWidth), areaH);
+    const int panelW = DockRight(QRect(0, 0, w, areaH), panelWidth_, kSplitterWidth, 0, PaintBox1, Splitter1, Panel1);
     // Bottom-anchored buttons keep their distance to the panel's bottom edge (8 at design).
     PrinterSetBtn->move(PrinterSetBtn->x(), areaH - 30);
     SpeedButton1->move(SpeedButton1->x(), areaH - 30);
@@ -196,16 +195,6 @@ void TMainFm::SetClientHeight(int h) {
     LayoutControls();
 }
 
-QRect TMainFm::Bounds() const { return frameGeometry(); }
-
-void TMainFm::SetBounds(int left, int top, int w, int h) {
-    const QRect frame = frameGeometry(), client = geometry();
-    const int extraW = frame.width() - client.width(), extraH = frame.height() - client.height();
-    setGeometry(left + (client.x() - frame.x()), top + (client.y() - frame.y()), std::max(0, w - extraW),
-                std::max(0, h - extraH));
-    LayoutControls();
-}
-
 void TMainFm::Panel1Resize() {
     const int w = Panel1->width() - 2;
     for (TTrackBar* t : {SideLineTb1, SideLineTb2, SideLineTb3, FlangeTb, FlangeAngTb}) t->resize(w, t->height());
@@ -221,18 +210,16 @@ void TMainFm::showEvent(QShowEvent* e) {
 }
 
 void TMainFm::FormShow() {
-    const TIniFile ini(settingsFile_);
-    const QRect b = Bounds();
-    const int left = ini.ReadInteger(kSection, "Left", b.x());
-    const int top = ini.ReadInteger(kSection, "Top", b.y());
-    const int w = ini.ReadInteger(kSection, "Width", b.width());
-    const int h = ini.ReadInteger(kSection, "Height", b.height());
-    SideLineTb1->SetPosition(ini.ReadInteger(kSection, "SideLine1", SideLineTb1->Position()));
-    SideLineTb2->SetPosition(ini.ReadInteger(kSection, "SideLine2", SideLineTb2->Position()));
-    SideLineTb3->SetPosition(ini.ReadInteger(kSection, "SideLine3", SideLineTb3->Position()));
-    FlangeTb->SetPosition(ini.ReadInteger(kSection, "Flange", FlangeTb->Position()));
-    FlangeAngTb->SetPosition(ini.ReadInteger(kSection, "FlangeAng", FlangeAngTb->Position()));
-    SetBounds(left, top, w, h);
+    const TIniFile ini(SettingsFile());
+    const IntRect b = ReadBounds(ini);
+    const std::string& section = Section();
+    SideLineTb1->SetPosition(ini.ReadInteger(section, "SideLine1", SideLineTb1->Position()));
+    SideLineTb2->SetPosition(ini.ReadInteger(section, "SideLine2", SideLineTb2->Position()));
+    SideLineTb3->SetPosition(ini.ReadInteger(section, "SideLine3", SideLineTb3->Position()));
+    FlangeTb->SetPosition(ini.ReadInteger(section, "Flange", FlangeTb->Position()));
+    FlangeAngTb->SetPosition(ini.ReadInteger(section, "FlangeAng", FlangeAngTb->Position()));
+    SetBounds(b.X, b.Y, b.W, b.H);
+    LayoutControls();
     FDpiX = static_cast<float>(Printer().PixelsPerInchX());
     FDpiY = static_cast<float>(Printer().PixelsPerInchY());
     SideLineTbChange(SideLineTb1);
@@ -241,20 +228,19 @@ void TMainFm::FormShow() {
     PrmTbChange(FlangeTb);
     PrmTbChange(FlangeAngTb);
     FUpdating = false;
+    UpdateStatus();
 }
 
 bool TMainFm::FormCloseQuery() {
-    TIniFile ini(settingsFile_);
-    const QRect b = Bounds();
-    ini.WriteInteger(kSection, "Top", b.y());
-    ini.WriteInteger(kSection, "Left", b.x());
-    ini.WriteInteger(kSection, "Width", b.width());
-    ini.WriteInteger(kSection, "Height", b.height());
-    ini.WriteInteger(kSection, "SideLine1", SideLineTb1->Position());
-    ini.WriteInteger(kSection, "SideLine2", SideLineTb2->Position());
-    ini.WriteInteger(kSection, "SideLine3", SideLineTb3->Position());
-    ini.WriteInteger(kSection, "Flange", FlangeTb->Position());
-    ini.WriteInteger(kSection, "FlangeAng", FlangeAngTb->Position());
+    TIniUpdate ini(SettingsFile());
+    const std::string& section = Section();
+    WriteBounds(ini);
+    ini.WriteInteger(section, "SideLine1", SideLineTb1->Position());
+    ini.WriteInteger(section, "SideLine2", SideLineTb2->Position());
+    ini.WriteInteger(section, "SideLine3", SideLineTb3->Position());
+    ini.WriteInteger(section, "Flange", FlangeTb->Position());
+    ini.WriteInteger(section, "FlangeAng", FlangeAngTb->Position());
+    ini.Commit();
     return true;
 }
 
@@ -280,12 +266,18 @@ void TMainFm::SideLineTbChange(TTrackBar* sender) {
     if (a != sender->Position()) sender->SetPosition(a);
     FindControl<QLabel>(this, QStringLiteral("PrmStx%1").arg(n))->setText(QString::number(a));
     ComputeTriangle();
-    if (!FUpdating) RedrawPreview();
+    if (!FUpdating) {
+        RedrawPreview();
+        UpdateStatus();
+    }
 }
 
 void TMainFm::PrmTbChange(TTrackBar* sender) {
     FindControl<QLabel>(this, QStringLiteral("PrmStx%1").arg(sender->Tag))->setText(QString::number(sender->Position()));
-    if (!FUpdating) RedrawPreview();
+    if (!FUpdating) {
+        RedrawPreview();
+        UpdateStatus();
+    }
 }
 
 void TMainFm::ComputeTriangle() {
@@ -299,7 +291,7 @@ void TMainFm::RttBtnClick() {
     SideLineTb1->SetPosition(SideLineTb2->Position());
     SideLineTb2->SetPosition(SideLineTb3->Position());
     SideLineTb3->SetPosition(first);
-    struct Restore {
+    struct Restore {  // an error in a handler must not leave the preview frozen
         bool& flag;
         ~Restore() { flag = false; }
     } restore{FUpdating};
@@ -308,6 +300,7 @@ void TMainFm::RttBtnClick() {
     SideLineTbChange(SideLineTb3);
     FUpdating = false;
     RedrawPreview();
+    UpdateStatus();
 }
 
 void TMainFm::HotchpotchBtnClick() {
@@ -329,7 +322,17 @@ int32_t TMainFm::MmToDevY(float mm) const { return DeviceScale{FDpiX, FDpiY}.MmT
 void TMainFm::CorrectScreenScale() {
     TPrinter& printer = Printer();
     const int32_t pw = printer.PageWidth(), ph = printer.PageHeight();
-    const ClientResize change = CalibrationResize(PaintBox1->ClientWidth(), PaintBox1->ClientHeight(), pw, ph);
+    // The panel's controls stay in sight and the window on its screen; where the page's proportions
+    // would need less, the other dimension grows instead.
+    ClientLimits limits{minimumWidth(), minimumHeight(), QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+    if (const QScreen* screen = this->screen()) {
+        const FrameExtents f = ExpectedFrame(this);
+        const QRect avail = screen->availableGeometry();
+        limits.MaxW = avail.width() - f.Left - f.Right;
+        limits.MaxH = avail.height() - f.Top - f.Bottom;
+    }
+    const ClientResize change = CalibrationResizeWithin(PaintBox1->ClientWidth(), PaintBox1->ClientHeight(),
+                                                        ClientWidth(), ClientHeight(), pw, ph, limits);
     if (change.dWidth) SetClientWidth(ClientWidth() + change.dWidth);
     if (change.dHeight) SetClientHeight(ClientHeight() + change.dHeight);
     repaint();
@@ -342,10 +345,13 @@ void TMainFm::CorrectScreenScale() {
 
 void TMainFm::DrawSheet(TCanvas& canvas, int32_t widthPx, int32_t heightPx, const TBitmap* image,
                         const TBitmap* turnedImage) {
-    const SheetSettings settings{SideLineTb1->Position(), SideLineTb2->Position(), SideLineTb3->Position(),
-                                 FlangeTb->Position(), FlangeAngTb->Position()};
-    lastFaceCount_ = vorinth::DrawSheet(canvas, DeviceScale{FDpiX, FDpiY}, widthPx, heightPx, settings, FTriangle,
+    lastFaceCount_ = vorinth::DrawSheet(canvas, DeviceScale{FDpiX, FDpiY}, widthPx, heightPx, Settings(), FTriangle,
                                         image, turnedImage);
+}
+
+SheetSettings TMainFm::Settings() const {
+    return SheetSettings{SideLineTb1->Position(), SideLineTb2->Position(), SideLineTb3->Position(),
+                         FlangeTb->Position(), FlangeAngTb->Position()};
 }
 
 void TMainFm::RenderSheet(TCanvas& canvas, int32_t widthPx, int32_t heightPx) {
@@ -362,12 +368,17 @@ void TMainFm::RenderSheet(TCanvas& canvas, int32_t widthPx, int32_t heightPx) {
 void TMainFm::ScreenBtnClick() {
     CorrectScreenScale();
     RenderSheet(PaintBox1->Canvas(), PaintBox1->ClientWidth(), PaintBox1->ClientHeight());
+    if (lastFaceCount_ == 0) throw std::runtime_error(kNoFaceFits);
 }
 
 void TMainFm::PrintBtnClick() {
     TPrinter& printer = Printer();
     FDpiX = static_cast<float>(printer.PixelsPerInchX());
     FDpiY = static_cast<float>(printer.PixelsPerInchY());
+    // A page without a single face would only waste a sheet of paper.
+    if (CountSheetFaces(DeviceScale{FDpiX, FDpiY}, printer.PageWidth(), printer.PageHeight(), Settings(),
+                        FTriangle) == 0)
+        throw std::runtime_error(kNoFaceFits);
     printer.BeginDoc();
     try {
         RenderSheet(printer.Canvas(), printer.PageWidth(), printer.PageHeight());
@@ -384,6 +395,27 @@ void TMainFm::ScrSizeBtnClick() { CorrectScreenScale(); }
 void TMainFm::PrinterSetBtnClick() {
     Printer().ExecuteSetupDialog(this);
     CorrectScreenScale();
+    UpdateStatus();
+}
+
+int32_t TMainFm::PrinterFaceCount() const {
+    // The printer's layout, which may hold a face more or less than the preview's near the edges.
+    TPrinter& printer = Printer();
+    const DeviceScale scale{static_cast<float>(printer.PixelsPerInchX()), static_cast<float>(printer.PixelsPerInchY())};
+    return CountSheetFaces(scale, printer.PageWidth(), printer.PageHeight(), Settings(), FTriangle);
+}
+
+QString TMainFm::PaperName() const {
+    TPrinter& printer = Printer();
+    if (!printer.HasOutput()) return QStringLiteral("A4");
+    return printer.Native().pageLayout().pageSize().name();
+}
+
+void TMainFm::UpdateStatus() {
+    const int32_t faces = PrinterFaceCount();
+    FindControl<QLabel>(this, QStringLiteral("StatusPanel1"))->setText(QStringLiteral("%1 面 / 枚").arg(faces));
+    FindControl<QLabel>(this, QStringLiteral("StatusPanel2"))->setText(PaperName());
+    if (OnSheetChanged) OnSheetChanged();
 }
 
 }  // namespace vorinth

@@ -5,17 +5,18 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QToolButton>
-#include <QWidget>
 #include <filesystem>
 #include <functional>
 
-#include "app/pattern_link.h"
+#include "pattern/pattern_link.h"
 #include "platform/controls.h"
+#include "platform/form.h"
 #include "platform/types.h"
+#include "sheet/layout.h"
 
 namespace vorinth {
 
-class TMainFm : public QWidget {
+class TMainFm : public TForm {
     Q_OBJECT
 public:
     explicit TMainFm(std::filesystem::path settingsFile, QWidget* parent = nullptr);
@@ -23,6 +24,68 @@ public:
     // The windows made after this one at start-up.
     void SetCompanions(QDialog* aboutBox, IPatternGenerator* generator);
 
+    // Handlers.
+    void FormCreate();
+    void FormShow();
+    bool FormCloseQuery();
+    void Panel1Resize();
+    void SideLineTbChange(TTrackBar* sender);
+    void PrmTbChange(TTrackBar* sender);
+    void ComputeTriangle();
+    void RttBtnClick();
+    void HotchpotchBtnClick();
+    void SpeedButton1Click();
+    void ScreenBtnClick();
+    void PrintBtnClick();
+    void ScrSizeBtnClick();
+    void PrinterSetBtnClick();
+
+    // Sheet output.
+    int32_t MmToDevX(float mm) const;
+    int32_t MmToDevY(float mm) const;
+    void CorrectScreenScale();
+    void DrawSheet(TCanvas& canvas, int32_t widthPx, int32_t heightPx, const TBitmap* image, const TBitmap* turnedImage);
+    void RenderSheet(TCanvas& canvas, int32_t widthPx, int32_t heightPx);
+    int32_t LastFaceCount() const { return lastFaceCount_; }
+    // The five track bars as the sheet reads them.
+    SheetSettings Settings() const;
+    // How many faces the printer's page holds, and the name of its paper, as the status bar shows them.
+    int32_t PrinterFaceCount() const;
+    QString PaperName() const;
+    void UpdateStatus();
+    // Told after every change of sides, flaps or printer (the planner follows the sheet).
+    std::function<void()> OnSheetChanged;
+
+    // Client area in screen pixels.
+    int ClientWidth() const { return width(); }
+    int ClientHeight() const { return height(); }
+    void SetClientWidth(int w);
+    void SetClientHeight(int h);
+    int PanelWidth() const { return panelWidth_; }
+
+    // Read-only views of the state.
+    bool Updating() const { return FUpdating; }
+    float DpiX() const { return FDpiX; }
+    float DpiY() const { return FDpiY; }
+    const TTriangle& Triangle() const { return FTriangle; }
+
+    // Asked after a failed save while closing: true closes without saving. Tests replace it.
+    std::function<bool()> AskCloseWithoutSaving;
+
+    static constexpr int kPanelWidth = 163;
+    static constexpr int kSplitterWidth = 3;
+    static constexpr int kStatusHeight = 19;
+    static constexpr int kMinPreview = 80;
+    // The panel's controls need this height: the bottom-anchored buttons stay below "画面サイズ補正".
+    static constexpr int kMinPanelHeight = 490;
+    static constexpr const char* kNoFaceFits = "用紙に収まる面がありません";
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
     // Controls, in the order the window declares them.
     QWidget* Panel1;
     TPaintBox* PaintBox1;
@@ -57,53 +120,7 @@ public:
     float FDpiY = 0.0f;
     TTriangle FTriangle{};
 
-    // Handlers.
-    void FormCreate();
-    void FormShow();
-    bool FormCloseQuery();
-    void Panel1Resize();
-    void SideLineTbChange(TTrackBar* sender);
-    void PrmTbChange(TTrackBar* sender);
-    void ComputeTriangle();
-    void RttBtnClick();
-    void HotchpotchBtnClick();
-    void SpeedButton1Click();
-    void ScreenBtnClick();
-    void PrintBtnClick();
-    void ScrSizeBtnClick();
-    void PrinterSetBtnClick();
 
-    // Sheet output.
-    int32_t MmToDevX(float mm) const;
-    int32_t MmToDevY(float mm) const;
-    void CorrectScreenScale();
-    void DrawSheet(TCanvas& canvas, int32_t widthPx, int32_t heightPx, const TBitmap* image, const TBitmap* turnedImage);
-    void RenderSheet(TCanvas& canvas, int32_t widthPx, int32_t heightPx);
-    int32_t LastFaceCount() const { return lastFaceCount_; }
-
-    // Client area and outer bounds in screen pixels.
-    int ClientWidth() const { return width(); }
-    int ClientHeight() const { return height(); }
-    void SetClientWidth(int w);
-    void SetClientHeight(int h);
-    void SetBounds(int left, int top, int width, int height);
-    QRect Bounds() const;
-    int PanelWidth() const { return panelWidth_; }
-
-    // Asked after a failed save while closing: true closes without saving. Tests replace it.
-    std::function<bool()> AskCloseWithoutSaving;
-
-    static constexpr int kPanelWidth = 163;
-    static constexpr int kSplitterWidth = 3;
-    static constexpr int kStatusHeight = 19;
-    static constexpr int kMinPreview = 80;
-
-protected:
-    void showEvent(QShowEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
-
-private:
     void CreateControls();
     void LayoutControls();
     void SetPanelWidth(int w);
@@ -112,7 +129,6 @@ private:
     QLabel* MakeStaticText(const QString& name, const QString& text, QRect place);
     TTrackBar* MakeTrackBar(const QString& name, QRect place, int min, int max, int pos, int tag, int page);
 
-    std::filesystem::path settingsFile_;
     QDialog* aboutBox_ = nullptr;
     IPatternGenerator* generator_ = nullptr;
     int panelWidth_ = kPanelWidth;

@@ -48,3 +48,15 @@ void BM_SheetA4At600(benchmark::State& state) {
 BENCHMARK(BM_SheetA4At600)->Arg(0)->Arg(1)->ArgNames({"images"})->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// What the status bar pays on every move of a track bar: the printer's layout, counted, not drawn.
+void BM_CountSheetFacesA4At600(benchmark::State& state) {
+    const SheetSettings settings;
+    const TTriangle tri = ComputeTriangle(settings.SideA, settings.SideB, settings.SideC);
+    for (auto _ : state) benchmark::DoNotOptimize(CountSheetFaces(DeviceScale{600, 600}, 4961, 7016, settings, tri));
+}
+BENCHMARK(BM_CountSheetFacesA4At600)->Unit(benchmark::kMillisecond);
+
+}  // namespace

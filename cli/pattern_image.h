@@ -1,8 +1,8 @@
 #pragma once
 // The generator's pattern without its window: its stored settings, a seeded run, the face image.
 #include <cstdint>
-#include <vector>
 
+#include "pattern/generator_colors.h"
 #include "platform/canvas.h"
 #include "platform/types.h"
 #include "settings/ini_file.h"
@@ -13,9 +13,7 @@ namespace vorinth {
 // window does when it loads them.
 struct GeneratorSettings {
     int32_t PtnW = 100;
-    int32_t UseCol = 256;
-    int32_t ColDiv = 2;
-    std::vector<TColor> Keys;
+    GeneratorColors Colors;
 };
 
 GeneratorSettings LoadGeneratorSettings(const TIniFile& ini);

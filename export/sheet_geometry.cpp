@@ -49,9 +49,9 @@ SheetGeometry BuildSheetGeometry(const ExportPage& page, const SheetSettings& se
     const float flapAngle = Sgl(settings.FlapAngleDeg / 180.0L * Pi);
     const bool withFlaps = settings.FlapWidth > 0;
     // The layout itself decides which faces fit, so the file can never hold a face the printer
-    // leaves out. Its drawing goes to a one-pixel surface, where it costs only the line stepping.
-    PixelBuffer scratch(1, 1);
-    TCanvas canvas(&scratch);
+    // leaves out. Its drawing goes to an empty surface, where it costs only the line stepping.
+    PixelBuffer none;
+    TCanvas canvas(&none);
     DrawSheet(
         canvas, page.Scale(), page.WidthPx(), page.HeightPx(), settings, triangle, nullptr, nullptr,
         [&](const SheetFace& f) {

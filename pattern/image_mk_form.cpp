@@ -8,15 +8,8 @@
 
 namespace vorinth {
 
-namespace {
-const char* const kSection = "TImageMkFm";
-
-
-int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return std::max(lo, std::min(v, hi)); }
-}  // namespace
-
 TImageMkFm::TImageMkFm(std::filesystem::path settingsFile, QWidget* parent)
-    : QWidget(parent), settingsFile_(std::move(settingsFile)) {
+    : TForm(std::move(settingsFile), "TImageMkFm", parent) {
     setObjectName(QStringLiteral("ImageMkFm"));
     setWindowTitle(QStringLiteral("Tessaly"));
     setFont(UiFont(16));
@@ -27,8 +20,9 @@ TImageMkFm::TImageMkFm(std::filesystem::path settingsFile, QWidget* parent)
     // Closing the main window ends the program even while this one is open.
     setAttribute(Qt::WA_QuitOnClose, false);
     CreateControls();
-    move(186, 102);
-    resize(601, 433);
+    // Every control of the panel stays in sight; the view keeps a usable width.
+    setMinimumSize(kMinView + kSplitterWidth + kPanelWidth, kStripHeight + 30 + 6 * 48 + 33);
+    SetDesignedBounds(186, 102, 601, 433);
     LayoutControls();
     ColorDialog1Execute = [this](TColor& color) {
         const QColor chosen = QColorDialog::getColor(ToQColor(color), this);
@@ -114,11 +108,7 @@ void TImageMkFm::LayoutControls() {
     Panel1->setGeometry(0, 0, w, std::min(kStripHeight, h));
     PaintBox2->setGeometry(0, 0, w, Panel1->height());
     const int top = Panel1->height(), restH = std::max(0, h - top);
-    const int panelW = std::min(panelWidth_, std::max(0, w - kSplitterWidth));
-    Panel2->setGeometry(w - panelW, top, panelW, restH);
-    Panel2->setVisible(panelW > 0);
-    Splitter2->setGeometry(std::max(0, w - panelW - kSplitterWidth), top, kSplitterWidth, restH);
-    PaintBox3->setGeometry(0, top, std::max(0, w - panelW - kSplitterWidth), restH);
+    const int panelW = DockRight(QRect(0, top, w, restH), panelWidth_, kSplitterWidth, 0, PaintBox3, Splitter2, Panel2);
     for (TTrackBar* t : {TrackBar1, TrackBar2, TrackBar3, TrackBar4, TrackBar5, PtnWidthTb})
         t->resize(std::max(0, panelW - 2), t->height());
     Button1->move(8, std::max(0, restH - 33));
@@ -135,28 +125,22 @@ void TImageMkFm::SetPanelWidth(int w) {
 }
 
 void TImageMkFm::FormCreate() {
-    const TIniFile ini(settingsFile_);
-    const QRect b = frameGeometry();
-    const int left = ini.ReadInteger(kSection, "Left", b.x());
-    const int top = ini.ReadInteger(kSection, "Top", b.y());
-    const int w = ini.ReadInteger(kSection, "Width", b.width());
-    const int h = ini.ReadInteger(kSection, "Height", b.height());
-    setGeometry(left, top, std::max(0, w), std::max(0, h));
+    const TIniFile ini(SettingsFile());
+    const IntRect b = ReadBounds(ini);
+    SetBounds(b.X, b.Y, b.W, b.H);
     // A hand-edited file may hold counts no control produces; they are brought into the controls'
     // ranges before anything is sized or divided by them.
-    FAutomaton.SetResolution(Clamp(ini.ReadInteger(kSection, "PtnW", 100), PtnWidthTb->Min(), PtnWidthTb->Max()));
-    FAutomaton.UseCol = Clamp(ini.ReadInteger(kSection, "UseCol", 256), TrackBar1->Min(), TrackBar1->Max());
-    FColDiv = Clamp(ini.ReadInteger(kSection, "ColDiv", 2), TrackBar2->Min(), TrackBar2->Max());
-    if (FColDiv > FAutomaton.UseCol) FAutomaton.UseCol = FColDiv;
-    FPalette.assign(static_cast<size_t>(FAutomaton.UseCol), clBlack);
-    FKeyColors.assign(static_cast<size_t>(FColDiv), clBlack);
-    for (int32_t k = 0; k < FColDiv; ++k)
-        FKeyColors[static_cast<size_t>(k)] =
-            ini.ReadInteger(kSection, "Color" + std::to_string(k), (k / (FColDiv - 1)) * 16777215);
-    RebuildPalette();
+    FAutomaton.SetResolution(std::clamp(ini.ReadInteger(Section(), "PtnW", 100), PtnWidthTb->Min(), PtnWidthTb->Max()));
+    const int32_t useCol = ini.ReadInteger(Section(), "UseCol", 256);
+    const int32_t colDiv = ini.ReadInteger(Section(), "ColDiv", 2);
+    FColors.Load(useCol, colDiv, [&](int32_t k, TColor def) {
+        return ini.ReadInteger(Section(), "Color" + std::to_string(k), def);
+    });
+    FAutomaton.UseCol = FColors.UseCol();
+    PaintBox2->Invalidate();
     PtnWidthTb->SetPosition(FAutomaton.PtnW);
-    TrackBar1->SetPosition(FAutomaton.UseCol);
-    TrackBar2->SetPosition(FColDiv);
+    TrackBar1->SetPosition(FColors.UseCol());
+    TrackBar2->SetPosition(FColors.ColDiv());
     for (TTrackBar* t : {PtnWidthTb, TrackBar1, TrackBar2, TrackBar3, TrackBar4, TrackBar5}) ParamChange(t);
     if (TApplication* app = TApplication::Instance()) app->OnIdle = [this](bool& done) { IdleStep(done); };
 }
@@ -164,16 +148,13 @@ void TImageMkFm::FormCreate() {
 void TImageMkFm::ParamChange(TTrackBar* sender) {
     switch (sender->Tag) {
         case 1:
-            if (sender->Position() < FColDiv) sender->SetPosition(FColDiv);
-            FAutomaton.UseCol = sender->Position();
-            FPalette.resize(static_cast<size_t>(FAutomaton.UseCol));
-            RebuildPalette();
+            sender->SetPosition(FColors.SetUseCol(sender->Position()));
+            FAutomaton.UseCol = FColors.UseCol();
+            PaintBox2->Invalidate();
             break;
         case 2:
-            if (sender->Position() > FAutomaton.UseCol) sender->SetPosition(FAutomaton.UseCol);
-            ResampleKeyColors(FKeyColors, sender->Position());
-            FColDiv = sender->Position();
-            RebuildPalette();
+            sender->SetPosition(FColors.SetColDiv(sender->Position()));
+            PaintBox2->Invalidate();
             break;
         case 3: FAutomaton.Coef1 = sender->Position(); break;
         case 4: FAutomaton.Coef2 = sender->Position(); break;
@@ -186,12 +167,6 @@ void TImageMkFm::ParamChange(TTrackBar* sender) {
     FindControl<QLabel>(this, QStringLiteral("PrmStx%1").arg(sender->Tag))->setText(QString::number(sender->Position()));
 }
 
-void TImageMkFm::RebuildPalette() {
-    if (FAutomaton.UseCol <= 0 || FColDiv <= 0 || FPalette.size() != static_cast<size_t>(FAutomaton.UseCol)) return;
-    BuildColorRamp(FKeyColors, FPalette);
-    PaintBox2->Invalidate();
-}
-
 void TImageMkFm::IdleStep(bool& done) {
     if (!RunCbx->isChecked()) return;
     if (FAutomaton.NeedsSeed()) {
@@ -199,9 +174,13 @@ void TImageMkFm::IdleStep(bool& done) {
         done = false;
         return;
     }
+    bool committed = false;
     if (RunCbx->isChecked())
-        FAutomaton.StepAutomaton([] { TApplication::ProcessMessages(); }, [this] { return RunCbx->isChecked(); });
-    if (RunCbx->isChecked()) FPatternReady = true;
+        committed = FAutomaton.StepAutomaton([] { TApplication::ProcessMessages(); },
+                                             [this] { return RunCbx->isChecked(); });
+    // Messages delivered during the step may have changed the resolution and checked Run again:
+    // the generation then belongs to the old size and is no pattern of the new one.
+    if (RunCbx->isChecked() && committed && !FAutomaton.NeedsSeed()) FPatternReady = true;
     if (RunCbx->isChecked()) ShowFaceImage();
     done = false;
 }
@@ -211,17 +190,14 @@ void TImageMkFm::RunCbxClick() { PtnWidthTb->setEnabled(!RunCbx->isChecked()); }
 void TImageMkFm::Button1Click() { SaveSettings(); }
 
 void TImageMkFm::SaveSettings() {
-    TIniFile ini(settingsFile_);
-    const QRect b = frameGeometry();
-    ini.WriteInteger(kSection, "Top", b.y());
-    ini.WriteInteger(kSection, "Left", b.x());
-    ini.WriteInteger(kSection, "Width", b.width());
-    ini.WriteInteger(kSection, "Height", b.height());
-    ini.WriteInteger(kSection, "PtnW", FAutomaton.PtnW);
-    ini.WriteInteger(kSection, "UseCol", FAutomaton.UseCol);
-    ini.WriteInteger(kSection, "ColDiv", FColDiv);
-    for (int32_t k = 0; k < FColDiv; ++k)
-        ini.WriteInteger(kSection, "Color" + std::to_string(k), FKeyColors[static_cast<size_t>(k)]);
+    TIniUpdate ini(SettingsFile());
+    WriteBounds(ini);
+    ini.WriteInteger(Section(), "PtnW", FAutomaton.PtnW);
+    ini.WriteInteger(Section(), "UseCol", FColors.UseCol());
+    ini.WriteInteger(Section(), "ColDiv", FColors.ColDiv());
+    for (int32_t k = 0; k < FColors.ColDiv(); ++k)
+        ini.WriteInteger(Section(), "Color" + std::to_string(k), FColors.Keys()[static_cast<size_t>(k)]);
+    ini.Commit();
 }
 
 void TImageMkFm::SplitterCanResize(TSplitter* sender, int& newSize, bool&) {
@@ -229,22 +205,16 @@ void TImageMkFm::SplitterCanResize(TSplitter* sender, int& newSize, bool&) {
 }
 
 void TImageMkFm::PaintBox2Paint() {
-    const int w = PaintBox2->ClientWidth(), h = PaintBox2->ClientHeight();
-    TCanvas& c = PaintBox2->Canvas();
-    for (int x = 0; x < w; ++x) {
-        c.Pen.Color = PaletteColor(FPalette, static_cast<uint16_t>(StripEntry(x, w, FAutomaton.UseCol)));
-        c.MoveTo(x, 0);
-        c.LineTo(x, h);
-    }
+    DrawColorStrip(PaintBox2->Canvas(), PaintBox2->ClientWidth(), PaintBox2->ClientHeight(), FColors.Palette(),
+                   FColors.UseCol());
 }
 
 void TImageMkFm::PaintBox2MouseDown(int x) {
-    if (FColDiv < 2) return;
-    const int32_t k = StripKeyAt(x, PaintBox2->ClientWidth(), FColDiv);
-    TColor color = FKeyColors[static_cast<size_t>(k)];
+    const int32_t k = StripKeyAt(x, PaintBox2->ClientWidth(), FColors.ColDiv());
+    if (k < 0) return;
+    TColor color = FColors.Keys()[static_cast<size_t>(k)];
     if (!ColorDialog1Execute || !ColorDialog1Execute(color)) return;
-    FKeyColors[static_cast<size_t>(k)] = color;
-    BuildColorRamp(FKeyColors, FPalette);
+    FColors.SetKey(k, color);
     PaintBox2->Invalidate();
 }
 
@@ -254,7 +224,7 @@ void TImageMkFm::SetTriangle(std::span<const TSglPoint> triangle) {
 }
 
 PatternView TImageMkFm::Pattern() const {
-    return PatternView{FAutomaton.PtnW, FAutomaton.PtnH, FAutomaton.Grid, FPalette};
+    return PatternView{FAutomaton.PtnW, FAutomaton.PtnH, FAutomaton.Grid, FColors.Palette()};
 }
 
 void TImageMkFm::MakeFaceImage(TBitmap& bitmap, int32_t width) { sheetRenderer_.MakeFaceImage(Pattern(), bitmap, width); }
@@ -273,6 +243,12 @@ void TImageMkFm::ShowFaceImage() {
         TBitmap bmp;  // freed on every path
         viewRenderer_.MakeFaceImage(Pattern(), bmp, w);
         const TRect r = Rect(0, 0, bmp.Width(), bmp.Height());
+        if (bmp.Width() != shownWidth_ || bmp.Height() != shownHeight_) {
+            TCanvas& view = PaintBox3->Canvas();
+            view.Brush.Color = PaintBox3->Color();
+            view.FillRect(Rect(0, 0, PaintBox3->ClientWidth(), PaintBox3->ClientHeight()));
+            shownWidth_ = bmp.Width(), shownHeight_ = bmp.Height();
+        }
         PaintBox3->Canvas().CopyMode = SRCCOPY;
         PaintBox3->Canvas().CopyRect(r, bmp.Canvas(), r);
     } catch (...) {

@@ -4,23 +4,65 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QWidget>
 #include <filesystem>
 #include <functional>
-#include <vector>
 
-#include "app/pattern_link.h"
 #include "kaleidoscope/face_image.h"
 #include "pattern/automaton.h"
+#include "pattern/generator_colors.h"
+#include "pattern/pattern_link.h"
 #include "platform/controls.h"
+#include "platform/form.h"
 
 namespace vorinth {
 
-class TImageMkFm : public QWidget, public IPatternGenerator {
+class TImageMkFm : public TForm, public IPatternGenerator {
     Q_OBJECT
 public:
     explicit TImageMkFm(std::filesystem::path settingsFile, QWidget* parent = nullptr);
     ~TImageMkFm() override;
+
+    void FormCreate();
+    void ParamChange(TTrackBar* sender);
+    void IdleStep(bool& done);
+    void RunCbxClick();
+    void Button1Click();
+    void SaveSettings();
+    void SplitterCanResize(TSplitter* sender, int& newSize, bool& accept);
+    void PaintBox2Paint();
+    void PaintBox2MouseDown(int x);
+    void ShowFaceImage();
+
+    // What the main window asks of this one.
+    void SetTriangle(std::span<const TSglPoint> triangle) override;
+    bool PatternReady() const override { return FPatternReady; }
+    void MakeFaceImage(TBitmap& bitmap, int32_t width) override;
+    void ShowGenerator() override;
+
+    // Read-only views of the state, for whoever draws from it.
+    const Hodgepodge& Automaton() const { return FAutomaton; }
+    const GeneratorColors& Colors() const { return FColors; }
+    const TTriangle& FaceTriangle() const { return viewRenderer_.Triangle(); }
+    int PanelWidth() const { return panelWidth_; }
+    void SetPanelWidth(int w);
+
+    // The colour chooser, preset with a colour; true when the user confirmed. Tests replace it.
+    std::function<bool(TColor& color)> ColorDialog1Execute;
+
+    static constexpr int kStripHeight = 49;
+    static constexpr int kPanelWidth = 185;
+    static constexpr int kSplitterWidth = 3;
+    static constexpr int kMinView = 80;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void CreateControls();
+    void LayoutControls();
+    PatternView Pattern() const;
+    QLabel* MakeLabel(const QString& name, const QString& text, QRect place);
+    TTrackBar* MakeTrackBar(const QString& name, int y, int min, int max, int pos, int tag);
 
     QWidget* Panel1;
     TPaintBox* PaintBox2;
@@ -42,58 +84,18 @@ public:
     TTrackBar* PtnWidthTb;
     QPushButton* Button1;
 
-    // The automaton's fields (W, H, n, coefficients, grid) live in the model.
+    // The automaton's fields (W, H, n, coefficients, grid) live in the model, as do the colours.
     Hodgepodge FAutomaton;
-    std::vector<TColor> FPalette;
-    std::vector<TColor> FKeyColors;
-    int32_t FColDiv = 2;
-    int32_t FUseCol() const { return FAutomaton.UseCol; }
+    GeneratorColors FColors;
+    // True only while FAutomaton's grid holds a committed generation of the present W x H.
     bool FPatternReady = false;
 
-    void FormCreate();
-    void ParamChange(TTrackBar* sender);
-    void IdleStep(bool& done);
-    void RunCbxClick();
-    void Button1Click();
-    void SaveSettings();
-    void SplitterCanResize(TSplitter* sender, int& newSize, bool& accept);
-    void PaintBox2Paint();
-    void PaintBox2MouseDown(int x);
-    void RebuildPalette();
-
-    // What the main window asks of this one.
-    void SetTriangle(std::span<const TSglPoint> triangle) override;
-    bool PatternReady() const override { return FPatternReady; }
-    void MakeFaceImage(TBitmap& bitmap, int32_t width) override;
-    void ShowGenerator() override;
-    void ShowFaceImage();
-
-    const TTriangle& FaceTriangle() const { return viewRenderer_.Triangle(); }
-    int PanelWidth() const { return panelWidth_; }
-    void SetPanelWidth(int w);
-
-    // The colour chooser, preset with a colour; true when the user confirmed. Tests replace it.
-    std::function<bool(TColor& color)> ColorDialog1Execute;
-
-    static constexpr int kStripHeight = 49;
-    static constexpr int kPanelWidth = 185;
-    static constexpr int kSplitterWidth = 3;
-
-protected:
-    void resizeEvent(QResizeEvent* e) override;
-
-private:
-    void CreateControls();
-    void LayoutControls();
-    PatternView Pattern() const;
-    QLabel* MakeLabel(const QString& name, const QString& text, QRect place);
-    TTrackBar* MakeTrackBar(const QString& name, int y, int min, int max, int pos, int tag);
-
-    std::filesystem::path settingsFile_;
     // One renderer for the view, one for the sheet's fixed width: each keeps its own pixel map.
     FaceImageRenderer viewRenderer_;
     FaceImageRenderer sheetRenderer_;
     int panelWidth_ = kPanelWidth;
+    // The view's last image; one of another size leaves parts of the old one uncovered.
+    int shownWidth_ = -1, shownHeight_ = -1;
 };
 
 }  // namespace vorinth

@@ -105,6 +105,12 @@ T* FindControl(const QWidget* window, const QString& name) {
     throw ComponentNotFound(("Component not found: " + name).toStdString());
 }
 
+// The same lookup through anything that points at the window (a pointer or a smart pointer).
+template <class T, class P>
+T* Ctl(const P& window, const char* name) {
+    return FindControl<T>(&*window, QString::fromLatin1(name));
+}
+
 // The windows' Japanese fixed-pitch font at a character height in pixels.
 QFont UiFont(int pixelSize);
 

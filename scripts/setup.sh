@@ -9,7 +9,8 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   cups printer-driver-cups-pdf poppler-utils
-  xvfb xauth imagemagick libx11-dev
+  xvfb xauth imagemagick libx11-dev libxcb1-dev
+  openbox xdotool x11-utils
   fonts-ipafont-gothic fonts-liberation2 fontconfig
   zlib1g-dev libcups2-dev libpng-dev librsvg2-bin
 )
@@ -24,8 +25,9 @@ for p in "${packages[@]}"; do
 done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
+    --no-install-recommends "${missing[@]}"
 fi
 
 # The windows ask for the Japanese Windows UI fonts by name; map them to the IPA fonts.

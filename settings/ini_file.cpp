@@ -103,19 +103,20 @@ struct Match {
 Match Scan(std::string_view text, std::string_view section, std::string_view key) {
     Match m;
     bool inSection = false;
-    bool inFirstSection = false;
     for (size_t pos = 0; pos < text.size();) {
         const Line line = LineAt(text, pos);
         pos = line.next;
         const std::string_view content = text.substr(line.begin, line.end - line.begin);
         if (const auto name = SectionName(content)) {
+            // Later sections of the same name are someone else's business: the profile
+            // functions never look past the first.
+            if (inSection) break;
             inSection = SameName(*name, section);
-            inFirstSection = inSection && !m.sectionEnd;
-            if (inFirstSection) m.sectionEnd = line.next;
+            if (inSection) m.sectionEnd = line.next;
             continue;
         }
         if (!inSection) continue;
-        if (inFirstSection && !Trim(content).empty()) m.sectionEnd = line.next;
+        if (!Trim(content).empty()) m.sectionEnd = line.next;
         const auto kv = SplitKey(content);
         if (kv && SameName(kv->key, key)) {
             m.keyLine = line;
@@ -126,6 +127,129 @@ Match Scan(std::string_view text, std::string_view section, std::string_view key
     return m;
 }
 
+std::string_view Unquote(std::string_view value) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+        return value.substr(1, value.size() - 2);
+    }
+    return value;
+}
+
+// ---- encodings ----
+//
+// A file that starts with a byte-order mark keeps it, and its encoding, for good. UTF-16
+// becomes 8-bit text for the scanner: each code unit as UTF-8, an unpaired surrogate as
+// its three-byte form as well (so the text maps back to the same units, bit for bit), and
+// an odd last byte is kept aside. Every byte that means something to the scanner is
+// ASCII, and UTF-8 never uses those values inside a longer sequence, so lines, sections
+// and keys are found exactly where they are in the UTF-16 units.
+
+enum class Encoding { Bytes, Utf8Bom, Utf16Le, Utf16Be };
+
+struct Decoded {
+    Encoding encoding = Encoding::Bytes;
+    std::string text;
+    std::string oddByte;  // a UTF-16 file's incomplete last unit
+};
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
+constexpr std::string_view kUtf16BeBom = "\xFE\xFF";
+
+void AppendUtf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+bool IsHighSurrogate(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool IsLowSurrogate(uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+Decoded Decode(std::string_view bytes) {
+    Decoded d;
+    if (bytes.starts_with(kUtf8Bom)) {
+        d.encoding = Encoding::Utf8Bom;
+        d.text = bytes.substr(kUtf8Bom.size());
+        return d;
+    }
+    const bool le = bytes.starts_with(kUtf16LeBom);
+    if (!le && !bytes.starts_with(kUtf16BeBom)) {
+        d.text = bytes;
+        return d;
+    }
+    d.encoding = le ? Encoding::Utf16Le : Encoding::Utf16Be;
+    bytes.remove_prefix(2);
+    if (bytes.size() % 2 != 0) {
+        d.oddByte = bytes.substr(bytes.size() - 1);
+        bytes.remove_suffix(1);
+    }
+    const size_t n = bytes.size() / 2;
+    const auto unit = [&](size_t i) {
+        const auto a = static_cast<uint8_t>(bytes[2 * i]);
+        const auto b = static_cast<uint8_t>(bytes[2 * i + 1]);
+        return le ? uint32_t{a} | uint32_t{b} << 8 : uint32_t{b} | uint32_t{a} << 8;
+    };
+    d.text.reserve(bytes.size());
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t u = unit(i);
+        if (IsHighSurrogate(u) && i + 1 < n && IsLowSurrogate(unit(i + 1))) {
+            AppendUtf8(d.text, 0x10000 + ((u - 0xD800) << 10) + (unit(i + 1) - 0xDC00));
+            ++i;
+        } else {
+            AppendUtf8(d.text, u);
+        }
+    }
+    return d;
+}
+
+std::string Encode(const Decoded& d) {
+    switch (d.encoding) {
+        case Encoding::Bytes: return d.text;
+        case Encoding::Utf8Bom: return std::string(kUtf8Bom) + d.text;
+        case Encoding::Utf16Le:
+        case Encoding::Utf16Be: break;
+    }
+    const bool le = d.encoding == Encoding::Utf16Le;
+    std::string out(le ? kUtf16LeBom : kUtf16BeBom);
+    out.reserve(2 + 2 * d.text.size() + d.oddByte.size());
+    const auto put = [&](uint32_t u) {
+        const char lo = static_cast<char>(u & 0xFF);
+        const char hi = static_cast<char>(u >> 8);
+        out += le ? lo : hi;
+        out += le ? hi : lo;
+    };
+    const std::string_view t = d.text;
+    for (size_t i = 0; i < t.size();) {
+        // The text is what Decode made plus ASCII lines, so every sequence is whole; a
+        // stray byte would still map to a unit of its own rather than be lost.
+        const auto b0 = static_cast<uint8_t>(t[i]);
+        size_t len = b0 < 0x80 ? 1 : b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC0 ? 2 : 1;
+        if (i + len > t.size()) len = 1;
+        uint32_t cp = len == 1 ? b0 : b0 & (0x7F >> len);
+        for (size_t k = 1; k < len; ++k) cp = cp << 6 | (static_cast<uint8_t>(t[i + k]) & 0x3F);
+        i += len;
+        if (cp >= 0x10000) {
+            put(0xD800 + ((cp - 0x10000) >> 10));
+            put(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            put(cp);
+        }
+    }
+    out += d.oddByte;
+    return out;
+}
+
 std::string_view LineEnding(std::string_view text) {
     const size_t nl = text.find('\n');
     if (nl != std::string_view::npos && nl > 0 && text[nl - 1] == '\r') return "\r\n";
@@ -133,6 +257,12 @@ std::string_view LineEnding(std::string_view text) {
 }
 
 bool NeedsLineEnd(std::string_view text, size_t at) { return at > 0 && text[at - 1] != '\n'; }
+
+// Ends the unfinished last line before something is appended. A lone CR there is text,
+// and a bare LF after it would turn it into a line end and change how that line reads.
+std::string_view Separator(std::string_view text, std::string_view eol) {
+    return text.ends_with('\r') ? "\r\n" : eol;
+}
 
 // The file's bytes, empty when it does not exist; nothing when it exists but cannot be
 // read. Only regular files are read, so a FIFO or a device can never block us.
@@ -194,26 +324,78 @@ void SyncFolder(const std::filesystem::path& file) {
     ::close(fd);
 }
 
+bool FolderRefused(int error) { return error == EACCES || error == EPERM; }
+
+// For a file the user may write in a folder that refuses new entries (or, with the sticky
+// bit, the rename over another user's file): the permissions allow changing the file, not
+// replacing it, so it is rewritten where it is. Room is reserved first, so a full disk
+// fails before any old byte is overwritten; should a write fail after that, the old
+// bytes go back.
+bool RewriteInPlace(const std::filesystem::path& target, std::string_view data, std::string_view old) {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const auto oldSize = static_cast<off_t>(old.size());
+    const auto newSize = static_cast<off_t>(data.size());
+    if (ok && newSize > st.st_size && ::posix_fallocate(fd, 0, newSize) != 0) {
+        // The fallback of posix_fallocate writes its way along and may have grown the file.
+        [[maybe_unused]] const int shrunk = ::ftruncate(fd, st.st_size);
+        ok = false;
+    }
+    const auto put = [fd](std::string_view bytes, off_t size) {
+        return ::lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, bytes) && ::ftruncate(fd, size) == 0;
+    };
+    if (ok && !put(data, newSize)) {
+        put(old, oldSize);
+        ok = false;
+    }
+    ok = ok && ::fsync(fd) == 0;
+    return (::close(fd) == 0) && ok;
+}
+
 // Writes a temporary file beside the target and renames it over the original, so a crash
-// or a full disk leaves either the old or the new file, never a mixture.
-bool ReplaceFile(const std::filesystem::path& file, std::string_view data) {
+// or a full disk leaves either the old or the new file, never a mixture. `old` is what
+// the file held when it was read.
+bool ReplaceFile(const std::filesystem::path& file, std::string_view data, std::string_view old) {
     std::error_code ec;
     std::filesystem::path target = std::filesystem::canonical(file, ec);  // through symlinks
     if (ec) target = file;
+    // The file's own permissions decide, not the folder's: a rename would replace a file
+    // the user may not write with one they own. Root passes, as it would with any editor.
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) return false;
+    const bool exists = ::access(target.c_str(), F_OK) == 0;
     std::filesystem::path temp;
     const int fd = CreateTemporary(target, temp);
-    if (fd < 0) return false;
+    if (fd < 0) return exists && FolderRefused(errno) && RewriteInPlace(target, data, old);
     struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
+    if (::stat(target.c_str(), &st) == 0) {
+        // Root saving someone's file leaves it theirs; anyone else keeps the new file as
+        // their own, in the old one's group where they belong to it. Before the mode, as a
+        // change of owner clears the set-id bits.
+        [[maybe_unused]] const int owned = ::fchown(fd, st.st_uid, st.st_gid);
+        ::fchmod(fd, st.st_mode & 07777);
+    }
     bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        return exists && FolderRefused(error) && RewriteInPlace(target, data, old);
+    }
     if (!ok) {
         ::unlink(temp.c_str());
         return false;
     }
     SyncFolder(target);
     return true;
+}
+
+void Store(const std::filesystem::path& file, std::span<const IniWrite> writes) {
+    // A file we cannot read must not be replaced by one that lacks its contents.
+    const auto old = LoadFile(file);
+    if (!old) throw SettingsWriteError(file);
+    if (!ReplaceFile(file, UpdateIniFile(*old, writes), *old)) throw SettingsWriteError(file);
 }
 
 }  // namespace
@@ -233,7 +415,7 @@ std::optional<std::string_view> FindIniValue(std::string_view text, std::string_
                                              std::string_view key) {
     const Match m = Scan(text, section, key);
     if (!m.keyLine) return std::nullopt;
-    return m.value;
+    return Unquote(m.value);
 }
 
 std::string SetIniValue(std::string_view text, std::string_view section, std::string_view key,
@@ -249,46 +431,76 @@ std::string SetIniValue(std::string_view text, std::string_view section, std::st
     } else if (m.sectionEnd) {
         const size_t at = *m.sectionEnd;
         out.append(text.substr(0, at));
-        if (NeedsLineEnd(text, at)) out.append(eol);
+        if (NeedsLineEnd(text, at)) out.append(Separator(text, eol));
         out.append(line).append(eol).append(text.substr(at));
     } else {
         out.append(text);
-        if (NeedsLineEnd(text, text.size())) out.append(eol);
+        if (NeedsLineEnd(text, text.size())) out.append(Separator(text, eol));
         out.append("[").append(section).append("]").append(eol).append(line).append(eol);
     }
     return out;
 }
 
+std::optional<int32_t> ReadIniInteger(std::string_view bytes, std::string_view section,
+                                      std::string_view key) {
+    const Decoded d = Decode(bytes);
+    const auto value = FindIniValue(d.text, section, key);
+    if (!value) return std::nullopt;
+    return ParseIniInteger(*value);
+}
+
+std::string UpdateIniFile(std::string_view bytes, std::span<const IniWrite> writes) {
+    Decoded d = Decode(bytes);
+    for (const IniWrite& w : writes) d.text = SetIniValue(d.text, w.section, w.key, std::to_string(w.value));
+    return Encode(d);
+}
+
 TIniFile::TIniFile(std::filesystem::path file) : file_(std::move(file)) {}
 
 int32_t TIniFile::ReadInteger(std::string_view section, std::string_view key, int32_t def) const {
-    const auto text = LoadFile(file_);
-    if (!text) return def;
-    const auto value = FindIniValue(*text, section, key);
-    if (!value) return def;
-    return ParseIniInteger(*value).value_or(def);
+    const auto bytes = LoadFile(file_);
+    if (!bytes) return def;
+    return ReadIniInteger(*bytes, section, key).value_or(def);
 }
 
 void TIniFile::WriteInteger(std::string_view section, std::string_view key, int32_t value) {
-    // A file we cannot read must not be replaced by one that lacks its contents.
-    const auto text = LoadFile(file_);
-    if (!text) throw SettingsWriteError(file_);
-    if (!ReplaceFile(file_, SetIniValue(*text, section, key, std::to_string(value)))) {
-        throw SettingsWriteError(file_);
-    }
+    const IniWrite write{std::string(section), std::string(key), value};
+    Store(file_, {&write, 1});
+}
+
+TIniUpdate::TIniUpdate(std::filesystem::path file) : file_(std::move(file)) {}
+
+void TIniUpdate::WriteInteger(std::string_view section, std::string_view key, int32_t value) {
+    pending_.push_back({std::string(section), std::string(key), value});
+}
+
+void TIniUpdate::Commit() {
+    if (pending_.empty()) return;
+    Store(file_, pending_);
+    pending_.clear();
 }
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
-    const auto text = LoadFile(file_);
-    if (!text) return std::string(def);
-    const auto value = FindIniValue(*text, section, key);
+    const auto bytes = LoadFile(file_);
+    if (!bytes) return std::string(def);
+    const Decoded d = Decode(*bytes);
+    const auto value = FindIniValue(d.text, section, key);
     return std::string(value ? *value : def);
 }
 
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-    const auto text = LoadFile(file_);
-    if (!text || value.find_first_of("\r\n") != std::string_view::npos) throw SettingsWriteError(file_);
-    if (!ReplaceFile(file_, SetIniValue(*text, section, key, value))) throw SettingsWriteError(file_);
+    if (value.find_first_of("\r\n") != std::string_view::npos) throw SettingsWriteError(file_);
+    const auto old = LoadFile(file_);
+    if (!old) throw SettingsWriteError(file_);
+    // Reading trims blanks and takes off one pair of quotes; quoting such a value brings it back whole.
+    const bool blankEnds = !value.empty() && (Trim(value).size() != value.size());
+    const bool quotedAlready = value.size() >= 2 && value.front() == value.back() &&
+                               (value.front() == '"' || value.front() == '\'');
+    const std::string stored =
+        blankEnds || quotedAlready ? "\"" + std::string(value) + "\"" : std::string(value);
+    Decoded d = Decode(*old);
+    d.text = SetIniValue(d.text, section, key, stored);
+    if (!ReplaceFile(file_, Encode(d), *old)) throw SettingsWriteError(file_);
 }
 
 }  // namespace vorinth

@@ -49,7 +49,9 @@ std::filesystem::path SettingsFilePathFor(const std::filesystem::path& exe,
 std::filesystem::path SettingsFilePath() {
     return SettingsFilePathFor(
         ToPath(QCoreApplication::applicationFilePath()),
-        ToPath(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)));
+        // Named here, not after the application: the folder must not move when the application's
+        // identity does.
+        ToPath(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)) / "vorinth");
 }
 
 }  // namespace vorinth

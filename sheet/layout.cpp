@@ -83,4 +83,12 @@ int32_t DrawSheet(TCanvas& canvas, const DeviceScale& scale, int32_t widthPx, in
     return drawn;
 }
 
+int32_t CountSheetFaces(const DeviceScale& scale, int32_t widthPx, int32_t heightPx, const SheetSettings& settings,
+                        const TTriangle& triangle) {
+    // The fit test looks at the page rectangle only, so an empty surface takes the strokes for nothing.
+    PixelBuffer none;
+    TCanvas canvas(&none);
+    return DrawSheet(canvas, scale, widthPx, heightPx, settings, triangle, nullptr, nullptr);
+}
+
 }  // namespace vorinth

@@ -41,4 +41,8 @@ int32_t DrawSheet(TCanvas& canvas, const DeviceScale& scale, int32_t widthPx, in
                   const SheetSettings& settings, const TTriangle& triangle, const TBitmap* image,
                   const TBitmap* turnedImage, const SheetObserver& observer = {});
 
+// How many faces DrawSheet would draw on a page of widthPx x heightPx, without drawing any.
+int32_t CountSheetFaces(const DeviceScale& scale, int32_t widthPx, int32_t heightPx, const SheetSettings& settings,
+                        const TTriangle& triangle);
+
 }  // namespace vorinth

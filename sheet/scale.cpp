@@ -1,5 +1,7 @@
 #include "sheet/scale.h"
 
+#include <algorithm>
+
 #include "platform/numeric.h"
 
 namespace vorinth {
@@ -25,6 +27,24 @@ ClientResize CalibrationResize(int32_t boxW, int32_t boxH, int32_t pageW, int32_
         r.dHeight = -(boxH - newH);
     }
     return r;
+}
+
+ClientResize CalibrationResizeWithin(int32_t boxW, int32_t boxH, int32_t clientW, int32_t clientH, int32_t pageW,
+                                     int32_t pageH, const ClientLimits& limits) {
+    const ClientResize r = CalibrationResize(boxW, boxH, pageW, pageH);
+    int64_t w = static_cast<int64_t>(clientW) + r.dWidth, h = static_cast<int64_t>(clientH) + r.dHeight;
+    if (h < limits.MinH) {
+        h = limits.MinH;
+        const int64_t newBoxH = boxH + (h - clientH);
+        w = clientW + (Round(Div(newBoxH, pageH) * pageW) - boxW);
+    } else if (w < limits.MinW) {
+        w = limits.MinW;
+        const int64_t newBoxW = boxW + (w - clientW);
+        h = clientH + (Round(Div(newBoxW, pageW) * pageH) - boxH);
+    }
+    w = std::clamp<int64_t>(w, limits.MinW, std::max(limits.MinW, limits.MaxW));
+    h = std::clamp<int64_t>(h, limits.MinH, std::max(limits.MinH, limits.MaxH));
+    return ClientResize{static_cast<int32_t>(w - clientW), static_cast<int32_t>(h - clientH)};
 }
 
 DeviceScale PreviewScale(int32_t boxW, int32_t boxH, int32_t pageW, int32_t pageH, float printerDpiX,

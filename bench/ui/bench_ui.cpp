@@ -41,7 +41,7 @@ struct Windows {
         generator->show();
         generator->resize(viewWidth + TImageMkFm::kPanelWidth + TImageMkFm::kSplitterWidth, 520);
         QCoreApplication::processEvents();
-        generator->RunCbx->setChecked(true);
+        Ctl<QCheckBox>(generator, "RunCbx")->setChecked(true);
         bool done = true;
         for (int i = 0; i < generations + 1; ++i) generator->IdleStep(done);
     }
@@ -50,7 +50,7 @@ struct Windows {
 // What a track-bar move costs: calibration (with its window resize and repaint) and the sheet.
 void BM_PreviewRedraw(benchmark::State& state) {
     Windows w;
-    for (auto _ : state) w.main->PrmTbChange(w.main->FlangeTb);
+    for (auto _ : state) w.main->PrmTbChange(Ctl<TTrackBar>(w.main, "FlangeTb"));
     state.counters["faces"] = w.main->LastFaceCount();
 }
 BENCHMARK(BM_PreviewRedraw)->Unit(benchmark::kMillisecond);
@@ -62,7 +62,7 @@ void BM_PrintA4(benchmark::State& state) {
     Printer().SelectFile(pdf);
     if (state.range(0)) {
         w.GrowPattern(400, 20);
-        w.main->ImageCbx->setChecked(true);
+        Ctl<QCheckBox>(w.main, "ImageCbx")->setChecked(true);
     }
     for (auto _ : state) w.main->PrintBtnClick();
     state.counters["faces"] = w.main->LastFaceCount();
@@ -100,7 +100,7 @@ BENCHMARK(BM_ExportA4)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"png", "images"
 void BM_GeneratorLoop(benchmark::State& state) {
     Windows w;
     w.GrowPattern(static_cast<int>(state.range(0)), 5);
-    w.generator->PtnWidthTb->SetPosition(100);
+    Ctl<TTrackBar>(w.generator, "PtnWidthTb")->SetPosition(100);
     bool done = true;
     for (auto _ : state) w.generator->IdleStep(done);
     state.counters["generations_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
@@ -110,12 +110,12 @@ BENCHMARK(BM_GeneratorLoop)->Arg(400)->Arg(1200)->Unit(benchmark::kMillisecond);
 // The largest grid: one generation with its per-row message delivery, and the delivery alone.
 void BM_GenerationLargestGrid(benchmark::State& state) {
     Windows w;
-    w.generator->RunCbx->setChecked(false);
-    w.generator->PtnWidthTb->setValue(500);
-    w.generator->RunCbx->setChecked(true);
+    Ctl<QCheckBox>(w.generator, "RunCbx")->setChecked(false);
+    Ctl<TTrackBar>(w.generator, "PtnWidthTb")->setValue(500);
+    Ctl<QCheckBox>(w.generator, "RunCbx")->setChecked(true);
     bool done = true;
     w.generator->IdleStep(done);  // seed
-    Hodgepodge& a = w.generator->FAutomaton;
+    Hodgepodge a = w.generator->Automaton();  // a copy of the seeded grid steps alike
     for (auto _ : state) {
         if (state.range(0))
             a.StepAutomaton([] { TApplication::ProcessMessages(); }, [] { return true; });

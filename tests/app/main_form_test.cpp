@@ -1,4 +1,6 @@
 // The main window as a user meets it: loading, saving, the side handlers and the controls.
+#include <QScreen>
+
 #include "app/main_form.h"
 #include "platform/application.h"
 #include "platform/printer.h"
@@ -26,8 +28,8 @@ protected:
     }
 
     static std::vector<std::string> Labels(const TMainFm& fm) {
-        return {fm.PrmStx1->text().toStdString(), fm.PrmStx2->text().toStdString(), fm.PrmStx3->text().toStdString(),
-                fm.PrmStx4->text().toStdString(), fm.PrmStx5->text().toStdString()};
+        return {Ctl<QLabel>(&fm, "PrmStx1")->text().toStdString(), Ctl<QLabel>(&fm, "PrmStx2")->text().toStdString(), Ctl<QLabel>(&fm, "PrmStx3")->text().toStdString(),
+                Ctl<QLabel>(&fm, "PrmStx4")->text().toStdString(), Ctl<QLabel>(&fm, "PrmStx5")->text().toStdString()};
     }
 };
 
@@ -37,16 +39,16 @@ TEST_F(MainFormTest, OpensWithDesignedValuesWithoutSettingsFile) {
     EXPECT_EQ(fm->geometry().topLeft(), QPoint(200, 107));
     EXPECT_EQ(fm->ClientWidth(), 603);
     EXPECT_EQ(fm->ClientHeight(), 539);
-    EXPECT_EQ(fm->PaintBox1->ClientWidth(), 437);
-    EXPECT_EQ(fm->PaintBox1->ClientHeight(), 520);
+    EXPECT_EQ(Ctl<TPaintBox>(fm, "PaintBox1")->ClientWidth(), 437);
+    EXPECT_EQ(Ctl<TPaintBox>(fm, "PaintBox1")->ClientHeight(), 520);
     EXPECT_EQ(Labels(*fm), (std::vector<std::string>{"48", "48", "48", "5", "60"}));
-    EXPECT_FALSE(fm->FUpdating);
-    EXPECT_GT(fm->FDpiX, 0.0f);
+    EXPECT_FALSE(fm->Updating());
+    EXPECT_GT(fm->DpiX(), 0.0f);
     // nothing drawn yet: the preview is all background
-    const PixelBuffer& px = fm->PaintBox1->Pixels();
+    const PixelBuffer& px = Ctl<TPaintBox>(fm, "PaintBox1")->Pixels();
     for (int y = 0; y < px.Height(); y += 7)
-        for (int x = 0; x < px.Width(); x += 7) ASSERT_EQ(px.Get(x, y), fm->PaintBox1->Color());
-    EXPECT_NEAR(fm->FTriangle[2].y, 41.569218f, 1e-6);
+        for (int x = 0; x < px.Width(); x += 7) ASSERT_EQ(px.Get(x, y), Ctl<TPaintBox>(fm, "PaintBox1")->Color());
+    EXPECT_NEAR(fm->Triangle()[2].y, 41.569218f, 1e-6);
     EXPECT_TRUE(errors_.empty());
 }
 
@@ -61,8 +63,8 @@ TEST_F(MainFormTest, LoadingClampsAndCorrectsStoredValues) {
         WriteIni(c.ini);
         auto fm = Open();
         EXPECT_EQ(Labels(*fm), c.labels) << c.ini;
-        EXPECT_EQ(fm->SideLineTb1->Position(), std::stoi(c.labels[0]));
-        EXPECT_EQ(fm->FlangeTb->Position(), std::stoi(c.labels[3]));
+        EXPECT_EQ(Ctl<TTrackBar>(fm, "SideLineTb1")->Position(), std::stoi(c.labels[0]));
+        EXPECT_EQ(Ctl<TTrackBar>(fm, "FlangeTb")->Position(), std::stoi(c.labels[3]));
         fm->hide();
     }
 }
@@ -71,12 +73,12 @@ TEST_F(MainFormTest, ClosingSavesAllKeysOnceAndTheNextStartRestoresThem) {
     WriteIni("; my notes\n[Other]\nKeep=1\n");
     {
         auto fm = Open();
-        fm->SetBounds(150, 90, 640, 500);
-        fm->SideLineTb1->SetPosition(60);
-        fm->SideLineTb2->SetPosition(48);
-        fm->SideLineTb3->SetPosition(30);
-        fm->FlangeTb->SetPosition(7);
-        fm->FlangeAngTb->SetPosition(45);
+        fm->SetBounds(150, 90, 640, 520);
+        Ctl<TTrackBar>(fm, "SideLineTb1")->SetPosition(60);
+        Ctl<TTrackBar>(fm, "SideLineTb2")->SetPosition(48);
+        Ctl<TTrackBar>(fm, "SideLineTb3")->SetPosition(30);
+        Ctl<TTrackBar>(fm, "FlangeTb")->SetPosition(7);
+        Ctl<TTrackBar>(fm, "FlangeAngTb")->SetPosition(45);
         EXPECT_TRUE(fm->close());
         // a second close request writes the same keys again
         fm->show();
@@ -90,7 +92,7 @@ TEST_F(MainFormTest, ClosingSavesAllKeysOnceAndTheNextStartRestoresThem) {
     EXPECT_NE(text.find("Keep=1"), std::string::npos);
 
     auto fm = Open();
-    EXPECT_EQ(fm->Bounds(), QRect(150, 90, 640, 500));
+    EXPECT_EQ(fm->Bounds(), (IntRect{150, 90, 640, 520}));
     EXPECT_EQ(Labels(*fm), (std::vector<std::string>{"60", "48", "30", "7", "45"}));
 }
 
@@ -119,15 +121,15 @@ TEST_F(MainFormTest, FailedSaveReportsAndAsksBeforeClosing) {
 TEST_F(MainFormTest, SideHandlerFollowsTheUserOnly) {
     auto fm = Open();
     // a program-set position is clamped and runs no handler: the label keeps its text
-    fm->SideLineTb1->SetPosition(500);
-    EXPECT_EQ(fm->SideLineTb1->Position(), 200);
-    EXPECT_EQ(fm->PrmStx1->text(), "48");
-    fm->SideLineTb1->SetPosition(70);
+    Ctl<TTrackBar>(fm, "SideLineTb1")->SetPosition(500);
+    EXPECT_EQ(Ctl<TTrackBar>(fm, "SideLineTb1")->Position(), 200);
+    EXPECT_EQ(Ctl<QLabel>(fm, "PrmStx1")->text(), "48");
+    Ctl<TTrackBar>(fm, "SideLineTb1")->SetPosition(70);
     // a user's move runs it: the triangle inequality pulls the side back to 95
-    fm->SideLineTb1->triggerAction(QAbstractSlider::SliderToMaximum);
-    EXPECT_EQ(fm->SideLineTb1->Position(), 95);
-    EXPECT_EQ(fm->PrmStx1->text(), "95");
-    EXPECT_FLOAT_EQ(fm->FTriangle[1].x, 95.0f);
+    Ctl<TTrackBar>(fm, "SideLineTb1")->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_EQ(Ctl<TTrackBar>(fm, "SideLineTb1")->Position(), 95);
+    EXPECT_EQ(Ctl<QLabel>(fm, "PrmStx1")->text(), "95");
+    EXPECT_FLOAT_EQ(fm->Triangle()[1].x, 95.0f);
 }
 
 TEST_F(MainFormTest, RotateCyclesTheSides) {
@@ -136,22 +138,22 @@ TEST_F(MainFormTest, RotateCyclesTheSides) {
     const std::vector<std::vector<std::string>> expected = {
         {"48", "30", "60"}, {"30", "60", "48"}, {"60", "48", "30"}};
     for (const auto& e : expected) {
-        fm->RttBtn->click();
-        EXPECT_EQ(fm->PrmStx1->text().toStdString(), e[0]);
-        EXPECT_EQ(fm->PrmStx2->text().toStdString(), e[1]);
-        EXPECT_EQ(fm->PrmStx3->text().toStdString(), e[2]);
-        EXPECT_FALSE(fm->FUpdating);
+        Ctl<QPushButton>(fm, "RttBtn")->click();
+        EXPECT_EQ(Ctl<QLabel>(fm, "PrmStx1")->text().toStdString(), e[0]);
+        EXPECT_EQ(Ctl<QLabel>(fm, "PrmStx2")->text().toStdString(), e[1]);
+        EXPECT_EQ(Ctl<QLabel>(fm, "PrmStx3")->text().toStdString(), e[2]);
+        EXPECT_FALSE(fm->Updating());
         EXPECT_GT(fm->LastFaceCount(), 0);
     }
 }
 
 TEST_F(MainFormTest, FlapHandlerLabelsAndRedraws) {
     auto fm = Open();
-    fm->FlangeTb->triggerAction(QAbstractSlider::SliderToMinimum);
-    EXPECT_EQ(fm->PrmStx4->text(), "0");
+    Ctl<TTrackBar>(fm, "FlangeTb")->triggerAction(QAbstractSlider::SliderToMinimum);
+    EXPECT_EQ(Ctl<QLabel>(fm, "PrmStx4")->text(), "0");
     EXPECT_GT(fm->LastFaceCount(), 0);
     // the preview now holds outlines
-    const PixelBuffer& px = fm->PaintBox1->Pixels();
+    const PixelBuffer& px = Ctl<TPaintBox>(fm, "PaintBox1")->Pixels();
     int black = 0;
     for (int y = 0; y < px.Height(); ++y)
         for (int x = 0; x < px.Width(); ++x) black += px.Get(x, y) == clBlack;
@@ -160,19 +162,19 @@ TEST_F(MainFormTest, FlapHandlerLabelsAndRedraws) {
 
 TEST_F(MainFormTest, WideningThePanelWidensTheTrackBars) {
     auto fm = Open();
-    fm->Splitter1->OnMoved(250);
-    EXPECT_EQ(fm->Panel1->width(), 250);
-    for (TTrackBar* t : {fm->SideLineTb1, fm->SideLineTb2, fm->SideLineTb3, fm->FlangeTb, fm->FlangeAngTb})
+    Ctl<TSplitter>(fm, "Splitter1")->OnMoved(250);
+    EXPECT_EQ(Ctl<QWidget>(fm, "Panel1")->width(), 250);
+    for (TTrackBar* t : {Ctl<TTrackBar>(fm, "SideLineTb1"), Ctl<TTrackBar>(fm, "SideLineTb2"), Ctl<TTrackBar>(fm, "SideLineTb3"), Ctl<TTrackBar>(fm, "FlangeTb"), Ctl<TTrackBar>(fm, "FlangeAngTb")})
         EXPECT_EQ(t->width(), 248) << t->objectName().toStdString();
-    EXPECT_EQ(fm->PaintBox1->ClientWidth() + 3 + 250, fm->ClientWidth());
+    EXPECT_EQ(Ctl<TPaintBox>(fm, "PaintBox1")->ClientWidth() + 3 + 250, fm->ClientWidth());
     // the preview keeps a usable width however far the panel is dragged
-    fm->Splitter1->OnMoved(5000);
-    EXPECT_EQ(fm->PaintBox1->ClientWidth(), TMainFm::kMinPreview);
-    fm->PrmTbChange(fm->FlangeTb);
-    EXPECT_GT(fm->FDpiX, 0.0f);
+    Ctl<TSplitter>(fm, "Splitter1")->OnMoved(5000);
+    EXPECT_EQ(Ctl<TPaintBox>(fm, "PaintBox1")->ClientWidth(), TMainFm::kMinPreview);
+    fm->PrmTbChange(Ctl<TTrackBar>(fm, "FlangeTb"));
+    EXPECT_GT(fm->DpiX(), 0.0f);
     // dragged to the splitter's minimum or below, the panel closes
     int size = 30;
-    EXPECT_TRUE(fm->Splitter1->Resolve(size));
+    EXPECT_TRUE(Ctl<TSplitter>(fm, "Splitter1")->Resolve(size));
     EXPECT_EQ(size, 0);
 }
 
@@ -180,24 +182,24 @@ TEST_F(MainFormTest, WideningThePanelWidensTheTrackBars) {
 TEST_F(MainFormTest, CalibrationGivesThePreviewThePagesProportions) {
     Printer().SelectPrinter("NoSuchVorinthQueue");
     auto fm = Open();
-    fm->ScrSizeBtn->click();
+    Ctl<QPushButton>(fm, "ScrSizeBtn")->click();
     // the height decides: round(520 / 7016 * 4961) = 368
-    EXPECT_EQ(fm->PaintBox1->ClientWidth(), 368);
-    EXPECT_EQ(fm->PaintBox1->ClientHeight(), 520);
+    EXPECT_EQ(Ctl<TPaintBox>(fm, "PaintBox1")->ClientWidth(), 368);
+    EXPECT_EQ(Ctl<TPaintBox>(fm, "PaintBox1")->ClientHeight(), 520);
     EXPECT_EQ(fm->ClientWidth(), 603 - (437 - 368));
     const DeviceScale expected = PreviewScale(368, 520, 4961, 7016, 600.0f, 600.0f);
-    EXPECT_EQ(fm->FDpiX, expected.DpiX);
-    EXPECT_EQ(fm->FDpiY, expected.DpiY);
+    EXPECT_EQ(fm->DpiX(), expected.DpiX);
+    EXPECT_EQ(fm->DpiY(), expected.DpiY);
     // a second calibration changes nothing
-    fm->ScrSizeBtn->click();
-    EXPECT_EQ(fm->PaintBox1->ClientWidth(), 368);
-    EXPECT_EQ(fm->PaintBox1->ClientHeight(), 520);
+    Ctl<QPushButton>(fm, "ScrSizeBtn")->click();
+    EXPECT_EQ(Ctl<TPaintBox>(fm, "PaintBox1")->ClientWidth(), 368);
+    EXPECT_EQ(Ctl<TPaintBox>(fm, "PaintBox1")->ClientHeight(), 520);
     // after printing, a track-bar move draws at the preview's scale again, not the printer's
-    fm->PrintBtn->click();
+    Ctl<QPushButton>(fm, "PrintBtn")->click();
     ASSERT_EQ(errors_.size(), 1u);  // no printer
-    EXPECT_EQ(fm->FDpiX, 600.0f);
-    fm->FlangeTb->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    EXPECT_EQ(fm->FDpiX, expected.DpiX);
+    EXPECT_EQ(fm->DpiX(), 600.0f);
+    Ctl<TTrackBar>(fm, "FlangeTb")->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(fm->DpiX(), expected.DpiX);
     Printer().Reset();
 }
 
@@ -205,15 +207,94 @@ TEST_F(MainFormTest, ControlsAreFoundByNameWithTheirTags) {
     auto fm = Open();
     for (int n = 1; n <= 3; ++n)
         EXPECT_EQ(FindControl<TTrackBar>(fm.get(), QStringLiteral("SideLineTb%1").arg(n))->Tag, n);
-    EXPECT_EQ(fm->FlangeTb->Tag, 4);
-    EXPECT_EQ(fm->FlangeAngTb->Tag, 5);
-    EXPECT_EQ(fm->FlangeTb->Min(), 0);
-    EXPECT_EQ(fm->FlangeAngTb->Max(), 90);
-    EXPECT_EQ(fm->SideLineTb2->pageStep(), 1);
-    EXPECT_EQ(fm->SideLineTb2->tickInterval(), 1);
+    EXPECT_EQ(Ctl<TTrackBar>(fm, "FlangeTb")->Tag, 4);
+    EXPECT_EQ(Ctl<TTrackBar>(fm, "FlangeAngTb")->Tag, 5);
+    EXPECT_EQ(Ctl<TTrackBar>(fm, "FlangeTb")->Min(), 0);
+    EXPECT_EQ(Ctl<TTrackBar>(fm, "FlangeAngTb")->Max(), 90);
+    EXPECT_EQ(Ctl<TTrackBar>(fm, "SideLineTb2")->pageStep(), 1);
+    EXPECT_EQ(Ctl<TTrackBar>(fm, "SideLineTb2")->tickInterval(), 1);
     EXPECT_THROW(FindControl<QLabel>(fm.get(), "PrmStx9"), ComponentNotFound);
-    EXPECT_EQ(fm->StaticText5->text(), "  糊代  ：");
-    EXPECT_EQ(fm->SpeedButton1->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(Ctl<QLabel>(fm, "StaticText5")->text(), "  糊代  ：");
+    EXPECT_EQ(Ctl<QToolButton>(fm, "SpeedButton1")->focusPolicy(), Qt::NoFocus);
+}
+
+}  // namespace
+
+namespace {
+
+// A landscape page would take the client area below what the panel's controls need: the height
+// stays at that minimum and the width grows, as far as the screen allows.
+TEST_F(MainFormTest, CalibrationNeverHidesThePanelsControls) {
+    const QString pdf = QString::fromStdString((Dir() / "landscape.pdf").string());
+    Printer().SelectFile(pdf);
+    Printer().Native().setPageOrientation(QPageLayout::Landscape);
+    auto fm = Open();
+    const int pw = Printer().PageWidth(), ph = Printer().PageHeight();
+    ASSERT_GT(pw, ph);
+    for (int press = 0; press < 3; ++press) {  // every later press leaves it so
+        Ctl<QPushButton>(fm, "ScrSizeBtn")->click();
+        EXPECT_EQ(fm->ClientHeight(), TMainFm::kMinPanelHeight + TMainFm::kStatusHeight);
+        const auto* box = Ctl<TPaintBox>(fm, "PaintBox1");
+        const int avail = fm->screen()->availableGeometry().width() - (fm->frameGeometry().width() - fm->width());
+        const int wanted = static_cast<int>(std::lround(box->ClientHeight() * static_cast<double>(pw) / ph));
+        EXPECT_EQ(box->ClientWidth(), std::min(wanted, avail - 3 - TMainFm::kPanelWidth));
+        const QWidget* panel = Ctl<QWidget>(fm, "Panel1");
+        const QRect lowest = Ctl<QPushButton>(fm, "ScrSizeBtn")->geometry();
+        for (const char* name : {"PrinterSetBtn", "SpeedButton1"}) {
+            const QRect r = Ctl<QWidget>(fm, name)->geometry();
+            EXPECT_GE(r.top(), lowest.bottom()) << name;
+            EXPECT_LE(r.bottom(), panel->height()) << name;
+        }
+    }
+    Printer().Reset();
+}
+
+// Sides that fit no whole face on the page: both commands say so, and nothing is printed.
+TEST_F(MainFormTest, NoFaceOnThePageIsSaidAndNothingIsPrinted) {
+    const std::filesystem::path pdf = Dir() / "empty.pdf";
+    Printer().SelectFile(QString::fromStdString(pdf.string()));
+    WriteIni("[TMainFm]\nSideLine1=131\nSideLine2=200\nSideLine3=72\n");
+    auto fm = Open();
+    Ctl<QPushButton>(fm, "ScreenBtn")->click();
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_EQ(errors_[0], TMainFm::kNoFaceFits);
+    EXPECT_EQ(fm->LastFaceCount(), 0);
+    Ctl<QPushButton>(fm, "PrintBtn")->click();
+    ASSERT_EQ(errors_.size(), 2u);
+    EXPECT_EQ(errors_[1], TMainFm::kNoFaceFits);
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+    EXPECT_FALSE(Printer().Printing());
+    // a triangle that fits prints as before
+    Ctl<QPushButton>(fm, "RttBtn")->click();
+    WriteIni("");
+    auto fits = Open();
+    Ctl<QPushButton>(fits, "PrintBtn")->click();
+    EXPECT_EQ(errors_.size(), 2u);
+    EXPECT_TRUE(std::filesystem::exists(pdf));
+    Printer().Reset();
+}
+
+}  // namespace
+
+namespace {
+
+// The status bar counts the faces the printer's page holds: the very count a print draws, which may
+// differ from the preview's near the edges.
+TEST_F(MainFormTest, StatusBarShowsTheFacesAPrintHoldsAndThePaper) {
+    const std::filesystem::path pdf = Dir() / "status.pdf";
+    Printer().SelectFile(QString::fromStdString(pdf.string()));
+    auto fm = Open();
+    auto* faces = Ctl<QLabel>(fm, "StatusPanel1");
+    EXPECT_EQ(Ctl<QLabel>(fm, "StatusPanel2")->text(), "A4");
+    for (int side : {48, 60}) {
+        auto* tb = Ctl<TTrackBar>(fm, "SideLineTb1");
+        tb->setValue(side);  // as a user's move
+        const QString shown = faces->text();
+        Ctl<QPushButton>(fm, "PrintBtn")->click();
+        ASSERT_TRUE(errors_.empty());
+        EXPECT_EQ(shown, QStringLiteral("%1 面 / 枚").arg(fm->LastFaceCount())) << side;
+    }
+    Printer().Reset();
 }
 
 }  // namespace

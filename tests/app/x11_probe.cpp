@@ -1,7 +1,10 @@
-// Test helper: waits for a top-level window by title, or asks it to close the way a window
-// manager does (WM_DELETE_WINDOW), on the X display in $DISPLAY.
+// Test helper: what the X server holds about a top-level window found by its title (WM_NAME), on
+// the display in $DISPLAY; or a close request the way a window manager sends it (WM_DELETE_WINDOW).
 //   x11_probe wait TITLE SECONDS    exit 0 once a mapped window with that title exists
 //   x11_probe close TITLE           exit 0 once the close request was sent
+//   x11_probe frame TITLE           prints the outer bounds "left top width height", frame included
+//   x11_probe client TITLE          prints the client area "left top width height"
+//   x11_probe names TITLE           prints _NET_WM_NAME, WM_NAME and WM_CLASS, one per line
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -13,13 +16,23 @@
 
 namespace {
 
+// WM_NAME in UTF-8, whatever encoding the client gave it (STRING, COMPOUND_TEXT, UTF8_STRING).
+std::string WmName(Display* d, Window w) {
+    XTextProperty tp{};
+    std::string out;
+    if (!XGetWMName(d, w, &tp)) return out;
+    char** list = nullptr;
+    int n = 0;
+    if (Xutf8TextPropertyToTextList(d, &tp, &list, &n) >= Success && n > 0 && list) out = list[0];
+    if (list) XFreeStringList(list);
+    if (tp.value) XFree(tp.value);
+    return out;
+}
+
 Window FindByTitle(Display* d, Window w, const std::string& title) {
-    char* name = nullptr;
-    if (XFetchName(d, w, &name) && name) {
-        const bool match = title == name;
-        XFree(name);
+    if (WmName(d, w) == title) {
         XWindowAttributes a;
-        if (match && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable) return w;
+        if (XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable) return w;
     }
     Window root, parent, *children = nullptr;
     unsigned n = 0;
@@ -29,6 +42,35 @@ Window FindByTitle(Display* d, Window w, const std::string& title) {
         if (children) XFree(children);
     }
     return found;
+}
+
+std::string Property(Display* d, Window w, const char* name, const char* type) {
+    Atom actual;
+    int format;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string out;
+    if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 4096, False, XInternAtom(d, type, False), &actual,
+                           &format, &n, &after, &data) == Success && data) {
+        out.assign(reinterpret_cast<char*>(data), n);
+        XFree(data);
+    }
+    return out;
+}
+
+bool FrameExtents(Display* d, Window w, long ext[4]) {
+    Atom actual;
+    int format;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    ext[0] = ext[1] = ext[2] = ext[3] = 0;
+    if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL, &actual,
+                           &format, &n, &after, &data) != Success || !data)
+        return false;
+    if (n == 4)
+        for (int i = 0; i < 4; ++i) ext[i] = reinterpret_cast<long*>(data)[i];
+    XFree(data);
+    return n == 4;
 }
 
 }  // namespace
@@ -52,6 +94,28 @@ int main(int argc, char** argv) {
     if (!w) {
         std::fprintf(stderr, "no window titled %s\n", title.c_str());
         return 1;
+    }
+    if (action == "frame" || action == "client") {
+        XWindowAttributes a;
+        XGetWindowAttributes(d, w, &a);
+        int x = 0, y = 0;
+        Window child;
+        XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+        long e[4];  // left, right, top, bottom
+        if (action == "frame" && !FrameExtents(d, w, e)) {
+            std::fprintf(stderr, "no _NET_FRAME_EXTENTS on %s\n", title.c_str());
+            return 1;
+        }
+        if (action == "client") e[0] = e[1] = e[2] = e[3] = 0;
+        std::printf("%ld %ld %ld %ld\n", x - e[0], y - e[2], a.width + e[0] + e[1], a.height + e[2] + e[3]);
+    }
+    if (action == "names") {
+        std::string cls = Property(d, w, "WM_CLASS", "STRING");
+        while (!cls.empty() && cls.back() == '\0') cls.pop_back();
+        for (char& c : cls)
+            if (c == '\0') c = ' ';
+        std::printf("%s\n%s\n%s\n", Property(d, w, "_NET_WM_NAME", "UTF8_STRING").c_str(), WmName(d, w).c_str(),
+                    cls.c_str());
     }
     if (action == "close") {
         XEvent e;

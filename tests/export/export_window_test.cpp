@@ -64,25 +64,27 @@ TEST(ExportWindow, PrintRasterIsTheExportRaster) {
     fm.SetCompanions(nullptr, &generator);
     fm.show();
     QCoreApplication::processEvents();
-    fm.SideLineTb1->SetPosition(30);
-    fm.SideLineTb2->SetPosition(50);
-    fm.SideLineTb3->SetPosition(40);
-    fm.FlangeTb->SetPosition(4);
-    fm.FlangeAngTb->SetPosition(50);
-    for (TTrackBar* t : {fm.SideLineTb1, fm.SideLineTb2, fm.SideLineTb3}) fm.SideLineTbChange(t);
+    const int values[] = {30, 50, 40, 4, 50};
+    const char* names[] = {"SideLineTb1", "SideLineTb2", "SideLineTb3", "FlangeTb", "FlangeAngTb"};
+    for (int i = 0; i < 5; ++i) FindControl<TTrackBar>(&fm, names[i])->SetPosition(values[i]);
+    for (int i = 0; i < 3; ++i) fm.SideLineTbChange(FindControl<TTrackBar>(&fm, names[i]));
     const SheetSettings settings{30, 50, 40, 4, 50};
-    const int32_t w = 1240, h = 1754;  // A4 at 150 dpi
+    ASSERT_EQ(fm.Settings().SideA, 30);
+    ASSERT_EQ(fm.Settings().FlapAngleDeg, 50);
+    // The window draws at its own scale (the preview's by now); the export is asked for the same.
+    const DeviceScale scale{fm.DpiX(), fm.DpiY()};
+    ASSERT_TRUE(scale.Usable());
+    const int32_t w = scale.MmToDevX(210), h = scale.MmToDevY(297);
     for (bool image : {false, true}) {
         SCOPED_TRACE(image ? "with images" : "bare");
-        fm.ImageCbx->setChecked(image);
-        fm.FDpiX = fm.FDpiY = 150;
+        FindControl<QCheckBox>(&fm, "ImageCbx")->setChecked(image);
         PixelBuffer printed(w, h), exported(w, h);
         TCanvas printCanvas(&printed), exportCanvas(&exported);
         fm.RenderSheet(printCanvas, w, h);
         TBitmap face;
         generator.MakeFaceImage(face, kSheetFaceImageWidth);
-        const int32_t faces = RenderSheetPage(exportCanvas, DeviceScale{150, 150}, w, h, settings,
-                                              ComputeTriangle(30, 50, 40), image ? &face : nullptr);
+        const int32_t faces = RenderSheetPage(exportCanvas, scale, w, h, settings, ComputeTriangle(30, 50, 40),
+                                              image ? &face : nullptr);
         EXPECT_EQ(faces, fm.LastFaceCount());
         EXPECT_GT(faces, 10);
         EXPECT_TRUE(std::equal(printed.Data(), printed.Data() + size_t(w) * h * 3, exported.Data()));
@@ -170,11 +172,12 @@ TEST(ExportWindow, CommandLinePatternIsTheGeneratorsPattern) {
 
     TImageMkFm generator(ini);
     generator.SetTriangle(tri);
-    generator.RunCbx->setChecked(true);
+    QCheckBox* run = FindControl<QCheckBox>(&generator, "RunCbx");
+    run->setChecked(true);
     const uint32_t start = GlobalRandom().State();
     bool done = true;
     for (int32_t i = 0; i <= generations; ++i) generator.IdleStep(done);  // the first call seeds
-    generator.RunCbx->setChecked(false);
+    run->setChecked(false);
     ASSERT_TRUE(generator.PatternReady());
     TBitmap fromWindow;
     generator.MakeFaceImage(fromWindow, kSheetFaceImageWidth);

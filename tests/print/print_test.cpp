@@ -105,11 +105,11 @@ protected:
 
     // Grows a pattern and asks for faces with images.
     void RunGeneratorAndCheckImage() {
-        generator_->RunCbx->setChecked(true);
+        Ctl<QCheckBox>(generator_, "RunCbx")->setChecked(true);
         bool done = true;
         for (int i = 0; i < 30; ++i) generator_->IdleStep(done);
-        ASSERT_TRUE(generator_->FPatternReady);
-        form_->ImageCbx->setChecked(true);
+        ASSERT_TRUE(generator_->PatternReady());
+        Ctl<QCheckBox>(form_, "ImageCbx")->setChecked(true);
     }
 
     // The sheet with images keeps every outline pixel of the bare sheet at least as dark, so the faces
@@ -149,7 +149,7 @@ TEST_F(PrintTest, DefaultSheetOnTheCupsQueueIsTrueToScale) {
     ASSERT_TRUE(Printer().HasOutput());
     EXPECT_LE(Printer().PixelsPerInchX(), TPrinter::kMaxDpi);
     const auto since = fs::file_time_type::clock::now();
-    form_->PrintBtn->click();
+    Ctl<QPushButton>(form_, "PrintBtn")->click();
     ASSERT_TRUE(errors_.empty()) << errors_[0];
     EXPECT_FALSE(Printer().Printing());
     const fs::path pdf = WaitForPdf(out, since, std::chrono::seconds(90));
@@ -162,7 +162,7 @@ TEST_F(PrintTest, SheetWithImagesOnTheCupsQueueKeepsItsOutlines) {
     if (out.empty()) GTEST_SKIP() << "runs under ctest with the CUPS queue fixture";
     Printer().SelectPrinter(kQueue);
     auto since = fs::file_time_type::clock::now();
-    form_->PrintBtn->click();
+    Ctl<QPushButton>(form_, "PrintBtn")->click();
     const fs::path first = WaitForPdf(out, since, std::chrono::seconds(90));
     ASSERT_FALSE(first.empty());
     // an untitled job overwrites the last one's file: keep the bare sheet aside
@@ -170,7 +170,7 @@ TEST_F(PrintTest, SheetWithImagesOnTheCupsQueueKeepsItsOutlines) {
     fs::copy_file(first, bare);
     RunGeneratorAndCheckImage();
     since = fs::file_time_type::clock::now();
-    form_->PrintBtn->click();
+    Ctl<QPushButton>(form_, "PrintBtn")->click();
     ASSERT_TRUE(errors_.empty()) << errors_[0];
     const fs::path withImages = WaitForPdf(out, since, std::chrono::seconds(90));
     ASSERT_FALSE(withImages.empty());
@@ -181,10 +181,10 @@ TEST_F(PrintTest, SheetWithImagesToFile) {
     const fs::path bare = fs::path(tmp_.path().toStdString()) / "bare.pdf";
     const fs::path withImages = fs::path(tmp_.path().toStdString()) / "images.pdf";
     Printer().SelectFile(QString::fromStdString(bare.string()));
-    form_->PrintBtn->click();
+    Ctl<QPushButton>(form_, "PrintBtn")->click();
     RunGeneratorAndCheckImage();
     Printer().SelectFile(QString::fromStdString(withImages.string()));
-    form_->PrintBtn->click();
+    Ctl<QPushButton>(form_, "PrintBtn")->click();
     ASSERT_TRUE(errors_.empty()) << errors_[0];
     ExpectImagesOverBareSheet(bare, withImages);
 }
@@ -192,7 +192,7 @@ TEST_F(PrintTest, SheetWithImagesToFile) {
 TEST_F(PrintTest, PrintToFileWritesTheSameSheet) {
     const fs::path pdf = fs::path(tmp_.path().toStdString()) / "sheet.pdf";
     Printer().SelectFile(QString::fromStdString(pdf.string()));
-    form_->PrintBtn->click();
+    Ctl<QPushButton>(form_, "PrintBtn")->click();
     ASSERT_TRUE(errors_.empty()) << errors_[0];
     ASSERT_TRUE(fs::exists(pdf));
     ExpectTrueScaleSheet(pdf);
@@ -204,14 +204,14 @@ TEST_F(PrintTest, WithoutAPrinterPrintFailsClearlyAndLeavesNoDocumentOpen) {
     // the preview still has a page to fit: A4 portrait at 600 dpi
     EXPECT_EQ(Printer().PageWidth(), 4961);
     EXPECT_EQ(Printer().PageHeight(), 7016);
-    form_->PrintBtn->click();
+    Ctl<QPushButton>(form_, "PrintBtn")->click();
     ASSERT_EQ(errors_.size(), 1u);
     EXPECT_NE(errors_[0].find("No printer"), std::string::npos) << errors_[0];
     EXPECT_FALSE(Printer().Printing());
     // the next print, to a file, works
     const fs::path pdf = fs::path(tmp_.path().toStdString()) / "after.pdf";
     Printer().SelectFile(QString::fromStdString(pdf.string()));
-    form_->PrintBtn->click();
+    Ctl<QPushButton>(form_, "PrintBtn")->click();
     EXPECT_EQ(errors_.size(), 1u);
     EXPECT_TRUE(fs::exists(pdf));
 }
@@ -228,17 +228,17 @@ public:
 TEST_F(PrintTest, AFailureWhileDrawingThePageClosesTheDocument) {
     FailingGenerator failing;
     form_->SetCompanions(nullptr, &failing);
-    form_->ImageCbx->setChecked(true);
+    Ctl<QCheckBox>(form_, "ImageCbx")->setChecked(true);
     const fs::path pdf = fs::path(tmp_.path().toStdString()) / "failed.pdf";
     Printer().SelectFile(QString::fromStdString(pdf.string()));
-    form_->PrintBtn->click();
+    Ctl<QPushButton>(form_, "PrintBtn")->click();
     ASSERT_EQ(errors_.size(), 1u);
     EXPECT_EQ(errors_[0], "Floating point division by zero");
     EXPECT_FALSE(Printer().Printing());
     EXPECT_FALSE(fs::exists(pdf));
     // the next Print begins a document of its own and works
-    form_->ImageCbx->setChecked(false);
-    form_->PrintBtn->click();
+    Ctl<QCheckBox>(form_, "ImageCbx")->setChecked(false);
+    Ctl<QPushButton>(form_, "PrintBtn")->click();
     EXPECT_EQ(errors_.size(), 1u);
     EXPECT_TRUE(fs::exists(pdf));
 }

@@ -1,5 +1,6 @@
 // libFuzzer entry: any bytes as a settings file. Reads must agree with the default rule,
-// a write must read back and must keep the file's other lines.
+// a write must read back and must keep the file's other lines, and a batch of writes must
+// equal the same writes one by one.
 #include <unistd.h>
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "settings/ini_file.h"
 
@@ -48,8 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             // A value found is independent of the default; a value not found is the default.
             const int32_t a = ini.ReadInteger(s, k, 1);
             const int32_t b = ini.ReadInteger(s, k, 2);
-            const auto found = vorinth::FindIniValue(text, s, k);
-            const auto parsed = found ? vorinth::ParseIniInteger(*found) : std::nullopt;
+            const auto parsed = vorinth::ReadIniInteger(text, s, k);
             Check(parsed ? (a == *parsed && b == *parsed) : (a == 1 && b == 2));
         }
     }
@@ -60,9 +61,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ostringstream after;
     after << in.rdbuf();
     const std::string now = after.str();
+    const vorinth::IniWrite write{"TMainFm", "Left", value};
+    Check(now == vorinth::UpdateIniFile(text, {&write, 1}));
+    // Writing in one batch gives what writing key by key gives.
+    const std::vector<vorinth::IniWrite> writes = {
+        {"TMainFm", "Top", value}, {"Other", "X", 1}, {"tmainfm", "top", -value}, {"TMainFm", "Left", 7}};
+    std::string stepwise = text;
+    for (const auto& w : writes) stepwise = vorinth::UpdateIniFile(stepwise, {&w, 1});
+    Check(stepwise == vorinth::UpdateIniFile(text, writes));
+    // Files with a byte-order mark are re-encoded as a whole; for 8-bit text, old and new
+    // differ in one place only, where at most one old line was cut out and the new key
+    // line went in.
+    if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF") || text.starts_with("\xEF\xBB\xBF")) return 0;
     Check(now == vorinth::SetIniValue(text, "TMainFm", "Left", std::to_string(value)));
-    // Old and new differ in one place only, where at most one old line was cut out and
-    // the new key line went in.
     size_t prefix = 0;
     while (prefix < text.size() && prefix < now.size() && text[prefix] == now[prefix]) ++prefix;
     size_t suffix = 0;

@@ -81,10 +81,16 @@ private:
         return buf;
     }
 
+    std::string Quoted(const std::string& value) {
+        const char q = Chance(50) ? '"' : '\'';
+        return q + Blanks() + value + Blanks() + q;
+    }
+
     std::string Invalid() {
         static const char* const words[] = {"",           "red",         "12abc",  "2147483648",
                                             "-2147483649", "0x1FFFFFFFF", "$",      "0x",
-                                            "1 2",         "99999999999999999999999", "-", "0xZZ"};
+                                            "1 2",         "99999999999999999999999", "-", "0xZZ",
+                                            "\"12'",      "\"\"",        "'",      "\"1\"2", "''12''"};
         if (Chance(20)) return Binary(Pick(30)) + "z";
         return words[Pick(std::size(words))];
     }
@@ -102,7 +108,7 @@ private:
                 const std::string key = Blanks() + RandomCase(kKey) + Blanks() + "=" + Blanks();
                 if (Chance(30)) return {Kind::OurKey, key + Invalid() + Blanks(), std::nullopt};
                 const int32_t v = Value();
-                return {Kind::OurKey, key + Encode(v) + Blanks(), v};
+                return {Kind::OurKey, key + (Chance(15) ? Quoted(Encode(v)) : Encode(v)) + Blanks(), v};
             }
             case 5:
             case 6: {
@@ -117,7 +123,8 @@ private:
     std::mt19937 rng_;
 };
 
-// What a reader must find: the first key line met inside any of our sections.
+// What a reader must find: the first key line of the first of our sections; later
+// sections of the same name do not count.
 struct Expectation {
     std::optional<size_t> keyLine;
     std::optional<int32_t> value;
@@ -126,18 +133,16 @@ struct Expectation {
 
 Expectation Expect(const std::vector<GenLine>& lines) {
     Expectation e;
-    bool inOurs = false;
     bool inFirst = false;
     for (size_t i = 0; i < lines.size(); ++i) {
         const GenLine& l = lines[i];
         if (l.kind == Kind::OurHeader || l.kind == Kind::OtherHeader) {
-            inOurs = l.kind == Kind::OurHeader;
-            inFirst = inOurs && !e.insertAt;
+            inFirst = l.kind == Kind::OurHeader && !e.insertAt;
             if (inFirst) e.insertAt = i + 1;
             continue;
         }
         if (inFirst && l.kind != Kind::Blank) e.insertAt = i + 1;
-        if (inOurs && l.kind == Kind::OurKey && !e.keyLine) {
+        if (inFirst && l.kind == Kind::OurKey && !e.keyLine) {
             e.keyLine = i;
             e.value = l.value;
         }
@@ -165,21 +170,43 @@ std::vector<std::string> Split(std::string text, const std::string& eol) {
     return out;
 }
 
+// A UTF-16LE file with the same text, each byte one unit, and back.
+std::string Widen(const std::string& text) {
+    std::string bytes = "\xFF\xFE";
+    for (const char c : text) {
+        bytes += c;
+        bytes += '\0';
+    }
+    return bytes;
+}
+
+std::string Narrow(const std::string& bytes) {
+    EXPECT_TRUE(bytes.starts_with("\xFF\xFE") && bytes.size() % 2 == 0) << "no longer UTF-16LE";
+    std::string text;
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+        EXPECT_EQ(bytes[i + 1], '\0') << "unit " << i / 2 - 1 << " changed";
+        text += bytes[i];
+    }
+    return text;
+}
+
 TEST(TIniFileRandom, ReadsFindTheEncodedValueAndWritesTouchOneLine) {
     testing::TempDir dir;
     const auto file = dir / "random.ini";
     Generator gen(20260101);
     constexpr int kFiles = 5000;
-    int found = 0, invalid = 0, missing = 0;
+    int found = 0, invalid = 0, missing = 0, wide = 0;
     for (int n = 0; n < kFiles; ++n) {
         const std::vector<GenLine> lines = gen.Lines();
         const std::string eol = gen.Chance(50) ? "\r\n" : "\n";
         const std::string text = Join(lines, eol, !gen.Chance(20));
         // A file without any line end gets the default one.
         const std::string fileEol = text.find('\n') == std::string::npos ? "\n" : eol;
-        testing::WriteBytes(file, text);
+        const bool utf16 = gen.Chance(25);
+        testing::WriteBytes(file, utf16 ? Widen(text) : text);
         const Expectation e = Expect(lines);
-        SCOPED_TRACE("file " + std::to_string(n));
+        SCOPED_TRACE("file " + std::to_string(n) + (utf16 ? ", UTF-16" : ""));
+        wide += utf16;
 
         TIniFile ini(file);
         const int32_t a = ini.ReadInteger(kSection, kKey, 0x5EED);
@@ -208,12 +235,14 @@ TEST(TIniFileRandom, ReadsFindTheEncodedValueAndWritesTouchOneLine) {
             want.push_back(std::string("[") + kSection + "]" + cr);
             want.push_back(written);
         }
-        ASSERT_EQ(Split(testing::ReadBytes(file), fileEol), want);
+        const std::string after = testing::ReadBytes(file);
+        ASSERT_EQ(Split(utf16 ? Narrow(after) : after, fileEol), want);
     }
     // The generator must have produced every situation in bulk, or the test proves little.
     EXPECT_GT(found, kFiles / 10);
     EXPECT_GT(invalid, kFiles / 20);
     EXPECT_GT(missing, kFiles / 20);
+    EXPECT_GT(wide, kFiles / 10);
 }
 
 }  // namespace

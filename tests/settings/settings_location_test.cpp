@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QStandardPaths>
 #include <algorithm>
 #include <vector>
 
 #include "tests/settings/temp_dir.h"
+#include "tests/settings/unprivileged.h"
 
 namespace vorinth {
 namespace {
@@ -49,18 +51,29 @@ TEST(SettingsFilePathFor, FolderThatCannotHoldFilesFallsBackToConfigFolder) {
 }
 
 TEST(SettingsFilePathFor, ReadOnlyFolderFallsBackToConfigFolder) {
-    TempDir dir;
-    std::filesystem::create_directory(dir / "ro");
-    ASSERT_EQ(::chmod((dir / "ro").c_str(), 0555), 0);
-    if (::access((dir / "ro").c_str(), W_OK) == 0) {
-        GTEST_SKIP() << "running with rights that ignore permission bits (root)";
-    }
-    EXPECT_EQ(SettingsFilePathFor(dir / "ro" / "vorinth", dir / "cfg"), dir / "cfg" / "vorinth.ini");
+    testing::RunUnprivileged([] {
+        TempDir dir;
+        std::filesystem::create_directory(dir / "ro");
+        WriteBytes(dir / "ro" / "vorinth.ini", "[TMainFm]\n");  // writable, but no file can go beside it
+        ASSERT_EQ(::chmod((dir / "ro").c_str(), 0555), 0);
+        ASSERT_NE(::access((dir / "ro").c_str(), W_OK), 0) << "permission bits do not bind this user";
+        EXPECT_EQ(SettingsFilePathFor(dir / "ro" / "vorinth", dir / "cfg"), dir / "cfg" / "vorinth.ini");
+        EXPECT_TRUE(std::filesystem::is_directory(dir / "cfg"));
+        EXPECT_EQ(EntryCount(dir / "ro"), 1u);
+    });
 }
 
 TEST(SettingsFilePath, IsNamedAfterTheRunningProgram) {
     std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
-    EXPECT_EQ(SettingsFilePath(), exe.replace_extension(".ini"));
+    const std::filesystem::path beside = exe.replace_extension(".ini");
+    const std::filesystem::path file = SettingsFilePath();
+    // A build tree someone else owns (the tests run as another user) sends it elsewhere.
+    if (::access(beside.parent_path().c_str(), W_OK) == 0) {
+        EXPECT_EQ(file, beside);
+    } else {
+        EXPECT_EQ(file, QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toStdString() /
+                            beside.filename());
+    }
 }
 
 }  // namespace

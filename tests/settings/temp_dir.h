@@ -27,9 +27,18 @@ public:
         path_ = pattern;
     }
     ~TempDir() {
+        // Tests take rights away from folders inside; give them back or nothing goes.
+        const auto restore = [](const std::filesystem::path& p) {
+            std::error_code ignored;
+            std::filesystem::permissions(p, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                         ignored);
+        };
         std::error_code ec;
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ec);
+        restore(path_);
+        for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+            if (it->is_directory(ec) && !it->is_symlink(ec)) restore(it->path());
+        }
         std::filesystem::remove_all(path_, ec);
     }
     TempDir(const TempDir&) = delete;

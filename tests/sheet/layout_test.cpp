@@ -231,3 +231,23 @@ TEST(SheetLayout, RandomSettingsKeepDrawnFacesOnThePage) {
     EXPECT_GT(obtuseAtP0, 10);
     EXPECT_GT(anyDrawn, 1000);
 }
+
+namespace {
+
+TEST(SheetLayout, CountWithoutDrawingAgreesWithTheDrawing) {
+    const SheetSettings cases[] = {
+        {48, 48, 48, 5, 60}, {131, 200, 72, 5, 60}, {200, 200, 10, 0, 10}, {70, 100, 120, 15, 90}, {10, 10, 10, 0, 60},
+    };
+    const DeviceScale at600{600, 600};
+    for (const SheetSettings& st : cases) {
+        int32_t drawn = -1;
+        Layout(st, at600, 4961, 7016, &drawn);
+        EXPECT_EQ(CountSheetFaces(at600, 4961, 7016, st, ComputeTriangle(st.SideA, st.SideB, st.SideC)), drawn)
+            << st.SideA << "/" << st.SideB << "/" << st.SideC;
+    }
+    // 131/200/72 fits no whole face on A4 portrait.
+    const SheetSettings none{131, 200, 72, 5, 60};
+    EXPECT_EQ(CountSheetFaces(at600, 4961, 7016, none, ComputeTriangle(131, 200, 72)), 0);
+}
+
+}  // namespace

@@ -73,3 +73,33 @@ TEST(Calibration, ZeroPageOrResolutionRaises) {
     EXPECT_THROW(CalibrationResize(437, 520, 0, 6600), FloatError);
     EXPECT_THROW(PreviewScale(378, 520, 4800, 6600, 0, 600), FloatError);
 }
+
+// The window's controls need a client area of at least 246 x 509; the preview box is the client area
+// less 166 x 19.
+TEST(Calibration, WithinLimitsGrowsTheOtherDimensionInstead) {
+    const struct Case {
+        const char* what;
+        int32_t clientW, clientH, boxW, pageW, pageH, maxW;
+        ClientResize expected;
+    } cases[] = {
+        {"portrait page: as without limits", 603, 539, 437, 4800, 6600, 1600, {-59, 0}},
+        {"landscape page: the height stays, the width grows", 603, 539, 437, 6600, 4800, 1600, {237, -30}},
+        {"landscape on a narrow screen: stretched", 603, 539, 437, 6600, 4800, 700, {97, -30}},
+        {"panel dragged wide: the width grows back", 603, 539, 200, 4961, 7016, 1600, {146, -30}},
+    };
+    for (const Case& c : cases) {
+        const ClientLimits limits{246, 509, c.maxW, 1000};
+        const int32_t boxH = c.clientH - 19;
+        const ClientResize r =
+            CalibrationResizeWithin(c.boxW, boxH, c.clientW, c.clientH, c.pageW, c.pageH, limits);
+        EXPECT_EQ(r.dWidth, c.expected.dWidth) << c.what;
+        EXPECT_EQ(r.dHeight, c.expected.dHeight) << c.what;
+        // Where the proportions could be had, a second calibration changes nothing.
+        if (c.clientW + r.dWidth < c.maxW) {
+            const ClientResize again = CalibrationResizeWithin(c.boxW + r.dWidth, boxH + r.dHeight, c.clientW + r.dWidth,
+                                                               c.clientH + r.dHeight, c.pageW, c.pageH, limits);
+            EXPECT_EQ(again.dWidth, 0) << c.what;
+            EXPECT_EQ(again.dHeight, 0) << c.what;
+        }
+    }
+}

@@ -1,0 +1,68 @@
+#include "platform/form.h"
+
+#include <QWindow>
+#include <algorithm>
+
+#include "platform/window_bounds.h"
+#include "settings/ini_file.h"
+
+namespace vorinth {
+
+TForm::TForm(std::filesystem::path settingsFile, std::string section, QWidget* parent)
+    : QWidget(parent), settingsFile_(std::move(settingsFile)), section_(std::move(section)) {}
+
+void TForm::SetDesignedBounds(int left, int top, int clientWidth, int clientHeight) {
+    expectedFrame_ = ExpectedFrame(this);
+    const IntRect client = ClientFromOuter({left, top, 0, 0}, expectedFrame_);
+    setGeometry(client.X, client.Y, clientWidth, clientHeight);
+    readBounds_ = Bounds();
+}
+
+IntRect TForm::Bounds() const {
+    // Until the window manager has framed the window, its frame is the one expected.
+    const QWindow* handle = windowHandle();
+    if (isVisible() && handle && !handle->frameMargins().isNull()) return OuterBounds(this);
+    const QRect g = geometry();
+    return OuterFromClient({g.x(), g.y(), g.width(), g.height()}, expectedFrame_);
+}
+
+void TForm::SetBounds(int left, int top, int width, int height) {
+    const QWindow* handle = windowHandle();
+    if (isVisible() && handle && !handle->frameMargins().isNull())
+        expectedFrame_ = FrameExtents{handle->frameMargins().left(), handle->frameMargins().right(),
+                                      handle->frameMargins().top(), handle->frameMargins().bottom()};
+    PlaceWindow(this, {left, top, width, height}, expectedFrame_);
+}
+
+IntRect TForm::ReadBounds(const TIniFile& ini) {
+    const IntRect b = Bounds();
+    IntRect r;
+    r.X = ini.ReadInteger(section_, "Left", b.X);
+    r.Y = ini.ReadInteger(section_, "Top", b.Y);
+    r.W = ini.ReadInteger(section_, "Width", b.W);
+    r.H = ini.ReadInteger(section_, "Height", b.H);
+    readBounds_ = r;
+    return r;
+}
+
+void TForm::WriteBounds(TIniUpdate& ini) const {
+    IntRect b = Bounds();
+    if (!WindowSystemPlacesClients()) b.X = readBounds_.X, b.Y = readBounds_.Y;
+    ini.WriteInteger(section_, "Top", b.Y);
+    ini.WriteInteger(section_, "Left", b.X);
+    ini.WriteInteger(section_, "Width", b.W);
+    ini.WriteInteger(section_, "Height", b.H);
+}
+
+int TForm::DockRight(const QRect& area, int panelWidth, int splitterW, int minFill, QWidget* fill,
+                     TSplitter* splitter, QWidget* panel) {
+    const int panelW = std::clamp(panelWidth, 0, std::max(0, area.width() - splitterW - minFill));
+    const int panelX = area.right() + 1 - panelW;
+    panel->setGeometry(panelX, area.y(), panelW, area.height());
+    panel->setVisible(panelW > 0);
+    splitter->setGeometry(std::max(area.x(), panelX - splitterW), area.y(), splitterW, area.height());
+    fill->setGeometry(area.x(), area.y(), std::max(0, panelX - splitterW - area.x()), area.height());
+    return panelW;
+}
+
+}  // namespace vorinth

@@ -1,0 +1,27 @@
+#pragma once
+// Stored window bounds are outer bounds, frame included, as the user sees the window. Both windows
+// load and save them through here, so that a store, start, close, store round is the identity.
+#include <QSize>
+
+#include "platform/bounds.h"
+
+class QWidget;
+
+namespace vorinth {
+
+// False where the window system places windows itself (Wayland): only sizes are restored there.
+bool WindowSystemPlacesClients();
+
+// The frame the window manager puts around w: known once w is shown, asked of the window manager
+// before that where it answers, else the frame last seen on another window (or none).
+FrameExtents ExpectedFrame(QWidget* w);
+
+// The window's present outer bounds.
+IntRect OuterBounds(const QWidget* w);
+
+// Places the frame, expected to be `expected`, at outer's place with outer's size, fitted onto a screen and no smaller than the
+// window's minimum size. Where the frame turns out other than expected once the window manager has
+// framed the window, the bounds are applied again then.
+void PlaceWindow(QWidget* w, const IntRect& outer, const FrameExtents& expected);
+
+}  // namespace vorinth

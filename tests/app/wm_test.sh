@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# The real program under a window manager that draws frames (openbox on an Xvfb of its own), as a
+# user meets it: stored outer bounds come back exactly over start/close rounds, stored places off
+# every screen and sizes below the minimum are corrected, and the X server holds the captions as
+# designed.
+set -euo pipefail
+exe=$1
+probe=$2
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+unset QT_QPA_PLATFORM  # a real X window, not the headless platform of the unit tests
+export HOME=$work XDG_CONFIG_HOME=$work/.config
+
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+pids+=($!)
+for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=:$(cat "$work/display")
+openbox --sm-disable >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 1 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
+xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" || { echo "openbox did not start"; exit 1; }
+
+cp "$exe" "$work/vorinth"
+ini=$work/vorinth.ini
+pid=
+fail() {
+  echo "FAIL: $*"
+  [ -f "$work/out.log" ] && cat "$work/out.log"
+  [ -f "$ini" ] && cat "$ini"
+  exit 1
+}
+start() {
+  "$work/vorinth" >"$work/out.log" 2>&1 &
+  pid=$!
+  "$probe" wait Vorinth 30 || fail "main window did not appear"
+  sleep 0.5  # let a late frame correction, if any, happen before measuring
+}
+stop() {
+  "$probe" close Vorinth
+  for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$pid" 2>/dev/null && fail "still running after the close request"
+  wait "$pid" || fail "exit status $?"
+}
+stored() {  # section -> "Left Top Width Height" as stored
+  local v=()
+  for k in Left Top Width Height; do
+    v+=("$(sed -n "/^\[$1\]/,/^\[/p" "$ini" | sed -n "s/^$k=//p" | head -n 1)")
+  done
+  echo "${v[*]}"
+}
+click() {  # window title, x, y in its client area
+  local id
+  id=$(xdotool search --onlyvisible --name "^$1\$" | head -n 1)
+  xdotool mousemove --window "$id" "$2" "$3" click 1
+}
+client() { "$probe" client "$1"; }
+open_generator() {
+  local w h
+  read -r _ _ w h < <(client Vorinth)
+  click Vorinth $((w - 163 + 50)) 300  # Hotchpotch
+  "$probe" wait Tessaly 10 || fail "generator did not appear"
+  sleep 0.5
+}
+save_generator() {
+  local w h
+  read -r _ _ w h < <(client Tessaly)
+  click Tessaly $((w - 185 + 50)) $((h - 21))  # 設定を保存
+  sleep 0.5
+}
+
+# Main window: store, start, close, store is the identity, and the frame sits where it was stored.
+printf '[TMainFm]\nLeft=150\nTop=90\nWidth=611\nHeight=566\n' >"$ini"
+for round in 1 2 3; do
+  start
+  [ "$("$probe" frame Vorinth)" = "150 90 611 566" ] || fail "round $round: main frame at $("$probe" frame Vorinth)"
+  stop
+  [ "$(stored TMainFm)" = "150 90 611 566" ] || fail "round $round: main stored as $(stored TMainFm)"
+done
+
+# No settings file: the designed place and client area, then the same bounds on every start.
+rm -f "$ini"
+start
+read -r x y _ _ < <("$probe" frame Vorinth)
+read -r _ _ cw ch < <(client Vorinth)
+[ "$x $y $cw $ch" = "200 107 603 539" ] || fail "designed window is $x $y with client $cw x $ch"
+first=$("$probe" frame Vorinth)
+stop
+[ "$(stored TMainFm)" = "$first" ] || fail "stored $(stored TMainFm), frame was $first"
+for round in 2 3; do
+  start
+  [ "$("$probe" frame Vorinth)" = "$first" ] || fail "round $round: main frame at $("$probe" frame Vorinth)"
+  stop
+done
+
+# Generator window, saved with its button.
+printf '[TImageMkFm]\nLeft=300\nTop=120\nWidth=620\nHeight=460\n' >"$ini"
+for round in 1 2 3; do
+  start
+  open_generator
+  [ "$("$probe" frame Tessaly)" = "300 120 620 460" ] || fail "round $round: generator frame at $("$probe" frame Tessaly)"
+  save_generator
+  stop
+  [ "$(stored TImageMkFm)" = "300 120 620 460" ] || fail "round $round: generator stored as $(stored TImageMkFm)"
+done
+
+# Off every screen and too small: both windows open on the screen with a usable size.
+printf '[TMainFm]\nLeft=2500\nTop=-9999\nWidth=1\nHeight=1\n[TImageMkFm]\nLeft=-5000\nTop=300\nWidth=0\nHeight=0\n' >"$ini"
+start
+open_generator
+for t in Vorinth Tessaly; do
+  read -r x y w h < <("$probe" frame "$t")
+  [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le 1600 ] && [ $((y + h)) -le 1000 ] ||
+    fail "$t frame $x $y $w $h is not on the 1600 x 1000 screen"
+done
+read -r _ _ w h < <(client Vorinth)
+[ "$w" -ge 246 ] && [ "$h" -ge 509 ] || fail "main client $w x $h is below its minimum"
+read -r _ _ w h < <(client Tessaly)
+[ "$w" -ge 268 ] && [ "$h" -ge 400 ] || fail "generator client $w x $h is below its minimum"
+
+# Captions as the X server holds them, in both title properties, and the class that names the
+# desktop entry.
+names() { "$probe" names "$1" | tr '\n' '|'; }
+want_class="vorinth io.github.vorinth.Vorinth"
+for t in Vorinth Tessaly; do
+  [ "$(names "$t")" = "$t|$t|$want_class|" ] || fail "names of $t: $(names "$t")"
+done
+read -r _ _ w h < <(client Vorinth)
+click Vorinth $((w - 163 + 100)) $((h - 19 - 30 + 11))  # the "?" button
+"$probe" wait "ﾊﾞｰｼﾞｮﾝ情報" 10 || fail "about box did not appear"
+[ "$(names "ﾊﾞｰｼﾞｮﾝ情報")" = "ﾊﾞｰｼﾞｮﾝ情報|ﾊﾞｰｼﾞｮﾝ情報|$want_class|" ] || fail "about box: $(names "ﾊﾞｰｼﾞｮﾝ情報")"
+"$probe" close "ﾊﾞｰｼﾞｮﾝ情報"
+sleep 0.5
+click Vorinth $((w - 163 + 40)) $((h - 19 - 30 + 11))  # 印刷設定
+"$probe" wait "印刷設定" 10 || fail "print settings did not appear"
+[ "$(names "印刷設定")" = "印刷設定|印刷設定|$want_class|" ] || fail "print settings: $(names "印刷設定")"
+"$probe" close "印刷設定"
+sleep 0.5
+stop
+echo "bounds kept over three rounds for both windows, corrected onto the screen, captions exact"
