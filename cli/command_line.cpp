@@ -1,8 +1,5 @@
 #include "cli/command_line.h"
 
-#include <QCoreApplication>
-#include <QStandardPaths>
-
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -355,13 +352,9 @@ int CommandLineMain(int argc, char** argv) {
     std::vector<std::string_view> args(argv + std::min(argc, 1), argv + argc);
     std::error_code ec;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    CliContext ctx{std::cout, std::cerr, exe.string(), CupsDefaultPage, [exe] {
-                       // The window's settings file without its application object: the same rule,
-                       // with the name the window's start-up gives the program.
-                       QCoreApplication::setApplicationName(QStringLiteral("vorinth"));
-                       const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-                       return SettingsFilePathFor(exe, config.toStdString()).string();
-                   }};
+    // The window's settings file, found by the window's own rule.
+    CliContext ctx{std::cout, std::cerr, exe.string(), CupsDefaultPage,
+                   [exe] { return SettingsFilePathOfExe(exe).string(); }};
     return RunCommandLine(args, ctx);
 }
 

@@ -36,13 +36,14 @@ struct Ran {
 struct RunOptions {
     bool Unprivileged = false;          // as nobody, where we are root
     std::vector<std::string> ExtraEnv;  // NAME=value added after the display is removed
+    std::string Exe = VORINTH_EXE;
 };
 
 Ran RunVorinth(const std::vector<std::string>& args, const fs::path& cwd, const RunOptions& opt = {}) {
     std::vector<std::string> argv;
     if (opt.Unprivileged && ::geteuid() == 0)
         argv = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"};
-    argv.push_back(VORINTH_EXE);
+    argv.push_back(opt.Exe);
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
@@ -259,4 +260,32 @@ TEST(CommandLine, UnwritableFolderLeavesNothingBehind) {
     EXPECT_EQ(Entries(folder), 1u);
     EXPECT_EQ(ReadBytes(folder / "sheet.svg"), "the user's old file");
     ::chmod(folder.c_str(), 0755);
+}
+
+// Without --settings the command line reads the file the window would: beside the program where
+// that folder may be written, else in the user's configuration folder.
+TEST(CommandLine, DefaultsComeFromTheWindowsSettingsFile) {
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    const fs::path bin = dir / "bin", out = dir / "out", config = dir / "config";
+    fs::create_directories(bin);
+    fs::create_directories(config / "vorinth");
+    fs::create_directories(out);
+    fs::copy_file(VORINTH_EXE, bin / "vorinth");
+    ::chmod(out.c_str(), 0777);
+    WriteBytes(bin / "vorinth.ini", "[TMainFm]\nSideLine1=30\nSideLine2=40\nSideLine3=50\n");
+    WriteBytes(config / "vorinth" / "vorinth.ini", "[TMainFm]\nSideLine1=60\nSideLine2=60\nSideLine3=70\n");
+    const RunOptions beside{false, {"XDG_CONFIG_HOME=" + config.string()}, (bin / "vorinth").string()};
+    Ran r = RunVorinth({"--export", "a.svg"}, out, beside);
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    EXPECT_NE(ReadBytes(out / "a.svg").find("<title>Vorinth 30-40-50 mm"), std::string::npos);
+
+    // An installed program: its folder is not the user's to write.
+    ::chmod(bin.c_str(), ::geteuid() == 0 ? 0755 : 0555);
+    RunOptions installed = beside;
+    installed.Unprivileged = true;
+    r = RunVorinth({"--export", "b.svg"}, out, installed);
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    EXPECT_NE(ReadBytes(out / "b.svg").find("<title>Vorinth 60-60-70 mm"), std::string::npos);
+    ::chmod(bin.c_str(), 0755);
 }
