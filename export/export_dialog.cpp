@@ -40,7 +40,13 @@ void RememberFolder(const std::filesystem::path& settingsFile, const QString& fi
 
 SheetSaveDialogs::SheetSaveDialogs()
     : AskFileName([](QWidget* parent, const QString& caption, const QString& suggested, const QString& filter) {
-          return QFileDialog::getSaveFileName(parent, caption, suggested, filter);
+          QFileDialog dialog(parent, caption, QString(), filter);
+          dialog.setAcceptMode(QFileDialog::AcceptSave);
+          // A name typed without the extension gets it before the dialog asks about overwriting.
+          dialog.setDefaultSuffix(QFileInfo(suggested).suffix());
+          dialog.selectFile(suggested);
+          return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
+                                                                                         : QString();
       }),
       ShowError([](QWidget* parent, const QString& text) {
           QMessageBox::warning(parent, QStringLiteral("Vorinth"), text);

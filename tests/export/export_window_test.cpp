@@ -2,7 +2,10 @@
 // save helper the window calls, with its dialogs replaced.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFileDialog>
+#include <QTimer>
 
 #include "../settings/temp_dir.h"
 #include "app/main_form.h"
@@ -95,7 +98,8 @@ TEST(ExportWindow, SaveSuggestsTheNameAndRemembersTheFolder) {
     TempDir dir;
     const fs::path ini = dir / "vorinth.ini";
     TPrinter printer;
-    printer.SelectFile(QString());  // nothing to print to: the stand-in page
+    printer.SelectPrinter("NoSuchVorinthQueue");  // nothing to print to: the stand-in page
+    ASSERT_FALSE(printer.HasOutput());
     SheetSaveRequest request{ExportFormat::Svg, SheetSettings{30, 40, 50, 5, 60}, nullptr, ini};
 
     SaveLog log;
@@ -149,7 +153,7 @@ TEST(ExportWindow, PngFollowsThePrintersPage) {
 TEST(ExportWindow, UnwritableFileIsReported) {
     TempDir dir;
     TPrinter printer;
-    printer.SelectFile(QString());
+    printer.SelectPrinter("NoSuchVorinthQueue");
     SaveLog log;
     const SheetSaveRequest request{ExportFormat::Svg, SheetSettings{}, nullptr, dir / "vorinth.ini"};
     const SheetSaveOutcome out =
@@ -189,4 +193,34 @@ TEST(ExportWindow, CommandLinePatternIsTheGeneratorsPattern) {
     const size_t bytes = size_t(fromWindow.Width()) * fromWindow.Height() * 3;
     EXPECT_TRUE(std::equal(fromWindow.Pixels().Data(), fromWindow.Pixels().Data() + bytes,
                            fromCommandLine.Pixels().Data()));
+}
+
+// The real file dialog: it opens in the remembered folder with the suggested name, and a name
+// typed without extension gets it.
+TEST(ExportWindow, RealDialogAddsTheExtension) {
+    TempDir dir;
+    const fs::path ini = dir / "vorinth.ini";
+    fs::create_directory(dir / "sheets");
+    TIniFile(ini).WriteString("Export", "Folder", (dir / "sheets").string());
+    TPrinter printer;
+    printer.SelectPrinter("NoSuchVorinthQueue");
+    QString shownFolder, shownName;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!d) return;
+        shownFolder = d->directory().absolutePath();
+        shownName = d->selectedFiles().value(0);
+        d->selectFile(Q(dir / "sheets" / "typed"));
+        QMetaObject::invokeMethod(d, "accept");
+    });
+    SaveLog log;
+    SheetSaveDialogs dialogs;
+    dialogs.ShowError = [&log](QWidget*, const QString& text) { log.errors.push_back(text); };
+    const SheetSaveOutcome out =
+        SaveSheetWithDialog(nullptr, printer, {ExportFormat::Svg, SheetSettings{}, nullptr, ini}, dialogs);
+    EXPECT_EQ(shownFolder, Q(dir / "sheets"));
+    EXPECT_EQ(shownName, Q(dir / "sheets" / "vorinth-48-48-48.svg"));
+    ASSERT_TRUE(out.Saved) << (log.errors.empty() ? "" : log.errors[0].toStdString());
+    EXPECT_EQ(out.File, Q(dir / "sheets" / "typed.svg"));
+    EXPECT_TRUE(fs::exists(dir / "sheets" / "typed.svg"));
 }
