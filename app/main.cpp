@@ -2,6 +2,7 @@
 
 #include "about/about_box.h"
 #include "app/main_form.h"
+#include "cli/command_line.h"
 #include "pattern/image_mk_form.h"
 #include "platform/application.h"
 #include "settings/settings_location.h"
@@ -9,6 +10,8 @@
 using namespace vorinth;
 
 int main(int argc, char** argv) {
+    // Before any application object: the command line must run where there is no display.
+    if (WantsCommandLine(argc, argv)) return CommandLineMain(argc, argv);
     TApplication app(argc, argv);
     // The X11 class names the desktop entry, so desktops group the windows under it. No display name:
     // Qt would append it to every caption.

@@ -34,6 +34,8 @@ constexpr Extended Pi = 3.141592653589793238462643383279502884L;
 // Random(n) is the high 32 bits of state * n. State 0 at start, never reseeded.
 class TRandom {
 public:
+    // A chosen start state gives a reproducible sequence of its own (the runtime's RandSeed).
+    explicit TRandom(uint32_t seed = 0) : state_(seed) {}
     int32_t Next(int32_t n) {
         state_ = state_ * 134775813u + 1u;
         return static_cast<int32_t>((static_cast<uint64_t>(state_) * static_cast<uint32_t>(n)) >> 32);

@@ -480,4 +480,27 @@ void TIniUpdate::Commit() {
     pending_.clear();
 }
 
+std::string TIniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
+    const auto bytes = LoadFile(file_);
+    if (!bytes) return std::string(def);
+    const Decoded d = Decode(*bytes);
+    const auto value = FindIniValue(d.text, section, key);
+    return std::string(value ? *value : def);
+}
+
+void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+    if (value.find_first_of("\r\n") != std::string_view::npos) throw SettingsWriteError(file_);
+    const auto old = LoadFile(file_);
+    if (!old) throw SettingsWriteError(file_);
+    // Reading trims blanks and takes off one pair of quotes; quoting such a value brings it back whole.
+    const bool blankEnds = !value.empty() && (Trim(value).size() != value.size());
+    const bool quotedAlready = value.size() >= 2 && value.front() == value.back() &&
+                               (value.front() == '"' || value.front() == '\'');
+    const std::string stored =
+        blankEnds || quotedAlready ? "\"" + std::string(value) + "\"" : std::string(value);
+    Decoded d = Decode(*old);
+    d.text = SetIniValue(d.text, section, key, stored);
+    if (!ReplaceFile(file_, Encode(d), *old)) throw SettingsWriteError(file_);
+}
+
 }  // namespace vorinth

@@ -35,6 +35,13 @@ public:
     // the user may not write is never replaced.
     void WriteInteger(std::string_view section, std::string_view key, int32_t value);
 
+    // The key's text as FindIniValue gives it, or def.
+    std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;
+    // Stores value so that ReadString gives it back whole (quoted where blanks or quotes at its
+    // ends would be lost), in the file's own encoding. Refuses (SettingsWriteError) a value with
+    // a line break, which would end the line early.
+    void WriteString(std::string_view section, std::string_view key, std::string_view value);
+
 private:
     std::filesystem::path file_;
 };

@@ -46,12 +46,16 @@ std::filesystem::path SettingsFilePathFor(const std::filesystem::path& exe,
     return configDir / file.filename();
 }
 
-std::filesystem::path SettingsFilePath() {
+std::filesystem::path SettingsFilePathOfExe(const std::filesystem::path& exe) {
     return SettingsFilePathFor(
-        ToPath(QCoreApplication::applicationFilePath()),
+        exe,
         // Named here, not after the application: the folder must not move when the application's
         // identity does.
         ToPath(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)) / "vorinth");
+}
+
+std::filesystem::path SettingsFilePath() {
+    return SettingsFilePathOfExe(ToPath(QCoreApplication::applicationFilePath()));
 }
 
 }  // namespace vorinth

@@ -8,6 +8,9 @@ namespace vorinth {
 // The settings file of the running program. Needs the application object to exist.
 std::filesystem::path SettingsFilePath();
 
+// The same for the executable `exe`, without an application object (the command line has none).
+std::filesystem::path SettingsFilePathOfExe(const std::filesystem::path& exe);
+
 // The executable's path with ".ini" in place of its extension (appended when it has
 // none); when the executable's folder is not writable, the same file name in configDir,
 // which is created.

@@ -13,6 +13,8 @@
 #include <thread>
 
 #include "app/main_form.h"
+#include "export/export_dialog.h"
+#include "export/render_page.h"
 #include "pattern/image_mk_form.h"
 #include "platform/application.h"
 #include "platform/controls.h"
@@ -159,6 +161,30 @@ void BM_PrintA4WithImagesParts(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PrintA4WithImagesParts)->ArgNames({"pdf_stream"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same sheet exported for the same printer page, to run beside BM_PrintA4: SVG or PNG at 300 dpi,
+// bare or with images. The face image is made in the loop, as Print makes it for every page.
+void BM_ExportA4(benchmark::State& state) {
+    Windows w;
+    Printer().SelectFile(w.dir.path() + "/sheet.pdf");
+    const bool png = state.range(0) != 0, images = state.range(1) != 0;
+    if (images) w.GrowPattern(400, 20);
+    ExportJob job;
+    job.File = std::filesystem::path(w.dir.path().toStdString()) / (png ? "sheet.png" : "sheet.svg");
+    job.Format = png ? ExportFormat::Png : ExportFormat::Svg;
+    job.Page = PageOfPrinter(Printer());
+    if (png) job.PngDpi = 300;
+    ExportResult result;
+    for (auto _ : state) {
+        TBitmap face;
+        if (images) w.generator->MakeFaceImage(face, kSheetFaceImageWidth);
+        job.FaceImage = images ? &face : nullptr;
+        result = ExportSheet(job);
+    }
+    state.counters["faces"] = result.Faces;
+    state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(job.File)) / 1e6;
+}
+BENCHMARK(BM_ExportA4)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"png", "images"})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The generator's whole loop at its defaults: one idle call = step, commit and view redraw.
 void BM_GeneratorLoop(benchmark::State& state) {

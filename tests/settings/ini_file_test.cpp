@@ -556,5 +556,37 @@ TEST(TIniFileWrite, FullDiskLeavesTheOldFileWhole) {
     EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"v.ini"});
 }
 
+// ---- text values ----
+
+TEST(TIniFileStrings, RoundTripBesideIntegersAndRefuseLineBreaks) {
+    TempDir dir;
+    const auto file = dir / "v.ini";
+    WriteBytes(file, "; mine\r\n[TMainFm]\r\nFlange=7\r\n");
+    TIniFile ini(file);
+    EXPECT_EQ(ini.ReadString("Export", "Folder", "none"), "none");
+    ini.WriteString("Export", "Folder", "/home/a b/カット=1;x");
+    EXPECT_EQ(ini.ReadString("export", "FOLDER", ""), "/home/a b/カット=1;x");
+    EXPECT_EQ(ini.ReadInteger("TMainFm", "Flange", 0), 7);
+    EXPECT_EQ(ReadBytes(file), "; mine\r\n[TMainFm]\r\nFlange=7\r\n[Export]\r\nFolder=/home/a b/カット=1;x\r\n");
+    // Values that reading would trim or unquote come back whole.
+    for (const char* value : {" lead", "trail ", "\"both\"", "'single'", "", "\"open"}) {
+        ini.WriteString("Export", "Folder", value);
+        EXPECT_EQ(ini.ReadString("Export", "Folder", "?"), value);
+    }
+    for (const char* bad : {"a\nb", "a\rb"}) EXPECT_THROW(ini.WriteString("Export", "Folder", bad), SettingsWriteError);
+    EXPECT_EQ(ini.ReadString("Export", "Folder", "?"), "\"open");
+}
+
+TEST(TIniFileStrings, KeepTheFilesEncoding) {
+    TempDir dir;
+    const auto file = dir / "v.ini";
+    WriteBytes(file, "\xFF\xFE[\0A\0]\0\r\0\n\0k\0=\0\x42\x30\r\0\n\0"s);  // UTF-16LE: [A] k=あ
+    TIniFile ini(file);
+    EXPECT_EQ(ini.ReadString("A", "k", ""), "あ");
+    ini.WriteString("A", "k", "か");
+    EXPECT_EQ(ReadBytes(file), "\xFF\xFE[\0A\0]\0\r\0\n\0k\0=\0\x4B\x30\r\0\n\0"s);
+    EXPECT_EQ(ini.ReadString("A", "k", ""), "か");
+}
+
 }  // namespace
 }  // namespace vorinth

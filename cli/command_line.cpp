@@ -1,0 +1,361 @@
+#include "cli/command_line.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+
+#include "about/version.h"
+#include "app/triangle.h"
+#include "cli/cups_page.h"
+#include "cli/pattern_image.h"
+#include "export/atomic_file.h"
+#include "export/export_sheet.h"
+#include "export/render_page.h"
+#include "settings/ini_file.h"
+#include "settings/settings_location.h"
+
+namespace vorinth {
+
+namespace {
+
+// The main window's track-bar ranges; the command line checks against them instead of clamping.
+constexpr int32_t kSideMin = 10, kSideMax = 200, kFlapMax = 15, kAngleMin = 10, kAngleMax = 90;
+constexpr Extended kPaperMin = 50, kPaperMax = 1000, kMarginMax = 50, kMinPrintable = 20;
+constexpr int32_t kGenerationsMax = 100000;
+const char* const kMainSection = "TMainFm";
+
+[[noreturn]] void Usage(std::string message) { throw UsageError{std::move(message)}; }
+
+std::string Quote(std::string_view name, std::string_view value) {
+    return std::string(name) + " " + std::string(value);
+}
+
+std::optional<int64_t> WholeNumber(std::string_view text) {
+    int64_t v = 0;
+    const char* end = text.data() + text.size();
+    const auto [p, ec] = std::from_chars(text.data(), end, v);
+    if (text.empty() || ec != std::errc() || p != end) return std::nullopt;
+    return v;
+}
+
+std::optional<Extended> Decimal(std::string_view text) {
+    double v = 0;
+    const char* end = text.data() + text.size();
+    const auto [p, ec] = std::from_chars(text.data(), end, v);
+    if (text.empty() || ec != std::errc() || p != end || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+int32_t IntIn(std::string_view name, std::string_view text, int64_t lo, int64_t hi, std::string_view unit) {
+    const auto v = WholeNumber(text);
+    const std::string range = "allowed " + std::to_string(lo) + " to " + std::to_string(hi) + std::string(unit);
+    if (!v) Usage(Quote(name, text) + ": not a whole number; " + range);
+    if (*v < lo || *v > hi) Usage(Quote(name, text) + ": out of range; " + range);
+    return static_cast<int32_t>(*v);
+}
+
+std::string Mm(Extended v) {
+    std::ostringstream s;
+    s << static_cast<double>(v);
+    return s.str();
+}
+
+std::array<int32_t, 3> ParseSides(std::string_view text) {
+    std::array<int32_t, 3> sides{};
+    std::string_view rest = text;
+    const std::string form = Quote("--sides", text) + ": three whole lengths A,B,C in mm, each " +
+                             std::to_string(kSideMin) + " to " + std::to_string(kSideMax);
+    for (int i = 0; i < 3; ++i) {
+        const size_t comma = rest.find(',');
+        if ((i < 2) != (comma != std::string_view::npos)) Usage(form);
+        const auto v = WholeNumber(rest.substr(0, comma));
+        if (!v) Usage(form);
+        if (*v < kSideMin || *v > kSideMax) Usage(form);
+        sides[i] = static_cast<int32_t>(*v);
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    }
+    const auto [a, b, c] = sides;
+    if (a >= b + c || b >= a + c || c >= a + b) {
+        const int32_t lo = std::max(kSideMin, std::abs(a - b) + 1), hi = std::min(kSideMax, a + b - 1);
+        Usage(Quote("--sides", text) + ": no triangle; with " + std::to_string(a) + " and " + std::to_string(b) +
+              " the third side must be " + std::to_string(lo) + " to " + std::to_string(hi));
+    }
+    return sides;
+}
+
+PaperSize ParsePaper(std::string_view text) {
+    if (auto named = NamedPaper(text)) return *named;
+    const std::string allowed = Quote("--paper", text) + ": unknown paper; allowed " + NamedPaperList() +
+                                " or WxH in mm, each " + Mm(kPaperMin) + " to " + Mm(kPaperMax);
+    const size_t x = text.find_first_of("xX");
+    if (x == std::string_view::npos) Usage(allowed);
+    const auto w = Decimal(text.substr(0, x)), h = Decimal(text.substr(x + 1));
+    if (!w || !h || *w < kPaperMin || *w > kPaperMax || *h < kPaperMin || *h > kPaperMax) Usage(allowed);
+    return PaperSize{*w, *h};
+}
+
+std::string HelpText();
+int RunExport(const CliRequest& r, CliContext& ctx);
+
+int RunHelp(const CliRequest&, CliContext& ctx) {
+    ctx.Out << HelpText();
+    return kExitOk;
+}
+
+int RunVersion(const CliRequest&, CliContext& ctx) {
+    const TVersion version(ctx.ExecutablePath);
+    if (!version.HasInfo()) {
+        ctx.Err << "vorinth: no version record in " << ctx.ExecutablePath << "\n";
+        return kExitFailed;
+    }
+    ctx.Out << version.GetProductName() << " " << version.GetFileVersion() << "\n";
+    return kExitOk;
+}
+
+template <typename T>
+void Once(std::optional<T>& slot, std::string_view name, T value) {
+    if (slot) Usage(std::string(name) + ": given twice");
+    slot = std::move(value);
+}
+
+}  // namespace
+
+const std::vector<CliOption>& CliOptions() {
+    static const std::vector<CliOption> options = {
+        // Commands.
+        {"--export", "FILE", "write the sheet to FILE (.svg cut file or .png image) and exit",
+         [](CliRequest& r, std::string_view v) { Once(r.ExportFile, "--export", std::string(v)); }, RunExport},
+        {"--help", "", "show this help and exit", nullptr, RunHelp},
+        {"--version", "", "show the version and exit", nullptr, RunVersion},
+        // Further commands join here, each with its Run, e.g. a planner's "--plan" or a 3D view's
+        // "--render-3d"; their own options go below with the others.
+
+        // Options of --export.
+        {"--sides", "A,B,C", "side lengths in mm, each 10 to 200, making a triangle (default: settings file)",
+         [](CliRequest& r, std::string_view v) { Once(r.Sides, "--sides", ParseSides(v)); }, nullptr},
+        {"--flap", "MM", "glue flap width in mm, 0 to 15 (default: settings file)",
+         [](CliRequest& r, std::string_view v) { Once(r.Flap, "--flap", IntIn("--flap", v, 0, kFlapMax, " mm")); },
+         nullptr},
+        {"--flap-angle", "DEG", "glue flap angle in degrees, 10 to 90 (default: settings file)",
+         [](CliRequest& r, std::string_view v) {
+             Once(r.FlapAngle, "--flap-angle", IntIn("--flap-angle", v, kAngleMin, kAngleMax, " degrees"));
+         },
+         nullptr},
+        {"--paper", "NAME|WxH", "A4, A3, A5, B5, Letter, Legal or WxH in mm (default: the default printer's, else A4)",
+         [](CliRequest& r, std::string_view v) {
+             Once(r.Paper, "--paper", ParsePaper(v));
+             r.PaperName = std::string(v);
+         },
+         nullptr},
+        {"--landscape", "", "turn the paper a quarter",
+         [](CliRequest& r, std::string_view) {
+             if (r.Landscape) Usage("--landscape: given twice");
+             r.Landscape = true;
+         },
+         nullptr},
+        {"--margin", "MM", "margin on every side in mm, 0 to 50 (default: the printer's, else 0)",
+         [](CliRequest& r, std::string_view v) {
+             const auto m = Decimal(v);
+             if (!m || *m < 0 || *m > kMarginMax)
+                 Usage(Quote("--margin", v) + ": allowed 0 to " + Mm(kMarginMax) + " mm");
+             Once(r.Margin, "--margin", *m);
+         },
+         nullptr},
+        {"--dpi", "N", "PNG resolution, 72 to 600 (default 300)",
+         [](CliRequest& r, std::string_view v) {
+             Once(r.Dpi, "--dpi", IntIn("--dpi", v, kMinPngDpi, kMaxPngDpi, " dpi"));
+         },
+         nullptr},
+        {"--pattern", "N", "fill the faces with the generator's pattern after N generations, 1 to 100000",
+         [](CliRequest& r, std::string_view v) {
+             Once(r.Generations, "--pattern", IntIn("--pattern", v, 1, kGenerationsMax, " generations"));
+         },
+         nullptr},
+        {"--seed", "S", "start the pattern from S, 0 to 4294967295 (default 0, as the window's first run)",
+         [](CliRequest& r, std::string_view v) {
+             Once(r.Seed, "--seed", static_cast<uint32_t>(IntIn("--seed", v, 0, 4294967295LL, "")));
+         },
+         nullptr},
+        {"--settings", "FILE", "read the defaults from this settings file instead of the window's",
+         [](CliRequest& r, std::string_view v) { Once(r.SettingsFile, "--settings", std::string(v)); }, nullptr},
+    };
+    return options;
+}
+
+namespace {
+
+const CliOption* FindOption(std::string_view name) {
+    for (const CliOption& o : CliOptions())
+        if (o.Name == name) return &o;
+    return nullptr;
+}
+
+std::string HelpText() {
+    std::string text =
+        "Usage: vorinth [--export FILE [options] | --help | --version]\n"
+        "Without arguments the window opens. With --export the sheet is written without a window.\n\n";
+    for (const CliOption& o : CliOptions()) {
+        std::string left = "  " + std::string(o.Name) + (o.Value.empty() ? "" : " " + std::string(o.Value));
+        if (left.size() < 24) left.resize(24, ' ');
+        text += left + " " + std::string(o.Help) + "\n";
+    }
+    text += "\nExample: vorinth --export sheet.svg --sides 48,48,48 --flap 5 --paper A4\n";
+    return text;
+}
+
+ExportPage ChoosePage(const CliRequest& r, CliContext& ctx) {
+    std::optional<ExportPage> printer;
+    if (ctx.DefaultPrinterPage) printer = ctx.DefaultPrinterPage();
+    ExportPage page = printer ? *printer : StandInPage();
+    if (r.Paper) {
+        // The printer's margins and resolution still hold; only its pixel counts belong to its own paper.
+        page.Paper = *r.Paper;
+        page.PrintableWidthPx.reset();
+        page.PrintableHeightPx.reset();
+    }
+    if (r.Margin) {
+        const Extended limit =
+            std::min(kMarginMax, (std::min(page.Paper.WidthMm, page.Paper.HeightMm) - kMinPrintable) / 2);
+        if (*r.Margin > limit)
+            Usage("--margin " + Mm(*r.Margin) + ": too wide for " + DescribePaper(page.Paper) + "; allowed 0 to " +
+                  Mm(std::floor(limit * 10) / 10) + " mm");
+        page.Margins = PageMargins{*r.Margin, *r.Margin, *r.Margin, *r.Margin};
+        page.PrintableWidthPx.reset();
+        page.PrintableHeightPx.reset();
+    }
+    if (r.Landscape) page = Landscaped(page);
+    return page;
+}
+
+SheetSettings ChooseSettings(const CliRequest& r, const TIniFile& ini) {
+    // As the window loads them: each track bar keeps its range, then the three sides are made a
+    // triangle in the order the window does it.
+    std::array<int32_t, 3> s{};
+    for (int i = 0; i < 3; ++i)
+        s[i] = std::clamp(ini.ReadInteger(kMainSection, "SideLine" + std::to_string(i + 1), 48), kSideMin, kSideMax);
+    for (int n = 0; n < 3; ++n) s[n] = std::clamp(ClampSide(s[n], s[(n + 1) % 3], s[(n + 2) % 3]), kSideMin, kSideMax);
+    SheetSettings st{s[0], s[1], s[2], std::clamp(ini.ReadInteger(kMainSection, "Flange", 5), 0, kFlapMax),
+                     std::clamp(ini.ReadInteger(kMainSection, "FlangeAng", 60), kAngleMin, kAngleMax)};
+    if (r.Sides) std::tie(st.SideA, st.SideB, st.SideC) = std::tuple((*r.Sides)[0], (*r.Sides)[1], (*r.Sides)[2]);
+    if (r.Flap) st.FlapWidth = *r.Flap;
+    if (r.FlapAngle) st.FlapAngleDeg = *r.FlapAngle;
+    return st;
+}
+
+int RunExport(const CliRequest& r, CliContext& ctx) {
+    const std::filesystem::path file = *r.ExportFile;
+    const auto format = ExportFormatOf(file);
+    if (!format) Usage(Quote("--export", *r.ExportFile) + ": the file must end in .svg or .png");
+    if (r.Dpi && *format != ExportFormat::Png) Usage("--dpi: only for a .png file");
+    if (r.Seed && !r.Generations) Usage("--seed: only with --pattern N");
+
+    std::string settingsFile;
+    if (r.SettingsFile) {
+        settingsFile = *r.SettingsFile;
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(settingsFile, ec))
+            Usage(Quote("--settings", settingsFile) + ": no such settings file");
+    } else if (ctx.DefaultSettingsFile) {
+        settingsFile = ctx.DefaultSettingsFile();
+    }
+    const TIniFile ini(settingsFile);
+    const SheetSettings settings = ChooseSettings(r, ini);
+    const ExportPage page = ChoosePage(r, ctx);
+
+    TBitmap faceImage;
+    if (r.Generations)
+        GrowFaceImage(LoadGeneratorSettings(ini), ComputeTriangle(settings.SideA, settings.SideB, settings.SideC),
+                      *r.Generations, r.Seed.value_or(0), kSheetFaceImageWidth, faceImage);
+
+    ExportJob job;
+    job.File = file;
+    job.Format = *format;
+    job.Page = page;
+    job.Settings = settings;
+    job.FaceImage = r.Generations ? &faceImage : nullptr;
+    if (*format == ExportFormat::Png) job.PngDpi = r.Dpi.value_or(kDefaultPngDpi);
+    try {
+        const ExportResult result = ExportSheet(job);
+        ctx.Out << "wrote " << *r.ExportFile << ": " << DescribeExport(result, page) << "\n";
+        return kExitOk;
+    } catch (const ExportWriteError& e) {
+        ctx.Err << "vorinth: " << e.what() << "\n";
+        return kExitFailed;
+    }
+}
+
+}  // namespace
+
+bool WantsCommandLine(std::span<const std::string_view> args) {
+    return std::any_of(args.begin(), args.end(),
+                       [](std::string_view a) { return FindOption(a.substr(0, a.find('='))) != nullptr; });
+}
+
+CliRequest ParseCommandLine(std::span<const std::string_view> args) {
+    CliRequest r;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (!arg.starts_with("--"))
+            Usage(std::string(arg) + ": unexpected argument; options start with -- (see --help)");
+        const size_t eq = arg.find('=');
+        const std::string_view name = arg.substr(0, eq);
+        const CliOption* option = FindOption(name);
+        if (!option) Usage(std::string(name) + ": unknown option (see --help)");
+        std::string_view value;
+        if (!option->Value.empty()) {
+            if (eq != std::string_view::npos) {
+                value = arg.substr(eq + 1);
+            } else if (i + 1 < args.size() && !args[i + 1].starts_with("--")) {
+                value = args[++i];
+            } else {
+                Usage(std::string(name) + ": missing value " + std::string(option->Value) + "; " +
+                      std::string(option->Help));
+            }
+        } else if (eq != std::string_view::npos) {
+            Usage(std::string(name) + ": takes no value");
+        }
+        if (option->Run) {
+            if (r.Command)
+                Usage(std::string(name) + ": only one of the commands at a time, " + *r.Command + " was given");
+            r.Command = std::string(name);
+        }
+        if (option->Apply) option->Apply(r, value);
+    }
+    if (!r.Command) Usage("--export FILE: missing; options need a command (see --help)");
+    return r;
+}
+
+int RunCommandLine(std::span<const std::string_view> args, CliContext& ctx) {
+    try {
+        const CliRequest r = ParseCommandLine(args);
+        return FindOption(*r.Command)->Run(r, ctx);
+    } catch (const UsageError& e) {
+        ctx.Err << "vorinth: " << e.Message << "\n";
+        return kExitUsage;
+    } catch (const std::exception& e) {
+        ctx.Err << "vorinth: " << e.what() << "\n";
+        return kExitFailed;
+    }
+}
+
+bool WantsCommandLine(int argc, char** argv) {
+    std::vector<std::string_view> args(argv + std::min(argc, 1), argv + argc);
+    return WantsCommandLine(args);
+}
+
+int CommandLineMain(int argc, char** argv) {
+    std::vector<std::string_view> args(argv + std::min(argc, 1), argv + argc);
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    // The window's settings file, found by the window's own rule.
+    CliContext ctx{std::cout, std::cerr, exe.string(), CupsDefaultPage,
+                   [exe] { return SettingsFilePathOfExe(exe).string(); }};
+    return RunCommandLine(args, ctx);
+}
+
+}  // namespace vorinth

@@ -1,0 +1,27 @@
+#pragma once
+// The generator's pattern without its window: its stored settings, a seeded run, the face image.
+#include <cstdint>
+
+#include "pattern/generator_colors.h"
+#include "platform/canvas.h"
+#include "platform/types.h"
+#include "settings/ini_file.h"
+
+namespace vorinth {
+
+// What the generator window keeps in the settings file, brought into its controls' ranges as the
+// window does when it loads them.
+struct GeneratorSettings {
+    int32_t PtnW = 100;
+    GeneratorColors Colors;
+};
+
+GeneratorSettings LoadGeneratorSettings(const TIniFile& ini);
+
+// Seeds the automaton from `seed` as the first Run after start does from its fresh generator (seed
+// 0 is exactly that), steps it `generations` times at the default coefficients and draws the face
+// image for the triangle, width pixels wide.
+void GrowFaceImage(const GeneratorSettings& settings, const TTriangle& triangle, int32_t generations, uint32_t seed,
+                   int32_t width, TBitmap& image);
+
+}  // namespace vorinth

@@ -1,0 +1,110 @@
+#include "export/export_dialog.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPageLayout>
+#include <exception>
+
+#include "export/atomic_file.h"
+#include "platform/printer.h"
+#include "settings/ini_file.h"
+
+namespace vorinth {
+
+namespace {
+const char* const kSection = "Export";
+const char* const kFolderKey = "Folder";
+
+QString FromPath(const std::filesystem::path& p) { return QFile::decodeName(QByteArray::fromStdString(p.string())); }
+std::filesystem::path ToPath(const QString& s) { return QFile::encodeName(s).toStdString(); }
+
+QString LastFolder(const std::filesystem::path& settingsFile) {
+    if (settingsFile.empty()) return {};
+    try {
+        return QString::fromStdString(TIniFile(settingsFile).ReadString(kSection, kFolderKey, ""));
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+void RememberFolder(const std::filesystem::path& settingsFile, const QString& file) {
+    if (settingsFile.empty()) return;
+    try {
+        TIniFile(settingsFile).WriteString(kSection, kFolderKey, QFileInfo(file).absolutePath().toStdString());
+    } catch (const std::exception&) {
+        // Only a convenience: the file itself was saved.
+    }
+}
+}  // namespace
+
+SheetSaveDialogs::SheetSaveDialogs()
+    : AskFileName([](QWidget* parent, const QString& caption, const QString& suggested, const QString& filter) {
+          QFileDialog dialog(parent, caption, QString(), filter);
+          dialog.setAcceptMode(QFileDialog::AcceptSave);
+          // A name typed without the extension gets it before the dialog asks about overwriting.
+          dialog.setDefaultSuffix(QFileInfo(suggested).suffix());
+          dialog.selectFile(suggested);
+          return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
+                                                                                         : QString();
+      }),
+      ShowError([](QWidget* parent, const QString& text) {
+          QMessageBox::warning(parent, QStringLiteral("Vorinth"), text);
+      }) {}
+
+ExportPage PageOfPrinter(TPrinter& printer) {
+    if (!printer.HasOutput()) return StandInPage();
+    const QPageLayout layout = printer.Native().pageLayout();
+    const QRectF full = layout.fullRect(QPageLayout::Millimeter);
+    const QRectF paint = layout.paintRect(QPageLayout::Millimeter);
+    ExportPage page;
+    page.Paper = PaperSize{full.width(), full.height()};
+    page.Margins = PageMargins{paint.left(), paint.top(), full.width() - paint.right(), full.height() - paint.bottom()};
+    page.Dpi = printer.PixelsPerInchX();
+    page.PrintableWidthPx = printer.PageWidth();
+    page.PrintableHeightPx = printer.PageHeight();
+    return page;
+}
+
+SheetSaveOutcome SaveSheetWithDialog(QWidget* parent, TPrinter& printer, const SheetSaveRequest& request,
+                                     const SheetSaveDialogs& dialogs) {
+    SheetSaveOutcome outcome;
+    const bool svg = request.Format == ExportFormat::Svg;
+    const QString name = QString::fromStdString(SuggestedFileName(request.Settings, request.Format));
+    const QString folder = LastFolder(request.SettingsFile);
+    const QString suggested = folder.isEmpty() ? name : folder + QLatin1Char('/') + name;
+    QString file =
+        dialogs.AskFileName(parent, svg ? QStringLiteral("カットファイルを保存") : QStringLiteral("画像を保存"),
+                            suggested, svg ? QStringLiteral("SVG (*.svg)") : QStringLiteral("PNG (*.png)"));
+    if (file.isEmpty()) return outcome;
+    if (ExportFormatOf(ToPath(file)) != request.Format) file += svg ? QStringLiteral(".svg") : QStringLiteral(".png");
+
+    const bool standIn = !printer.HasOutput();
+    try {
+        ExportJob job;
+        job.File = ToPath(file);
+        job.Format = request.Format;
+        job.Page = PageOfPrinter(printer);
+        job.Settings = request.Settings;
+        job.FaceImage = request.FaceImage;
+        const ExportResult result = ExportSheet(job);
+        outcome.Saved = true;
+        outcome.File = file;
+        outcome.Message =
+            QStringLiteral("%1 を保存しました (%2)")
+                .arg(QFileInfo(file).fileName(), QString::fromStdString(DescribeExport(result, job.Page)));
+        if (standIn) outcome.Message += QStringLiteral("。プリンターがないため A4 600 dpi の代用ページです");
+    } catch (const ExportWriteError& e) {
+        dialogs.ShowError(
+            parent,
+            QStringLiteral("%1 に書き込めません: %2").arg(FromPath(e.File()), QString::fromStdString(e.Reason())));
+        return outcome;
+    } catch (const std::exception& e) {
+        dialogs.ShowError(parent, QStringLiteral("保存できません: %1").arg(QString::fromStdString(e.what())));
+        return outcome;
+    }
+    RememberFolder(request.SettingsFile, file);
+    return outcome;
+}
+
+}  // namespace vorinth

@@ -1,0 +1,48 @@
+#pragma once
+// Saving the sheet from the main window: the file dialog, the printer's page, the messages.
+#include <QString>
+#include <filesystem>
+#include <functional>
+
+#include "export/export_sheet.h"
+#include "platform/canvas.h"
+#include "sheet/layout.h"
+
+class QWidget;
+
+namespace vorinth {
+
+class TPrinter;
+
+// The page the printer would print: its paper, margins, resolution and printable pixels; the A4
+// 600 dpi stand-in when there is nothing to print to.
+ExportPage PageOfPrinter(TPrinter& printer);
+
+struct SheetSaveRequest {
+    ExportFormat Format = ExportFormat::Svg;
+    SheetSettings Settings;
+    const TBitmap* FaceImage = nullptr;  // kSheetFaceImageWidth wide, when "Image" is checked and a pattern is ready
+    std::filesystem::path SettingsFile;  // where the last folder is remembered, in a section of its own
+};
+
+// What the user saw; tests replace the dialogs.
+struct SheetSaveDialogs {
+    // The chosen file, or empty when cancelled.
+    std::function<QString(QWidget* parent, const QString& caption, const QString& suggested, const QString& filter)>
+        AskFileName;
+    std::function<void(QWidget* parent, const QString& text)> ShowError;
+    SheetSaveDialogs();
+};
+
+struct SheetSaveOutcome {
+    bool Saved = false;
+    QString File;
+    QString Message;  // for the status bar: what was written, and whether the stand-in page was used
+};
+
+// Asks for the file, writes it for the printer's page and reports a failure in a message box.
+// Never throws: it runs inside a handler.
+SheetSaveOutcome SaveSheetWithDialog(QWidget* parent, TPrinter& printer, const SheetSaveRequest& request,
+                                     const SheetSaveDialogs& dialogs = {});
+
+}  // namespace vorinth

@@ -1,0 +1,86 @@
+#include "export/page.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <sstream>
+#include <utility>
+
+namespace vorinth {
+
+namespace {
+constexpr Extended kMmPerInch = 25.4L;
+
+struct NamedSize {
+    const char* Name;
+    PaperSize Size;
+};
+constexpr std::array<NamedSize, 6> kPapers{{
+    {"A4", {210, 297}},
+    {"A3", {297, 420}},
+    {"A5", {148, 210}},
+    {"B5", {176, 250}},
+    {"Letter", {215.9L, 279.4L}},
+    {"Legal", {215.9L, 355.6L}},
+}};
+
+bool SameText(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+bool Near(Extended a, Extended b) { return std::fabs(a - b) < 0.5L; }
+}  // namespace
+
+int32_t MmToPixels(Extended mm, int32_t dpi) { return Round(mm / kMmPerInch * dpi); }
+
+int32_t ExportPage::WidthPx() const {
+    return PrintableWidthPx ? *PrintableWidthPx : MmToPixels(Paper.WidthMm - Margins.Left - Margins.Right, Dpi);
+}
+int32_t ExportPage::HeightPx() const {
+    return PrintableHeightPx ? *PrintableHeightPx : MmToPixels(Paper.HeightMm - Margins.Top - Margins.Bottom, Dpi);
+}
+int32_t ExportPage::PaperWidthPx() const { return MmToPixels(Paper.WidthMm, Dpi); }
+int32_t ExportPage::PaperHeightPx() const { return MmToPixels(Paper.HeightMm, Dpi); }
+int32_t ExportPage::MarginLeftPx() const { return MmToPixels(Margins.Left, Dpi); }
+int32_t ExportPage::MarginTopPx() const { return MmToPixels(Margins.Top, Dpi); }
+
+std::optional<PaperSize> NamedPaper(std::string_view name) {
+    for (const NamedSize& p : kPapers)
+        if (SameText(name, p.Name)) return p.Size;
+    return std::nullopt;
+}
+
+std::string NamedPaperList() {
+    std::string list;
+    for (const NamedSize& p : kPapers) list += (list.empty() ? "" : ", ") + std::string(p.Name);
+    return list;
+}
+
+std::string DescribePaper(const PaperSize& paper) {
+    for (const NamedSize& p : kPapers)
+        if ((Near(p.Size.WidthMm, paper.WidthMm) && Near(p.Size.HeightMm, paper.HeightMm)) ||
+            (Near(p.Size.WidthMm, paper.HeightMm) && Near(p.Size.HeightMm, paper.WidthMm)))
+            return p.Name;
+    std::ostringstream s;
+    s << static_cast<double>(paper.WidthMm) << " x " << static_cast<double>(paper.HeightMm) << " mm";
+    return s.str();
+}
+
+ExportPage Landscaped(const ExportPage& page) {
+    ExportPage turned = page;
+    turned.Paper = PaperSize{page.Paper.HeightMm, page.Paper.WidthMm};
+    // The paper turns counter-clockwise: its top edge goes to the left.
+    turned.Margins = PageMargins{page.Margins.Top, page.Margins.Right, page.Margins.Bottom, page.Margins.Left};
+    if (page.PrintableWidthPx && page.PrintableHeightPx) {
+        turned.PrintableWidthPx = page.PrintableHeightPx;
+        turned.PrintableHeightPx = page.PrintableWidthPx;
+    }
+    return turned;
+}
+
+ExportPage StandInPage() { return ExportPage{}; }
+
+}  // namespace vorinth

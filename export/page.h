@@ -1,0 +1,56 @@
+#pragma once
+// The paper a sheet is exported for: its size, where the printer's printable area starts on it,
+// and the resolution that decides which faces fit, exactly as for a printed page.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/numeric.h"
+#include "sheet/scale.h"
+
+namespace vorinth {
+
+struct PaperSize {
+    Extended WidthMm = 210, HeightMm = 297;
+};
+
+struct PageMargins {
+    Extended Left = 0, Top = 0, Right = 0, Bottom = 0;  // millimetres
+};
+
+struct ExportPage {
+    PaperSize Paper;      // the whole sheet of paper, in its orientation
+    PageMargins Margins;  // the printable area's distance from each paper edge
+    int32_t Dpi = 600;    // the raster that picks the faces (the printer's resolution)
+    // The printable area in device pixels; the printer's own figure when known, so that the faces
+    // are those of its page even where its rounding differs from ours.
+    std::optional<int32_t> PrintableWidthPx, PrintableHeightPx;
+
+    DeviceScale Scale() const { return DeviceScale{static_cast<float>(Dpi), static_cast<float>(Dpi)}; }
+    int32_t WidthPx() const;
+    int32_t HeightPx() const;
+    int32_t PaperWidthPx() const;
+    int32_t PaperHeightPx() const;
+    int32_t MarginLeftPx() const;
+    int32_t MarginTopPx() const;
+    bool Landscape() const { return Paper.WidthMm > Paper.HeightMm; }
+};
+
+// Millimetres at dpi, rounded to whole pixels the way the program rounds (half to even).
+int32_t MmToPixels(Extended mm, int32_t dpi);
+
+// A4, A3, A5, B5 (ISO), Letter and Legal, portrait; the name's case does not matter.
+std::optional<PaperSize> NamedPaper(std::string_view name);
+// "A4, A3, A5, B5, Letter, Legal": for messages.
+std::string NamedPaperList();
+// The name of a named paper of this size in either orientation, else "W x H mm".
+std::string DescribePaper(const PaperSize& paper);
+
+// The paper turned a quarter: sizes swap and the margins go round with the paper's edges.
+ExportPage Landscaped(const ExportPage& page);
+
+// A4 portrait at 600 dpi without margins: the page used when there is no printer.
+ExportPage StandInPage();
+
+}  // namespace vorinth

@@ -1,0 +1,47 @@
+#pragma once
+// The printed sheet as vector geometry in millimetres on the paper: the very faces the layout draws
+// on the printer's page, in the same places, with their flaps, cut contours and fold lines.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "export/page.h"
+#include "platform/types.h"
+#include "sheet/layout.h"
+
+namespace vorinth {
+
+struct MmRect {
+    Extended X = 0, Y = 0, Width = 0, Height = 0;
+};
+
+struct FoldLine {
+    TSglPoint From, To;
+};
+
+struct ExportFace {
+    int32_t Row = 0, Column = 0;
+    bool Turned = false;
+    TTriangle Corners{};                              // P0, P1, P2 after the face's turn
+    std::array<std::array<TSglPoint, 2>, 3> Flaps{};  // outer corners of the flap on edge i, from its start
+    std::vector<TSglPoint> CutContour;                // closed: the last point joins the first; no crossings
+    std::vector<FoldLine> Folds;                      // the edges that carry flaps
+    MmRect ImageBox;                                  // the face image stretched over the corners' box
+};
+
+struct SheetGeometry {
+    ExportPage Page;
+    SheetSettings Settings;
+    std::vector<ExportFace> Faces;
+};
+
+// Every point is the printed one's sum in single precision plus the page's margin, so it lies within
+// half a device pixel of where the page raster puts it.
+SheetGeometry BuildSheetGeometry(const ExportPage& page, const SheetSettings& settings, const TTriangle& triangle);
+
+// The cut contour of one face: each edge with its flap swung out, or the bare triangle without flaps.
+// A flap whose slanted sides cross is cut as the triangle up to their meeting point.
+std::vector<TSglPoint> CutContourOf(const TTriangle& corners, const std::array<std::array<TSglPoint, 2>, 3>& flaps,
+                                    bool withFlaps);
+
+}  // namespace vorinth

@@ -1,0 +1,138 @@
+#include "export/svg_writer.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "export/png_writer.h"
+#include "sheet/turned_image.h"
+
+namespace vorinth {
+
+namespace {
+
+// Fixed decimals: a ten-thousandth of a millimetre is far below any printer or cutter.
+std::string Num(Extended v) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%.4f", static_cast<double>(v));
+    std::string s(buf);
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+    if (s == "-0") s = "0";
+    return s;
+}
+
+std::string Point(TSglPoint p) { return Num(p.x) + "," + Num(p.y); }
+
+std::string ClosedPath(const std::vector<TSglPoint>& points) {
+    std::string d;
+    for (size_t i = 0; i < points.size(); ++i) d += (i ? " L " : "M ") + Point(points[i]);
+    return d + " Z";
+}
+
+std::string Base64(std::string_view data) {
+    static const char* const kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((data.size() + 2) / 3 * 4);
+    size_t i = 0;
+    for (; i + 2 < data.size(); i += 3) {
+        const uint32_t n = (uint8_t(data[i]) << 16) | (uint8_t(data[i + 1]) << 8) | uint8_t(data[i + 2]);
+        for (int s : {18, 12, 6, 0}) out.push_back(kDigits[(n >> s) & 63]);
+    }
+    if (i < data.size()) {
+        uint32_t n = uint8_t(data[i]) << 16;
+        if (i + 1 < data.size()) n |= uint8_t(data[i + 1]) << 8;
+        out.push_back(kDigits[(n >> 18) & 63]);
+        out.push_back(kDigits[(n >> 12) & 63]);
+        out.push_back(i + 1 < data.size() ? kDigits[(n >> 6) & 63] : '=');
+        out.push_back('=');
+    }
+    return out;
+}
+
+// A unit-square image; each face's <use> stretches it over its box, as the printed page does.
+std::string ImageDef(const char* id, const TBitmap& image) {
+    return std::string("    <image id=\"") + id +
+           "\" x=\"0\" y=\"0\" width=\"1\" height=\"1\" preserveAspectRatio=\"none\" "
+           "style=\"image-rendering:optimizeSpeed\" xlink:href=\"data:image/png;base64," +
+           Base64(EncodePng(image.Pixels(), 0)) + "\"/>\n";
+}
+
+}  // namespace
+
+std::string WriteSvg(const SheetGeometry& sheet, const TBitmap* faceImage, const SvgStyle& style) {
+    const ExportPage& page = sheet.Page;
+    const SheetSettings& st = sheet.Settings;
+    std::string svg;
+    svg.reserve(4096 + sheet.Faces.size() * 1024);
+    svg += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n";
+    svg +=
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\"\n"
+        "     xmlns:inkscape=\"http://www.inkscape.org/namespaces/inkscape\" version=\"1.1\"\n";
+    svg += "     width=\"" + Num(page.Paper.WidthMm) + "mm\" height=\"" + Num(page.Paper.HeightMm) +
+           "mm\" viewBox=\"0 0 " + Num(page.Paper.WidthMm) + " " + Num(page.Paper.HeightMm) + "\">\n";
+    svg += "  <title>Vorinth " + std::to_string(st.SideA) + "-" + std::to_string(st.SideB) + "-" +
+           std::to_string(st.SideC) + " mm, flaps " + std::to_string(st.FlapWidth) + " mm at " +
+           std::to_string(st.FlapAngleDeg) + " deg</title>\n";
+
+    const bool images = faceImage && faceImage->Width() > 0 && faceImage->Height() > 0;
+    if (images) {
+        TBitmap turned;
+        MakeTurnedImage(*faceImage, turned);
+        svg += "  <defs>\n";
+        svg += ImageDef("face-image", *faceImage);
+        svg += ImageDef("turned-face-image", turned);
+        for (size_t i = 0; i < sheet.Faces.size(); ++i) {
+            const ExportFace& f = sheet.Faces[i];
+            svg += "    <clipPath id=\"face-clip-" + std::to_string(i + 1) +
+                   "\" clipPathUnits=\"userSpaceOnUse\"><path d=\"" + ClosedPath({f.Corners.begin(), f.Corners.end()}) +
+                   "\"/></clipPath>\n";
+        }
+        svg += "  </defs>\n";
+    }
+
+    svg += "  <g id=\"print\" inkscape:groupmode=\"layer\" inkscape:label=\"Print\">\n";
+    if (images) {
+        for (size_t i = 0; i < sheet.Faces.size(); ++i) {
+            const ExportFace& f = sheet.Faces[i];
+            const MmRect& b = f.ImageBox;
+            // The clip sits on a group: on the <use> itself it would be scaled by the use's transform.
+            svg += "    <g clip-path=\"url(#face-clip-" + std::to_string(i + 1) + ")\"><use xlink:href=\"#" +
+                   (f.Turned ? "turned-face-image" : "face-image") + "\" transform=\"matrix(" + Num(b.Width) + " 0 0 " +
+                   Num(b.Height) + " " + Num(b.X) + " " + Num(b.Y) + ")\"/></g>\n";
+        }
+    }
+    svg += "    <g fill=\"none\" stroke=\"#000000\" stroke-width=\"" + Num(style.PrintStrokeMm) +
+           "\" stroke-linejoin=\"round\" stroke-linecap=\"round\">\n";
+    for (size_t i = 0; i < sheet.Faces.size(); ++i) {
+        const ExportFace& f = sheet.Faces[i];
+        std::string d = ClosedPath({f.Corners.begin(), f.Corners.end()});
+        if (st.FlapWidth > 0)
+            for (int e = 0; e < 3; ++e)
+                d += " M " + Point(f.Corners[e]) + " L " + Point(f.Flaps[e][0]) + " L " + Point(f.Flaps[e][1]) + " L " +
+                     Point(f.Corners[(e + 1) % 3]);
+        svg += "      <path id=\"face-" + std::to_string(i + 1) + "\" d=\"" + d + "\"/>\n";
+    }
+    svg += "    </g>\n  </g>\n";
+
+    // Cut and fold paths carry their own style: some cutters' importers ignore what a group passes on.
+    const std::string cutStyle =
+        "fill=\"none\" stroke=\"" + std::string(style.CutColor) + "\" stroke-width=\"" + Num(style.CutStrokeMm) + "\"";
+    svg += "  <g id=\"cut\" inkscape:groupmode=\"layer\" inkscape:label=\"Cut\">\n";
+    for (size_t i = 0; i < sheet.Faces.size(); ++i)
+        svg += "    <path id=\"cut-" + std::to_string(i + 1) + "\" d=\"" + ClosedPath(sheet.Faces[i].CutContour) +
+               "\" " + cutStyle + "/>\n";
+    svg += "  </g>\n";
+
+    // Flaps fold away from the printed side: mountain folds as seen from the front.
+    const std::string foldStyle = "fill=\"none\" stroke=\"" + std::string(style.FoldColor) + "\" stroke-width=\"" +
+                                  Num(style.FoldStrokeMm) + "\" stroke-dasharray=\"" + style.FoldDash + "\"";
+    svg += "  <g id=\"fold\" inkscape:groupmode=\"layer\" inkscape:label=\"Fold\">\n";
+    for (size_t i = 0; i < sheet.Faces.size(); ++i)
+        for (const FoldLine& l : sheet.Faces[i].Folds)
+            svg += "    <path class=\"mountain\" d=\"M " + Point(l.From) + " L " + Point(l.To) + "\" " + foldStyle +
+                   "/>\n";
+    svg += "  </g>\n</svg>\n";
+    return svg;
+}
+
+}  // namespace vorinth

@@ -1,0 +1,24 @@
+#pragma once
+// The sheet as an SVG cut file: the paper at true size in millimetres, with Inkscape layers for
+// what prints, what a cutting machine cuts and where the paper folds.
+#include <string>
+
+#include "export/sheet_geometry.h"
+#include "platform/canvas.h"
+
+namespace vorinth {
+
+struct SvgStyle {
+    const char* CutColor = "#ff0000";
+    const char* FoldColor = "#0000ff";
+    double PrintStrokeMm = 0.05;  // about a printer pixel, like the printed lines
+    double CutStrokeMm = 0.025;   // a hairline, as laser cutters expect
+    double FoldStrokeMm = 0.2;
+    const char* FoldDash = "1.5,1";
+};
+
+// The document. With a face image, every face of the print layer shows it clipped to its triangle,
+// half-turned on the turned faces, embedded once as PNG.
+std::string WriteSvg(const SheetGeometry& sheet, const TBitmap* faceImage, const SvgStyle& style = {});
+
+}  // namespace vorinth

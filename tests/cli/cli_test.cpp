@@ -1,0 +1,291 @@
+// The real program on the command line, as a script would run it: no DISPLAY, no QT_QPA_PLATFORM,
+// no printer (CUPS pointed nowhere), and the output read back by its consumers.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../export/png_read.h"
+#include "../settings/temp_dir.h"
+#include "app/triangle.h"
+#include "export/sheet_geometry.h"
+
+extern char** environ;
+
+using namespace vorinth;
+using vorinth::testing::ReadBytes;
+using vorinth::testing::ReadPng;
+using vorinth::testing::TempDir;
+using vorinth::testing::WriteBytes;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Ran {
+    int Code = -1;
+    std::string Out, Err;
+};
+
+struct RunOptions {
+    bool Unprivileged = false;          // as nobody, where we are root
+    std::vector<std::string> ExtraEnv;  // NAME=value added after the display is removed
+    std::string Exe = VORINTH_EXE;
+};
+
+Ran RunVorinth(const std::vector<std::string>& args, const fs::path& cwd, const RunOptions& opt = {}) {
+    std::vector<std::string> argv;
+    if (opt.Unprivileged && ::geteuid() == 0)
+        argv = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"};
+    argv.push_back(opt.Exe);
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string v(*e);
+        if (v.starts_with("DISPLAY=") || v.starts_with("QT_QPA_PLATFORM=") || v.starts_with("WAYLAND_DISPLAY=") ||
+            v.starts_with("CUPS_SERVER="))
+            continue;
+        env.push_back(v);
+    }
+    env.push_back("CUPS_SERVER=/nonexistent/cups.sock");
+    env.insert(env.end(), opt.ExtraEnv.begin(), opt.ExtraEnv.end());
+
+    TempDir io;
+    const fs::path out = io / "out", err = io / "err";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::vector<char*> a, e;
+        for (auto& s : argv) a.push_back(s.data());
+        a.push_back(nullptr);
+        for (auto& s : env) e.push_back(s.data());
+        e.push_back(nullptr);
+        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int r = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (o < 0 || r < 0 || ::dup2(o, 1) < 0 || ::dup2(r, 2) < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(126);
+        ::execve(a[0], a.data(), e.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    Ran ran;
+    ran.Code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    ran.Out = ReadBytes(out);
+    ran.Err = ReadBytes(err);
+    return ran;
+}
+
+size_t Lines(const std::string& s) { return static_cast<size_t>(std::count(s.begin(), s.end(), '\n')); }
+
+size_t Entries(const fs::path& dir) {
+    return static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+}
+
+struct BadCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> mentions;  // the argument and what it allows
+};
+
+const BadCase kBadCases[] = {
+    {"no triangle", {"--export", "s.svg", "--sides", "48,48,100"}, {"--sides 48,48,100", "10 to 95"}},
+    {"side out of range", {"--export", "s.svg", "--sides", "5,48,48"}, {"--sides 5,48,48", "10 to 200"}},
+    {"two sides", {"--export", "s.svg", "--sides", "48,48"}, {"--sides 48,48", "A,B,C"}},
+    {"flap too wide", {"--export", "s.svg", "--flap", "16"}, {"--flap 16", "0 to 15 mm"}},
+    {"flap not a number", {"--export", "s.svg", "--flap", "five"}, {"--flap five", "0 to 15 mm"}},
+    {"flap angle", {"--export", "s.svg", "--flap-angle", "5"}, {"--flap-angle 5", "10 to 90"}},
+    {"unknown paper", {"--export", "s.svg", "--paper", "A9"}, {"--paper A9", "A4, A3, A5, B5, Letter, Legal"}},
+    {"paper too small", {"--export", "s.svg", "--paper", "10x20"}, {"--paper 10x20", "50 to 1000"}},
+    {"margin", {"--export", "s.svg", "--margin", "60"}, {"--margin 60", "0 to 50 mm"}},
+    {"margin for the paper",
+     {"--export", "s.svg", "--paper", "60x60", "--margin", "25"},
+     {"--margin 25", "0 to 20 mm"}},
+    {"dpi", {"--export", "s.png", "--dpi", "1200"}, {"--dpi 1200", "72 to 600"}},
+    {"dpi for SVG", {"--export", "s.svg", "--dpi", "300"}, {"--dpi", ".png"}},
+    {"no generations", {"--export", "s.svg", "--pattern", "0"}, {"--pattern 0", "1 to 100000"}},
+    {"seed out of range",
+     {"--export", "s.svg", "--pattern", "1", "--seed", "4294967296"},
+     {"--seed 4294967296", "0 to 4294967295"}},
+    {"seed alone", {"--export", "s.svg", "--seed", "3"}, {"--seed", "--pattern"}},
+    {"unknown option", {"--export", "s.svg", "--colour", "red"}, {"--colour", "unknown option"}},
+    {"missing value", {"--export", "s.svg", "--flap"}, {"--flap", "missing value", "0 to 15"}},
+    {"missing file", {"--export"}, {"--export", "missing value"}},
+    {"stray argument", {"--export", "s.svg", "extra"}, {"extra", "unexpected"}},
+    {"format", {"--export", "s.pdf"}, {"--export s.pdf", ".svg or .png"}},
+    {"given twice", {"--export", "s.svg", "--flap", "3", "--flap", "4"}, {"--flap", "twice"}},
+    {"no command", {"--sides", "48,48,48"}, {"--export FILE"}},
+    {"two commands", {"--export", "s.svg", "--version"}, {"--version", "--export"}},
+    {"settings file", {"--export", "s.svg", "--settings", "none.ini"}, {"--settings none.ini"}},
+};
+
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+
+class BadCommandLine : public ::testing::TestWithParam<BadCase> {};
+
+}  // namespace
+
+TEST_P(BadCommandLine, OneLineNamingTheArgumentAndExit2) {
+    const BadCase& c = GetParam();
+    TempDir dir;
+    const Ran r = RunVorinth(c.args, dir.path());
+    EXPECT_EQ(r.Code, 2);
+    EXPECT_EQ(Lines(r.Err), 1u) << r.Err;
+    EXPECT_TRUE(r.Err.starts_with("vorinth: ")) << r.Err;
+    for (const std::string& m : c.mentions) EXPECT_NE(r.Err.find(m), std::string::npos) << "'" << m << "' in " << r.Err;
+    EXPECT_TRUE(r.Out.empty()) << r.Out;
+    EXPECT_EQ(Entries(dir.path()), 0u);  // nothing written, not even in part
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, BadCommandLine, ::testing::ValuesIn(kBadCases),
+                         [](const ::testing::TestParamInfo<BadCase>& info) {
+                             std::string n = info.param.name;
+                             std::replace_if(
+                                 n.begin(), n.end(), [](char ch) { return !std::isalnum(ch); }, '_');
+                             return n;
+                         });
+
+TEST(CommandLine, SvgTakesItsDefaultsFromTheSettingsFile) {
+    TempDir dir;
+    WriteBytes(dir / "v.ini", "[TMainFm]\nSideLine1=30\nSideLine2=40\nSideLine3=50\nFlange=3\nFlangeAng=45\n");
+    const SheetSettings fromFile{30, 40, 50, 3, 45};
+    const size_t faces = BuildSheetGeometry(StandInPage(), fromFile, ComputeTriangle(30, 40, 50)).Faces.size();
+
+    Ran r = RunVorinth({"--export", "s.svg", "--settings", "v.ini"}, dir.path());
+    EXPECT_EQ(r.Code, 0) << r.Err;
+    EXPECT_EQ(r.Out, "wrote s.svg: " + std::to_string(faces) + " faces, A4 portrait\n");
+    EXPECT_TRUE(r.Err.empty()) << r.Err;
+    EXPECT_NE(ReadBytes(dir / "s.svg").find("<title>Vorinth 30-40-50 mm, flaps 3 mm at 45 deg</title>"),
+              std::string::npos);
+
+    // Options win over the file, one value at a time.
+    r = RunVorinth({"--export", "t.svg", "--settings", "v.ini", "--sides", "60,60,60"}, dir.path());
+    EXPECT_EQ(r.Code, 0) << r.Err;
+    EXPECT_NE(ReadBytes(dir / "t.svg").find("<title>Vorinth 60-60-60 mm, flaps 3 mm at 45 deg</title>"),
+              std::string::npos);
+}
+
+TEST(CommandLine, PngAtTheChosenResolutionAndPaper) {
+    TempDir dir;
+    WriteBytes(dir / "v.ini", "");
+    const Ran r = RunVorinth(
+        {"--export", "p.png", "--settings", "v.ini", "--paper", "A5", "--landscape", "--margin", "5", "--dpi", "150"},
+        dir.path());
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    EXPECT_TRUE(r.Out.starts_with("wrote p.png: ")) << r.Out;
+    EXPECT_TRUE(r.Out.ends_with(" faces, A5 landscape\n")) << r.Out;
+    const auto png = ReadPng(dir / "p.png");
+    EXPECT_EQ(png.Width, 1240u);  // 210 mm
+    EXPECT_EQ(png.Height, 874u);  // 148 mm
+    EXPECT_EQ(png.PpmX, 5906u);   // 150 dpi
+    // The margin stays paper white; the sheet begins inside it.
+    int inMargin = 0, inside = 0;
+    for (uint32_t y = 0; y < png.Height; ++y)
+        for (uint32_t x = 0; x < png.Width; ++x) {
+            const bool margin = x < 30 || y < 30 || x >= png.Width - 30 || y >= png.Height - 30;
+            (margin ? inMargin : inside) += png.Darkness(x, y) > 0;
+        }
+    EXPECT_EQ(inMargin, 0);
+    EXPECT_GT(inside, 1000);
+}
+
+TEST(CommandLine, PatternIsReproducibleFromItsSeed) {
+    TempDir dir;
+    WriteBytes(dir / "v.ini",
+               "[TImageMkFm]\nPtnW=40\nUseCol=32\nColDiv=3\nColor0=255\nColor1=65280\nColor2=16711680\n");
+    auto run = [&](const char* file, const char* seed) {
+        const Ran r = RunVorinth(
+            {"--export", file, "--settings", "v.ini", "--dpi", "100", "--pattern", "15", "--seed", seed}, dir.path());
+        EXPECT_EQ(r.Code, 0) << r.Err;
+        return ReadBytes(dir / file);
+    };
+    const std::string a = run("a.png", "7"), b = run("b.png", "7"), c = run("c.png", "8");
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, c);
+    // The faces carry colour: the key colours are pure red, green and blue.
+    const auto png = ReadPng(dir / "a.png");
+    int coloured = 0;
+    for (uint32_t y = 0; y < png.Height; ++y)
+        for (uint32_t x = 0; x < png.Width; ++x) {
+            const uint8_t* p = png.At(x, y);
+            coloured += p[0] != p[1] || p[1] != p[2];
+        }
+    EXPECT_GT(coloured, static_cast<int>(png.Width * png.Height / 10));
+}
+
+TEST(CommandLine, HelpAndVersion) {
+    TempDir dir;
+    Ran r = RunVorinth({"--help"}, dir.path());
+    EXPECT_EQ(r.Code, 0);
+    for (const char* option : {"--export FILE", "--sides A,B,C", "--flap MM", "--flap-angle DEG", "--paper",
+                               "--landscape", "--margin MM", "--dpi N", "--pattern N", "--seed S", "--version"})
+        EXPECT_NE(r.Out.find(option), std::string::npos) << option;
+    r = RunVorinth({"--version"}, dir.path());
+    EXPECT_EQ(r.Code, 0);
+    EXPECT_EQ(r.Out, std::string("Vorinth ") + VORINTH_VERSION + "\n");
+}
+
+// A display that cannot be opened would abort any program that made a GUI application object.
+TEST(CommandLine, NeverOpensTheDisplay) {
+    TempDir dir;
+    const Ran r = RunVorinth({"--export", "s.png", "--dpi", "72"}, dir.path(),
+                             RunOptions{false, {"DISPLAY=:4242", "QT_QPA_PLATFORM=xcb"}});
+    EXPECT_EQ(r.Code, 0) << r.Err;
+    EXPECT_TRUE(r.Err.empty()) << r.Err;  // nor a word from Qt about it
+    EXPECT_TRUE(fs::exists(dir / "s.png"));
+}
+
+// As an ordinary user in a folder they may read but not write: the reason, exit 1, and the
+// folder exactly as it was, with the existing file untouched.
+TEST(CommandLine, UnwritableFolderLeavesNothingBehind) {
+    TempDir dir;
+    const fs::path folder = dir / "locked";
+    fs::create_directory(folder);
+    WriteBytes(folder / "sheet.svg", "the user's old file");
+    ::chmod((folder / "sheet.svg").c_str(), 0666);  // the file itself may be written; the folder may not
+    ::chmod(dir.path().c_str(), 0755);
+    // Root owns the folder, so nobody cannot write it; without root, we cannot either.
+    ::chmod(folder.c_str(), ::geteuid() == 0 ? 0755 : 0555);
+    const Ran svg = RunVorinth({"--export", "sheet.svg"}, folder, RunOptions{true, {}});
+    EXPECT_EQ(svg.Code, 1) << svg.Err;
+    EXPECT_EQ(Lines(svg.Err), 1u) << svg.Err;
+    EXPECT_NE(svg.Err.find("cannot write sheet.svg: Permission denied"), std::string::npos) << svg.Err;
+    const Ran png = RunVorinth({"--export", "new.png", "--dpi", "72"}, folder, RunOptions{true, {}});
+    EXPECT_EQ(png.Code, 1) << png.Err;
+    EXPECT_NE(png.Err.find("cannot write new.png: Permission denied"), std::string::npos) << png.Err;
+    EXPECT_EQ(Entries(folder), 1u);
+    EXPECT_EQ(ReadBytes(folder / "sheet.svg"), "the user's old file");
+    ::chmod(folder.c_str(), 0755);
+}
+
+// Without --settings the command line reads the file the window would: beside the program where
+// that folder may be written, else in the user's configuration folder.
+TEST(CommandLine, DefaultsComeFromTheWindowsSettingsFile) {
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    const fs::path bin = dir / "bin", out = dir / "out", config = dir / "config";
+    fs::create_directories(bin);
+    fs::create_directories(config / "vorinth");
+    fs::create_directories(out);
+    fs::copy_file(VORINTH_EXE, bin / "vorinth");
+    ::chmod(out.c_str(), 0777);
+    WriteBytes(bin / "vorinth.ini", "[TMainFm]\nSideLine1=30\nSideLine2=40\nSideLine3=50\n");
+    WriteBytes(config / "vorinth" / "vorinth.ini", "[TMainFm]\nSideLine1=60\nSideLine2=60\nSideLine3=70\n");
+    const RunOptions beside{false, {"XDG_CONFIG_HOME=" + config.string()}, (bin / "vorinth").string()};
+    Ran r = RunVorinth({"--export", "a.svg"}, out, beside);
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    EXPECT_NE(ReadBytes(out / "a.svg").find("<title>Vorinth 30-40-50 mm"), std::string::npos);
+
+    // An installed program: its folder is not the user's to write.
+    ::chmod(bin.c_str(), ::geteuid() == 0 ? 0755 : 0555);
+    RunOptions installed = beside;
+    installed.Unprivileged = true;
+    r = RunVorinth({"--export", "b.svg"}, out, installed);
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    EXPECT_NE(ReadBytes(out / "b.svg").find("<title>Vorinth 60-60-70 mm"), std::string::npos);
+    ::chmod(bin.c_str(), 0755);
+}
