@@ -3,14 +3,17 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QIcon>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <QScreen>
+#include <QShortcut>
 #include <QWindow>
 
 #include "app/triangle.h"
+#include "export/render_page.h"
 #include "platform/application.h"
 #include "platform/window_bounds.h"
 #include "platform/printer.h"
@@ -156,6 +159,18 @@ void TMainFm::CreateControls() {
     click(PrintBtn, &TMainFm::PrintBtnClick);
     click(ScrSizeBtn, &TMainFm::ScrSizeBtnClick);
     click(PrinterSetBtn, &TMainFm::PrinterSetBtnClick);
+
+    PaintBox1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(PaintBox1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu menu(this);
+        QAction* svg = menu.addAction(QStringLiteral("カットファイルを保存 (SVG)…"));
+        svg->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+        QAction* png = menu.addAction(QStringLiteral("画像を保存 (PNG)…"));
+        QAction* chosen = menu.exec(PaintBox1->mapToGlobal(at));
+        if (chosen) Guarded([&] { SaveSheetFile(chosen == svg ? ExportFormat::Svg : ExportFormat::Png); });
+    });
+    auto* saveSvg = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), this);
+    connect(saveSvg, &QShortcut::activated, this, [this] { Guarded([this] { SaveSheetFile(ExportFormat::Svg); }); });
 
     QWidget* order[] = {SideLineTb1, SideLineTb2, SideLineTb3, RttBtn,    FlangeTb,   FlangeAngTb,
                         HotchpotchBtn, ImageCbx,  ScreenBtn,   PrintBtn, ScrSizeBtn, PrinterSetBtn};
@@ -355,14 +370,21 @@ SheetSettings TMainFm::Settings() const {
 }
 
 void TMainFm::RenderSheet(TCanvas& canvas, int32_t widthPx, int32_t heightPx) {
-    if (ImageCbx->isChecked() && generator_ && generator_->PatternReady()) {
-        TBitmap face, turned;  // freed on every path
-        generator_->MakeFaceImage(face, 300);
-        MakeTurnedImage(face, turned);
-        DrawSheet(canvas, widthPx, heightPx, &face, &turned);
-    } else {
-        DrawSheet(canvas, widthPx, heightPx, nullptr, nullptr);
-    }
+    // The export draws its PNG through the same call, so a saved page and a printed one agree.
+    TBitmap face;  // freed on every path
+    const bool image = ImageCbx->isChecked() && generator_ && generator_->PatternReady();
+    if (image) generator_->MakeFaceImage(face, kSheetFaceImageWidth);
+    lastFaceCount_ = RenderSheetPage(canvas, DeviceScale{FDpiX, FDpiY}, widthPx, heightPx, Settings(), FTriangle,
+                                     image ? &face : nullptr);
+}
+
+void TMainFm::SaveSheetFile(ExportFormat format) {
+    TBitmap face;
+    const bool image = ImageCbx->isChecked() && generator_ && generator_->PatternReady();
+    if (image) generator_->MakeFaceImage(face, kSheetFaceImageWidth);
+    const SheetSaveOutcome out =
+        SaveSheetWithDialog(this, Printer(), {format, Settings(), image ? &face : nullptr, SettingsFile()}, SaveDialogs);
+    if (out.Saved) StatusBar1->showMessage(out.Message, 10000);
 }
 
 void TMainFm::ScreenBtnClick() {

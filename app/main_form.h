@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "export/export_dialog.h"
 #include "pattern/pattern_link.h"
 #include "platform/controls.h"
 #include "platform/form.h"
@@ -39,6 +40,10 @@ public:
     void PrintBtnClick();
     void ScrSizeBtnClick();
     void PrinterSetBtnClick();
+    // The preview's context menu and Ctrl+E: the sheet the printer would print, saved as a file.
+    void SaveSheetFile(ExportFormat format);
+    // The save dialogs; tests replace them.
+    SheetSaveDialogs SaveDialogs;
 
     // Sheet output.
     int32_t MmToDevX(float mm) const;

@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QTimer>
+#include <QStatusBar>
+#include <QtTest/QTest>
 
 #include "../settings/temp_dir.h"
 #include "app/main_form.h"
@@ -223,4 +225,22 @@ TEST(ExportWindow, RealDialogAddsTheExtension) {
     ASSERT_TRUE(out.Saved) << (log.errors.empty() ? "" : log.errors[0].toStdString());
     EXPECT_EQ(out.File, Q(dir / "sheets" / "typed.svg"));
     EXPECT_TRUE(fs::exists(dir / "sheets" / "typed.svg"));
+}
+
+// Ctrl+E in the main window saves the cut file, and the status bar says what was written.
+TEST(ExportWindow, CtrlESavesTheCutFile) {
+    TempDir dir;
+    TMainFm fm(dir / "vorinth.ini");
+    Printer().SelectPrinter("NoSuchVorinthQueue");
+    SaveLog log;
+    fm.SaveDialogs = Dialogs(log, Q(dir / "sheet.svg"));
+    fm.show();
+    QCoreApplication::processEvents();
+    fm.activateWindow();
+    QTest::keyClick(&fm, Qt::Key_E, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log.suggested, QStringLiteral("vorinth-48-48-48.svg"));
+    EXPECT_TRUE(fs::exists(dir / "sheet.svg"));
+    EXPECT_TRUE(FindControl<QStatusBar>(&fm, "StatusBar1")->currentMessage().contains(QStringLiteral("sheet.svg")));
+    EXPECT_NE(ReadBytes(dir / "vorinth.ini").find("[Export]"), std::string::npos);
 }
