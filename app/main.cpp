@@ -5,6 +5,8 @@
 #include "cli/command_line.h"
 #include "pattern/image_mk_form.h"
 #include "platform/application.h"
+#include "platform/controls.h"
+#include "polyhedra/planner_form.h"
 #include "settings/settings_location.h"
 
 using namespace vorinth;
@@ -29,6 +31,33 @@ int main(int argc, char** argv) {
     TAboutBox aboutBox(TApplication::ExeName(), &mainFm);
     TImageMkFm imageMkFm(settings);
     mainFm.SetCompanions(&aboutBox, &imageMkFm);
+
+    // The planner follows the sheet and the pattern while it is open.
+    TPolyhedraFm planner;
+    planner.setAttribute(Qt::WA_QuitOnClose, false);
+    auto followSheet = [&] {
+        const SheetSettings s = mainFm.Settings();
+        planner.SetSides(s.SideA, s.SideB, s.SideC);
+        planner.SetFacesPerSheet(mainFm.PrinterFaceCount());
+    };
+    mainFm.OnSheetChanged = [&] {
+        if (planner.isVisible()) followSheet();
+    };
+    mainFm.OnOpenPlanner = [&] {
+        followSheet();
+        planner.show();
+        planner.raise();
+        planner.activateWindow();
+    };
+    planner.SetFaceImageSource([&]() -> QImage {
+        if (!imageMkFm.PatternReady()) return QImage();
+        TBitmap face;
+        imageMkFm.MakeFaceImage(face, 300);
+        return ImageOf(face.Pixels()).copy();
+    });
+    imageMkFm.OnPatternGrown = [&] {
+        if (planner.isVisible()) planner.PatternChanged();
+    };
     mainFm.show();
     return app.exec();
 }

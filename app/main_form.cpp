@@ -105,7 +105,9 @@ void TMainFm::CreateControls() {
         panel->setFrameShape(QFrame::Panel);
         panel->setFrameShadow(QFrame::Sunken);
         StatusBar1->addWidget(panel);
+        panel->installEventFilter(this);
     }
+    StatusBar1->installEventFilter(this);
     Splitter1 = new TSplitter(this, QStringLiteral("Splitter1"));
     Splitter1->CurrentSize = [this] { return panelWidth_; };
     Splitter1->OnMoved = [this](int size) { SetPanelWidth(size); };
@@ -166,8 +168,14 @@ void TMainFm::CreateControls() {
         QAction* svg = menu.addAction(QStringLiteral("カットファイルを保存 (SVG)…"));
         svg->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
         QAction* png = menu.addAction(QStringLiteral("画像を保存 (PNG)…"));
+        menu.addSeparator();
+        QAction* plan = menu.addAction(QStringLiteral("立体を組む…"));
         QAction* chosen = menu.exec(PaintBox1->mapToGlobal(at));
-        if (chosen) Guarded([&] { SaveSheetFile(chosen == svg ? ExportFormat::Svg : ExportFormat::Png); });
+        if (chosen == plan) {
+            if (OnOpenPlanner) Guarded([&] { OnOpenPlanner(); });
+        } else if (chosen) {
+            Guarded([&] { SaveSheetFile(chosen == svg ? ExportFormat::Svg : ExportFormat::Png); });
+        }
     });
     auto* saveSvg = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), this);
     connect(saveSvg, &QShortcut::activated, this, [this] { Guarded([this] { SaveSheetFile(ExportFormat::Svg); }); });
@@ -187,6 +195,15 @@ void TMainFm::LayoutControls() {
     PrinterSetBtn->move(PrinterSetBtn->x(), areaH - 30);
     SpeedButton1->move(SpeedButton1->x(), areaH - 30);
     if (oldPanelW != panelW || oldPanelH != areaH) Guarded([this] { Panel1Resize(); });
+}
+
+bool TMainFm::eventFilter(QObject* watched, QEvent* e) {
+    const bool onStatusBar = watched == StatusBar1 || (watched && watched->parent() == StatusBar1);
+    if (onStatusBar && e->type() == QEvent::MouseButtonDblClick && OnOpenPlanner) {
+        Guarded([this] { OnOpenPlanner(); });
+        return true;
+    }
+    return TForm::eventFilter(watched, e);
 }
 
 void TMainFm::resizeEvent(QResizeEvent* e) {

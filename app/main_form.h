@@ -60,6 +60,8 @@ public:
     void UpdateStatus();
     // Told after every change of sides, flaps or printer (the planner follows the sheet).
     std::function<void()> OnSheetChanged;
+    // Asked for by the status bar's double click and the preview's menu.
+    std::function<void()> OnOpenPlanner;
 
     // Client area in screen pixels.
     int ClientWidth() const { return width(); }
@@ -86,6 +88,7 @@ public:
     static constexpr const char* kNoFaceFits = "用紙に収まる面がありません";
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;

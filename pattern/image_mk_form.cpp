@@ -182,9 +182,11 @@ void TImageMkFm::IdleStep(bool& done) {
     // the generation then belongs to the old size and is no pattern of the new one.
     if (RunCbx->isChecked() && committed && !FAutomaton.NeedsSeed()) {
         FPatternReady = true;
-        ++generation_;
     }
-    if (RunCbx->isChecked()) ShowFaceImage();
+    if (RunCbx->isChecked()) {
+        ShowFaceImage();
+        if (FPatternReady && OnPatternGrown) OnPatternGrown();
+    }
     done = false;
 }
 

@@ -43,8 +43,8 @@ public:
     const Hodgepodge& Automaton() const { return FAutomaton; }
     const GeneratorColors& Colors() const { return FColors; }
     const TTriangle& FaceTriangle() const { return viewRenderer_.Triangle(); }
-    // Counts the generations grown, so a viewer can tell whether its picture of the pattern is old.
-    uint64_t Generation() const { return generation_; }
+    // Told after every generation grown; other views of the pattern follow it (at their own pace).
+    std::function<void()> OnPatternGrown;
     int PanelWidth() const { return panelWidth_; }
     void SetPanelWidth(int w);
 
@@ -98,7 +98,6 @@ private:
     int panelWidth_ = kPanelWidth;
     // The view's last image; one of another size leaves parts of the old one uncovered.
     int shownWidth_ = -1, shownHeight_ = -1;
-    uint64_t generation_ = 0;
 };
 
 }  // namespace vorinth

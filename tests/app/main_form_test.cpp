@@ -1,5 +1,6 @@
 // The main window as a user meets it: loading, saving, the side handlers and the controls.
 #include <QScreen>
+#include <QtTest/QTest>
 
 #include "app/main_form.h"
 #include "platform/application.h"
@@ -300,6 +301,22 @@ TEST_F(MainFormTest, StatusBarShowsTheFacesAPrintHoldsAndThePaper) {
     Ctl<TTrackBar>(fm, "FlangeTb")->setValue(3);
     EXPECT_EQ(Ctl<QLabel>(fm, "StatusPanel2")->text(), "Letter");
     Printer().Reset();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainFormTest, DoubleClickOnTheStatusBarAsksForThePlanner) {
+    auto fm = Open();
+    int asked = 0;
+    fm->OnOpenPlanner = [&] { ++asked; };
+    QTest::mouseDClick(Ctl<QLabel>(fm, "StatusPanel1"), Qt::LeftButton);
+    EXPECT_EQ(asked, 1);
+    QTest::mouseDClick(Ctl<QStatusBar>(fm, "StatusBar1"), Qt::LeftButton, {}, QPoint(300, 5));
+    EXPECT_EQ(asked, 2);
+    QTest::mouseDClick(Ctl<TPaintBox>(fm, "PaintBox1"), Qt::LeftButton);
+    EXPECT_EQ(asked, 2);
 }
 
 }  // namespace
