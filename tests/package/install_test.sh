@@ -69,6 +69,17 @@ for f in /usr/share/applications/io.github.vorinth.Vorinth.desktop \
 done
 grep -qx "Exec=vorinth" /usr/share/applications/io.github.vorinth.Vorinth.desktop || fail "desktop entry does not run vorinth"
 
+step "the command line, with no display"
+# No network either: no CUPS server of the machine's gives its paper, so it is the stand-in A4.
+as_tester=(unshare --net setpriv --reuid=4242 --regid=4242 --clear-groups
+           env -i HOME=/home/tester LANG=C.UTF-8 PATH=/usr/bin:/bin)
+out=$("${as_tester[@]}" vorinth --version 2>&1) || fail "vorinth --version: $out"
+[ "$out" = "Vorinth $version" ] || fail "vorinth --version says '$out'"
+out=$(cd /home/tester && "${as_tester[@]}" vorinth --export sheet.svg --sides 60,60,60 2>&1) || fail "vorinth --export: $out"
+echo "   $out"
+[[ $out == "wrote sheet.svg: "*" faces, A4 portrait" ]] || fail "unexpected report: $out"
+[ -s /home/tester/sheet.svg ] || fail "no sheet.svg written"
+
 step "fonts"
 family() { fc-match -f '%{family}\n' "$1"; }
 for pair in "ＭＳ Ｐゴシック=IPAPGothic" "ＭＳ ゴシック=IPAGothic"; do
