@@ -5,12 +5,17 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <QCheckBox>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <vector>
 
 #include "app/main_form.h"
 #include "pattern/image_mk_form.h"
 #include "platform/application.h"
+#include "platform/controls.h"
 #include "platform/printer.h"
 
 using namespace vorinth;
@@ -104,6 +109,50 @@ void BM_ProcessMessagesIdleQueue(benchmark::State& state) {
     for (auto _ : state) TApplication::ProcessMessages();
 }
 BENCHMARK(BM_ProcessMessagesIdleQueue)->Unit(benchmark::kMicrosecond);
+
+// A user dragging a side of the triangle while the generator runs with its view `range(0)`
+// pixels wide. Each step is timed from the track bar's change until the preview and the
+// generator's view are both drawn anew: the preview at once, the view after the generation
+// that the idle loop computes next, which has to map the new triangle.
+void BM_DragSideWithGeneratorRunning(benchmark::State& state) {
+    Windows w;
+    const int viewWidth = static_cast<int>(state.range(0));
+    TImageMkFm& gen = *w.generator;
+    gen.show();
+    TPaintBox* view = FindControl<TPaintBox>(&gen, QStringLiteral("PaintBox3"));
+    for (int i = 0; i < 3 && view->ClientWidth() != viewWidth; ++i) {
+        gen.resize(gen.width() + viewWidth - view->ClientWidth(), 520);
+        QCoreApplication::processEvents();
+    }
+    if (view->ClientWidth() != viewWidth) {
+        state.SkipWithError("the generator's view does not take the asked width");
+        return;
+    }
+    FindControl<QCheckBox>(&gen, QStringLiteral("RunCbx"))->setChecked(true);
+    bool done = true;
+    for (int i = 0; i < 6; ++i) gen.IdleStep(done);  // seeded and a few generations on
+    TTrackBar* side = FindControl<TTrackBar>(w.main.get(), QStringLiteral("SideLineTb1"));
+    TPaintBox* preview = FindControl<TPaintBox>(w.main.get(), QStringLiteral("PaintBox1"));
+    QCoreApplication::processEvents();
+
+    std::vector<double> ms;
+    int position = side->Position();
+    for (auto _ : state) {
+        position += position < side->Max() - 1 ? 1 : -1;
+        const auto start = std::chrono::steady_clock::now();
+        side->setValue(position);  // as a drag does: the change handler runs
+        preview->repaint();        // the preview on screen
+        gen.IdleStep(done);        // the next generation and its view, with the new triangle
+        view->repaint();
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(took.count());
+        ms.push_back(took.count() * 1e3);
+    }
+    std::sort(ms.begin(), ms.end());
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["max_ms"] = ms.back();
+}
+BENCHMARK(BM_DragSideWithGeneratorRunning)->Arg(400)->Arg(1200)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
