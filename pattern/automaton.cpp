@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace vorinth {
 
@@ -29,20 +30,25 @@ void Hodgepodge::SeedGrid(TRandom& rnd) {
 uint16_t Hodgepodge::FillPadGrid(int32_t w, int32_t h) {
     const size_t stride = w + 2;
     PadGrid.resize(stride * (h + 2));
-    uint16_t all = 0;
     for (int32_t y = 0; y < h; ++y) {
-        const uint16_t* __restrict src = Grid.data() + static_cast<size_t>(y) * w;
-        uint16_t* __restrict dst = PadGrid.data() + (y + 1) * stride;
-        for (int32_t x = 0; x < w; ++x) {
-            dst[x + 1] = src[x];
-            all |= src[x];
-        }
+        const uint16_t* src = Grid.data() + static_cast<size_t>(y) * w;
+        uint16_t* dst = PadGrid.data() + (y + 1) * stride;
+        std::copy(src, src + w, dst + 1);
         dst[0] = src[w - 1];
         dst[w + 1] = src[0];
     }
     std::copy_n(PadGrid.data() + h * stride, stride, PadGrid.data());
     std::copy_n(PadGrid.data() + stride, stride, PadGrid.data() + (h + 1) * stride);
-    return all;
+    // Four states a word: the or of the whole grid in a quarter of the steps.
+    const size_t cells = Grid.size(), words = cells / 4;
+    uint64_t all = 0;
+    for (size_t i = 0; i < words; ++i) {
+        uint64_t word;
+        std::memcpy(&word, Grid.data() + 4 * i, sizeof word);
+        all |= word;
+    }
+    for (size_t i = 4 * words; i < cells; ++i) all |= Grid[i];
+    return static_cast<uint16_t>(all | all >> 16 | all >> 32 | all >> 48);
 }
 
 bool Hodgepodge::CommitPadGrid(int32_t w, int32_t h, const std::function<bool()>& commit) {
