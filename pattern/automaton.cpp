@@ -105,14 +105,15 @@ void FastRow(uint16_t* mid, int32_t w, int32_t stride, const CellRule& rule, Cha
     uint32_t left = mid[0];
     if constexpr (Record) recorder->FirstLeft.push_back(left);
     uint64_t leftRest = shareOf(up[0]) + shareOf(dn[0]);
-    uint64_t ownShare = shareOf(mid[1]);
+    uint32_t own = mid[1];
+    uint64_t ownShare = shareOf(own);
     uint64_t centre = shareOf(up[1]) + ownShare + shareOf(dn[1]);
     for (int32_t px = 1; px <= w; ++px) {
-        // The old state of the next cell is read before this one is written, and its share
-        // carried on, so each cell is looked up once in its own row.
-        const uint64_t nextShare = shareOf(mid[px + 1]);
+        // The old state of the next cell is read before this one is written, and it and its
+        // share are carried on, so each cell is read and looked up once in its own row.
+        const uint32_t nextOwn = mid[px + 1];
+        const uint64_t nextShare = shareOf(nextOwn);
         const uint64_t right = shareOf(up[px + 1]) + nextShare + shareOf(dn[px + 1]);
-        const uint32_t own = mid[px];
         const uint64_t rest = leftRest + centre + right;
         if constexpr (Record) {
             recorder->Own.push_back(own);
@@ -121,6 +122,7 @@ void FastRow(uint16_t* mid, int32_t w, int32_t stride, const CellRule& rule, Cha
         left = rule.Next(own, rest, left);
         mid[px] = static_cast<uint16_t>(left);
         leftRest = centre - ownShare;
+        own = nextOwn;
         ownShare = nextShare;
         centre = right;
     }
