@@ -53,6 +53,7 @@ void BM_HodgepodgeChain(benchmark::State& state) {
         uint16_t* o = out.data();
         for (int32_t y = 0; y < h; ++y) {
             uint32_t left = recorded.FirstLeft[y];
+#pragma GCC unroll 4
             for (int32_t x = 0; x < w; ++x) {
                 const uint64_t v = *in++;
                 left = rule.Next(static_cast<uint32_t>(v >> 48), v & 0xFFFFFFFFFFFFull, left);

@@ -108,6 +108,7 @@ void FastRow(uint16_t* mid, int32_t w, int32_t stride, const CellRule& rule, Cha
     uint32_t own = mid[1];
     uint64_t ownShare = shareOf(own);
     uint64_t centre = shareOf(up[1]) + ownShare + shareOf(dn[1]);
+#pragma GCC unroll 4
     for (int32_t px = 1; px <= w; ++px) {
         // The old state of the next cell is read before this one is written, and it and its
         // share are carried on, so each cell is read and looked up once in its own row.
