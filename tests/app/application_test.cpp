@@ -3,6 +3,8 @@
 
 #include <QPushButton>
 #include <QTimer>
+#include <QWidget>
+#include <memory>
 #include <chrono>
 #include <thread>
 
@@ -87,9 +89,24 @@ TEST_F(ApplicationTest, ProcessMessagesDeliversPendingEvents) {
     EXPECT_TRUE(delivered);
 }
 
+// Notes the first paint of the widget it watches.
+class PaintSeen : public QObject {
+public:
+    explicit PaintSeen(bool& seen) : seen_(seen) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) seen_ = true;
+        return false;
+    }
+
+private:
+    bool& seen_;
+};
+
 // As the generator does it: inside the idle handler, deliveries between rows of work. Whatever
 // arrives meanwhile is delivered by one of the next deliveries, however it came.
 TEST_F(ApplicationTest, DeliveriesBetweenRowsMissNothing) {
+    QWidget window;  // on X its first paint follows the server's expose
+    std::unique_ptr<PaintSeen> paintSeen;
     const struct {
         const char* name;
         // Starts something to deliver; runs inside the idle handler after a few deliveries.
@@ -103,6 +120,13 @@ TEST_F(ApplicationTest, DeliveriesBetweenRowsMissNothing) {
              QMetaObject::invokeMethod(app_, [&] { delivered = true; }, Qt::QueuedConnection);
          }},
         {"timer started between rows", [this](bool& delivered) { QTimer::singleShot(3, app_, [&] { delivered = true; }); }},
+        {"first paint of a window shown",
+         [&](bool& delivered) {
+             paintSeen = std::make_unique<PaintSeen>(delivered);
+             window.installEventFilter(paintSeen.get());
+             window.resize(120, 80);
+             window.show();
+         }},
         {"posted by a handler of a delivery",
          [this](bool& delivered) {
              QMetaObject::invokeMethod(app_, [this, &delivered] {
@@ -122,6 +146,7 @@ TEST_F(ApplicationTest, DeliveriesBetweenRowsMissNothing) {
         };
         QTimer::singleShot(0, app_, [] {});
         QCoreApplication::exec();
+        if (paintSeen) window.removeEventFilter(paintSeen.get());  // it points at this case's flag
         EXPECT_TRUE(delivered) << c.name;
         EXPECT_FALSE(timedOut) << c.name;
     }
