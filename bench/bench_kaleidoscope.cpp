@@ -71,6 +71,27 @@ void BM_FaceImageRendererNewTriangle(benchmark::State& state) {
         benchmark::DoNotOptimize(bmp.Pixels().Data());
     }
 }
-BENCHMARK(BM_FaceImageRendererNewTriangle)->Arg(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FaceImageRendererNewTriangle)->Arg(400)->Arg(1200)->Unit(benchmark::kMillisecond);
+
+// The pixel-to-cell map alone, geometry included: per pixel as the literal image does it (what a
+// new triangle cost before), against the double-precision map the renderer builds.
+template <bool Fast>
+void BM_FaceImageMap(benchmark::State& state) {
+    Setup s;
+    const int32_t w = static_cast<int32_t>(state.range(0));
+    for (auto _ : state) {
+        const FaceGeometry g = ComputeFaceGeometry(s.triangle, w, s.view.W, s.view.H);
+        if constexpr (Fast) {
+            benchmark::DoNotOptimize(PixelCells(g, s.view.W, s.view.H, w).data());
+        } else {
+            std::vector<int32_t> cells(static_cast<size_t>(w) * g.Height);
+            for (int32_t y = 0; y < g.Height; ++y)
+                for (int32_t x = 0; x < w; ++x) cells[static_cast<size_t>(y) * w + x] = PixelCell(g, s.view.W, s.view.H, x, y);
+            benchmark::DoNotOptimize(cells.data());
+        }
+    }
+}
+BENCHMARK(BM_FaceImageMap<false>)->Name("FaceImageMap/literal")->Arg(400)->Arg(1200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FaceImageMap<true>)->Name("FaceImageMap/fast")->Arg(400)->Arg(1200)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <stdexcept>
 
 namespace vorinth {
@@ -80,6 +81,145 @@ int32_t PixelCell(const FaceGeometry& g, int32_t W, int32_t H, int32_t x, int32_
     return col + row * W;
 }
 
+namespace {
+
+// PixelCells redoes PixelCell's extended arithmetic in double. Every double quantity it decides
+// on lies within 1e-14 of its extended counterpart, relative to the size of the quantities
+// involved: a handful of roundings at 2^-53 each, against which the extended ones (2^-64) and
+// the errors of atan2l and sqrtl are smaller still. A decision is taken in double only when it
+// clears the boundary where it would flip by kMargin, relatively, 10^5 times that error; the
+// pixels that do not are handed to PixelCell. They are a few in a million.
+constexpr double kMargin = 1e-9;
+constexpr int32_t kUndecided = -2;
+
+// Table entry j serves the directions whose index rounds to j: between the boundary rays at
+// (j - 1/2) and (j + 1/2) table steps, except that entry 0 starts at direction 0 and entry 1999
+// reaches round to 2pi. Each ray as its unit vector.
+struct EntryBounds {
+    std::array<double, RayCount + 1> cos, sin;  // boundary j is entry j's lower, entry j - 1's upper
+    EntryBounds() {
+        for (int32_t j = 0; j <= RayCount; ++j) {
+            const Extended a = j == 0 || j == RayCount ? 0 : (j - 0.5L) * TwoPi / RayCount;
+            cos[j] = static_cast<double>(std::cos(a));
+            sin[j] = static_cast<double>(std::sin(a));
+        }
+    }
+};
+
+struct EntryScales {
+    std::array<double, RayCount> inner, outer;     // Dist shrunk and grown by the margin
+    std::array<double, RayCount> colPerR, rowPerR;  // col and row before rounding, over R
+};
+
+// False where some entry would make PixelCell fail or leave the ranges the margins assume.
+bool MakeEntryScales(const FaceGeometry& g, int32_t W, EntryScales& s) {
+    for (int32_t j = 0; j < RayCount; ++j) {
+        const TRayEntry& e = g.Rays[j];
+        if (!std::isfinite(e.Dist) || !(e.Dist > 0) || !std::isfinite(e.Frac)) return false;
+        const Extended f = e.Sector % 2 == 1 ? 1 - e.Frac : e.Frac;
+        const Extended phi = g.Alpha * f;
+        const Extended c = std::cos(phi);
+        const Extended toSide = W / c;
+        s.colPerR[j] = static_cast<double>(c * toSide / e.Dist);
+        s.rowPerR[j] = static_cast<double>(std::sin(phi) * toSide / e.Dist);
+        if (!std::isfinite(s.colPerR[j]) || !std::isfinite(s.rowPerR[j])) return false;
+        const double dist = static_cast<double>(e.Dist);
+        s.inner[j] = dist * (1 - kMargin);
+        s.outer[j] = dist * (1 + kMargin);
+    }
+    return true;
+}
+
+// The entry whose directions hold (dx, dy) by more than the margin m (relative to the radius
+// r), or -1. Along a row the direction turns one way, so the search walks on from the last
+// entry; only a direction a quarter turn or more away from it is looked up afresh.
+int32_t FindEntry(const EntryBounds& b, double dx, double dy, double m, int32_t j) {
+    bool guessed = false;
+    for (int32_t steps = 0; steps <= RayCount; ++steps) {
+        if (j < 0) {
+            if (guessed) return -1;
+            guessed = true;
+            double theta = std::atan2(dy, dx);
+            if (theta < 0) theta += 2 * std::numbers::pi;
+            j = std::min(static_cast<int32_t>(theta * (RayCount / (2 * std::numbers::pi)) + 0.5), RayCount - 1);
+        }
+        // r cos and r sin of the angles from the lower and upper boundary rays to the pixel.
+        const double along = b.cos[j] * dx + b.sin[j] * dy;
+        const double pastLower = b.cos[j] * dy - b.sin[j] * dx;
+        const double pastUpper = b.cos[j + 1] * dy - b.sin[j + 1] * dx;
+        // Within a quarter turn of the lower boundary, the signs of the sines order the angles.
+        if (!(along > m)) {
+            j = -1;
+            continue;
+        }
+        if (pastLower > m && pastUpper < -m) return j;
+        if (pastUpper > m)
+            j = j + 1 == RayCount ? 0 : j + 1;
+        else if (pastLower < -m)
+            j = j == 0 ? RayCount - 1 : j - 1;
+        else
+            return -1;
+    }
+    return -1;
+}
+
+// Round(v) into n when v is clearly away from a half; false when too close to call or too large.
+// Casts in place of floor and nearbyint, which are library calls on the baseline instruction set.
+bool RoundClear(double v, int32_t& n) {
+    if (!(std::fabs(v) < 1e9)) return false;
+    const double h = v + 0.5;  // off by at most half an ulp of v, well inside the margin
+    auto f = static_cast<int64_t>(h);
+    f -= h < static_cast<double>(f);
+    const double part = h - static_cast<double>(f), m = kMargin * (1 + std::fabs(v));
+    if (part <= m || part >= 1 - m) return false;
+    n = static_cast<int32_t>(f);
+    return true;
+}
+
+int32_t DecideCell(const EntryScales& s, int32_t W, int32_t H, int32_t j, double r) {
+    if (r >= s.outer[j]) return -1;
+    if (r > s.inner[j]) return kUndecided;
+    int32_t col = 0, row = 0;
+    if (!RoundClear(r * s.colPerR[j], col) || !RoundClear(r * s.rowPerR[j], row)) return kUndecided;
+    if (col < 0 || col >= W || row < 0 || row >= H) return -1;
+    return col + row * W;
+}
+
+}  // namespace
+
+std::vector<int32_t> PixelCells(const FaceGeometry& g, int32_t W, int32_t H, int32_t w) {
+    std::vector<int32_t> cells(static_cast<size_t>(w) * static_cast<size_t>(std::max(g.Height, 0)));
+    int32_t* out = cells.data();
+    EntryScales scales;
+    if (!MakeEntryScales(g, W, scales)) {
+        for (int32_t y = 0; y < g.Height; ++y)
+            for (int32_t x = 0; x < w; ++x) *out++ = PixelCell(g, W, H, x, y);
+        return cells;
+    }
+    static const EntryBounds bounds;
+    std::vector<double> dxs(w);
+    for (int32_t x = 0; x < w; ++x) dxs[x] = static_cast<double>(x - g.Cx);
+    for (int32_t y = 0; y < g.Height; ++y) {
+        const double dy = static_cast<double>(y - g.Cy);
+        int32_t j = -1;
+        for (int32_t x = 0; x < w; ++x, ++out) {
+            const double dx = dxs[x];
+            const double r = std::sqrt(dx * dx + dy * dy);
+            int32_t cell = kUndecided;
+            // r itself is decided exactly: zero in double only when zero in extended (or too tiny to trust).
+            if (r > 1e-200) {
+                const int32_t k = FindEntry(bounds, dx, dy, r * kMargin, j);
+                if (k >= 0) {
+                    j = k;
+                    cell = DecideCell(scales, W, H, k, r);
+                }
+            }
+            *out = cell == kUndecided ? PixelCell(g, W, H, x, y) : cell;
+        }
+    }
+    return cells;
+}
+
 void MakeFaceImageLiteral(const TTriangle& faceTriangle, const PatternView& pattern, TBitmap& bmp, int32_t w) {
     CheckPattern(pattern);
     const FaceGeometry g = ComputeFaceGeometry(faceTriangle, w, pattern.W, pattern.H);
@@ -102,11 +242,13 @@ void FaceImageRenderer::SetTriangle(std::span<const TSglPoint> tri) {
 void FaceImageRenderer::BuildMap(int32_t w, int32_t W, int32_t H) {
     mapValid_ = false;
     const FaceGeometry g = ComputeFaceGeometry(triangle_, w, W, H);
+    const std::vector<int32_t> pixelCells = PixelCells(g, W, H, w);
     runs_.clear();
     cells_.clear();
+    const int32_t* pixelCell = pixelCells.data();
     for (int32_t y = 0; y < g.Height; ++y)
         for (int32_t x = 0; x < w; ++x) {
-            const int32_t cell = PixelCell(g, W, H, x, y);
+            const int32_t cell = *pixelCell++;
             if (cell < 0) continue;
             if (runs_.empty() || runs_.back().Y != y || runs_.back().X1 != x) runs_.push_back({y, x, x});
             ++runs_.back().X1;

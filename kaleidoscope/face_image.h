@@ -42,6 +42,11 @@ FaceGeometry ComputeFaceGeometry(const TTriangle& faceTriangle, int32_t w, int32
 // The grid cell (col + row * W) that pixel (x, y) shows, or -1 when it stays white.
 int32_t PixelCell(const FaceGeometry& g, int32_t W, int32_t H, int32_t x, int32_t y);
 
+// PixelCell for every pixel of a w x g.Height image, row by row, with the same results. Works in
+// double precision and hands the rare pixel that lies too close to a rounding or table boundary
+// for double to decide to PixelCell itself.
+std::vector<int32_t> PixelCells(const FaceGeometry& g, int32_t W, int32_t H, int32_t w);
+
 // The literal per-pixel algorithm: sets bmp to 24 bits, width w, height from the triangle, and
 // writes every pixel that shows a cell; the others keep what the bitmap held (white when fresh).
 // A failing call leaves the bitmap as it was.

@@ -1,8 +1,11 @@
 #include "pattern/automaton.h"
 
+#include "pattern/automaton_rule.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace vorinth {
 
@@ -24,7 +27,7 @@ void Hodgepodge::SeedGrid(TRandom& rnd) {
 }
 
 // The grid inside a one-cell frame that wraps it into a torus.
-void Hodgepodge::FillPadGrid(int32_t w, int32_t h) {
+uint16_t Hodgepodge::FillPadGrid(int32_t w, int32_t h) {
     const size_t stride = w + 2;
     PadGrid.resize(stride * (h + 2));
     for (int32_t y = 0; y < h; ++y) {
@@ -36,6 +39,16 @@ void Hodgepodge::FillPadGrid(int32_t w, int32_t h) {
     }
     std::copy_n(PadGrid.data() + h * stride, stride, PadGrid.data());
     std::copy_n(PadGrid.data() + stride, stride, PadGrid.data() + (h + 1) * stride);
+    // Four states a word: the or of the whole grid in a quarter of the steps.
+    const size_t cells = Grid.size(), words = cells / 4;
+    uint64_t all = 0;
+    for (size_t i = 0; i < words; ++i) {
+        uint64_t word;
+        std::memcpy(&word, Grid.data() + 4 * i, sizeof word);
+        all |= word;
+    }
+    for (size_t i = 4 * words; i < cells; ++i) all |= Grid[i];
+    return static_cast<uint16_t>(all | all >> 16 | all >> 32 | all >> 48);
 }
 
 bool Hodgepodge::CommitPadGrid(int32_t w, int32_t h, const std::function<bool()>& commit) {
@@ -76,101 +89,75 @@ bool Hodgepodge::StepLiteral(const std::function<void()>& beforeRow, const std::
     return CommitPadGrid(w, h, commit);
 }
 
-namespace {
-
-// A cell's share of a block, packed so one addition accumulates all three figures:
-// the state sum in bits 0..31, the infected count in bits 32..35, the ill count in 36..39.
-// Healthy cells add nothing because their state is 0.
-constexpr int kCountShift = 32;
-constexpr uint32_t kIll = 16;  // an ill cell's weight in the packed counts
-
-inline uint64_t Share(uint32_t s, uint32_t n) {
-    const uint64_t infected = (s - 1u) < (n - 2u);
-    const uint64_t ill = s >= n - 1u;
-    return s | ((infected + kIll * ill) << kCountShift);
-}
-
-// The rule for one setting of n and the coefficients, in tables so that the cell loop
-// needs no division and no arithmetic classification of the cells it reads.
-class CellRule {
-public:
-    void Set(int32_t n, int32_t c1, int32_t c2, int32_t c3) {
-        if (static_cast<uint32_t>(n) != n_) {
-            n_ = static_cast<uint32_t>(n);
-            for (uint32_t s = 0; s < share_.size(); ++s) share_[s] = Share(s, n_);
-        }
-        if (c1 == c1_ && c2 == c2_ && c3 == c3_) return;
-        c1_ = c1, c2_ = c2, c3_ = c3;
-        for (uint32_t a = 0; a < 16; ++a) {
-            // ceil(2^32 / a): the product's high half is sum / a for every sum a block can hold.
-            reciprocal_[a] = a == 0 ? 0 : ((uint64_t{1} << 32) + a - 1) / a;
-            // a = 0 only happens for an ill cell with no infected cell near it: it recovers.
-            increment_[a] = a == 0 ? 0 : static_cast<uint32_t>(c3);
-            for (uint32_t b = 0; b < 16; ++b) healthy_[a + kIll * b] = static_cast<uint16_t>(a / c1 + b / c2);
-        }
-    }
-
-    uint64_t ShareOf(uint32_t s) const { return s < share_.size() ? share_[s] : Share(s, n_); }
-
-    // New state of a cell whose block is `rest` plus its left neighbour `left`. Every
-    // candidate is looked up before the left neighbour's class picks one, which keeps the
-    // chain from one cell to the next short.
-    uint32_t Next(uint32_t own, uint64_t rest, uint32_t left) const {
-        const uint32_t counts = static_cast<uint32_t>(rest >> kCountShift) & 0xFF;
-        const uint32_t a = counts & 0xF;
-        const bool infected = left - 1u < n_ - 2u;
-        const bool ill = left >= n_ - 1u;
-        if (own == 0) return healthy_[counts + (infected ? 1 : ill ? kIll : 0)];
-        const uint32_t sum = static_cast<uint32_t>(rest) + left;
-        const uint64_t reciprocal = infected ? reciprocal_[a + 1] : reciprocal_[a];
-        const uint32_t increment = infected ? increment_[a + 1] : increment_[a];
-        uint32_t v = static_cast<uint32_t>((sum * reciprocal) >> 32) + increment;
-        if (v >= n_) v %= n_;
-        return v;
-    }
-
-private:
-    uint32_t n_ = 0;
-    int32_t c1_ = 0, c2_ = 0, c3_ = 0;
-    std::array<uint64_t, 1024> share_{};
-    std::array<uint64_t, 16> reciprocal_{};
-    std::array<uint32_t, 16> increment_{};
-    std::array<uint16_t, 256> healthy_{};
-};
+namespace hodgepodge {
 
 // Slides a window of column shares along the row, updating the cells in place: the left
 // column is kept without its middle cell, whose new state joins as `left`.
-void FastRow(uint16_t* mid, int32_t w, int32_t stride, const CellRule& rule) {
+// With a recorder, each cell's own state and block without its left neighbour are written out;
+// a separate instance, so that the program's loop holds nothing of it.
+// Tabled: every state of the three rows is below CellRule::kTabled, so no lookup needs a check.
+template <bool Record, bool Tabled>
+void FastRow(uint16_t* mid, int32_t w, int32_t stride, const CellRule& rule, ChainRecorder* recorder) {
+    const auto shareOf = [&rule](uint32_t s) { return Tabled ? rule.TabledShareOf(s) : rule.ShareOf(s); };
     const uint16_t* up = mid - stride;
     const uint16_t* dn = mid + stride;
-    auto column = [&](int32_t px) { return rule.ShareOf(up[px]) + rule.ShareOf(mid[px]) + rule.ShareOf(dn[px]); };
 
     uint32_t left = mid[0];
-    uint64_t leftRest = column(0) - rule.ShareOf(left);
-    uint64_t centre = column(1);
+    if constexpr (Record) recorder->FirstLeft.push_back(left);
+    uint64_t leftRest = shareOf(up[0]) + shareOf(dn[0]);
+    uint32_t own = mid[1];
+    uint64_t ownShare = shareOf(own);
+    uint64_t centre = shareOf(up[1]) + ownShare + shareOf(dn[1]);
+#pragma GCC unroll 4
     for (int32_t px = 1; px <= w; ++px) {
-        const uint64_t right = column(px + 1);
-        const uint32_t own = mid[px];
-        left = rule.Next(own, leftRest + centre + right, left);
+        // The old state of the next cell is read before this one is written, and it and its
+        // share are carried on, so each cell is read and looked up once in its own row.
+        const uint32_t nextOwn = mid[px + 1];
+        const uint64_t nextShare = shareOf(nextOwn);
+        const uint64_t right = shareOf(up[px + 1]) + nextShare + shareOf(dn[px + 1]);
+        const uint64_t rest = leftRest + centre + right;
+        if constexpr (Record) {
+            recorder->Own.push_back(own);
+            recorder->Rest.push_back(rest);
+        }
+        left = rule.Next(own, rest, left);
         mid[px] = static_cast<uint16_t>(left);
-        leftRest = centre - rule.ShareOf(own);
+        leftRest = centre - ownShare;
+        own = nextOwn;
+        ownShare = nextShare;
         centre = right;
     }
 }
 
-}  // namespace
+}  // namespace hodgepodge
 
 bool Hodgepodge::StepAutomaton(const std::function<void()>& beforeRow, const std::function<bool()>& commit) {
+    return StepFast(beforeRow, commit, nullptr);
+}
+
+bool Hodgepodge::StepFast(const std::function<void()>& beforeRow, const std::function<bool()>& commit,
+                          hodgepodge::ChainRecorder* recorder) {
     if (NeedsSeed()) return false;
     const int32_t w = PtnW, h = PtnH, stride = w + 2;
-    FillPadGrid(w, h);
-    CellRule rule;
+    const uint16_t allStates = FillPadGrid(w, h);
+    // A new state lies below n (or is at most 8), so while no n of this generation is above the
+    // table's end, neither is any state it reads. In the program n is at most 512.
+    constexpr int32_t kTabled = hodgepodge::CellRule::kTabled;
+    bool tabled = allStates < kTabled;  // kTabled is a power of two
+    hodgepodge::CellRule rule;
     for (int32_t py = 1; py <= h; ++py) {
         beforeRow();
         // Handlers change the parameters only inside beforeRow, so reading them once per
         // row is the same as reading them at each use.
         rule.Set(UseCol, Coef1, Coef2, Coef3);
-        FastRow(PadGrid.data() + static_cast<size_t>(py) * stride, w, stride, rule);
+        tabled = tabled && UseCol <= kTabled;
+        uint16_t* row = PadGrid.data() + static_cast<size_t>(py) * stride;
+        if (recorder)
+            hodgepodge::FastRow<true, false>(row, w, stride, rule, recorder);
+        else if (tabled)
+            hodgepodge::FastRow<false, true>(row, w, stride, rule, nullptr);
+        else
+            hodgepodge::FastRow<false, false>(row, w, stride, rule, nullptr);
     }
     return CommitPadGrid(w, h, commit);
 }

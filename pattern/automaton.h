@@ -9,6 +9,10 @@
 
 namespace vorinth {
 
+namespace hodgepodge {
+struct ChainRecorder;
+}
+
 class Hodgepodge {
 public:
     int32_t PtnW = 100, PtnH = 173;  // W, H
@@ -34,8 +38,12 @@ public:
     // The rule exactly as stated, nine reads per cell; kept as the reference for StepAutomaton.
     bool StepLiteral(const std::function<void()>& beforeRow, const std::function<bool()>& commit);
 
+    // StepAutomaton, handing each row's chain inputs to `recorder` when there is one.
+    bool StepFast(const std::function<void()>& beforeRow, const std::function<bool()>& commit,
+                  hodgepodge::ChainRecorder* recorder);
+
 private:
-    void FillPadGrid(int32_t w, int32_t h);
+    uint16_t FillPadGrid(int32_t w, int32_t h);  // gives every state or-ed together
     bool CommitPadGrid(int32_t w, int32_t h, const std::function<bool()>& commit);
     uint16_t LiteralCell(const uint16_t* cell, int32_t stride) const;
 };

@@ -1,9 +1,23 @@
 #include "platform/application.h"
 
+#include <glib.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <QAbstractEventDispatcher>
 #include <QMessageBox>
 #include <QTimerEvent>
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "platform/printer.h"
+
+static bool operator==(const GPollFD& a, const GPollFD& b) { return a.fd == b.fd && a.events == b.events; }
 
 namespace vorinth {
 
@@ -11,12 +25,141 @@ namespace {
 TApplication* theApp = nullptr;
 }
 
+// Whether the event loop may have something to deliver, for the price of an atomic read and at
+// most a clock read, so that the automaton can offer delivery before every row at no real cost.
+// A thread sleeps in poll() on the loop's own file descriptors (among them the wake-up that every
+// posted event and every window system event sets off), and the loop's last look gave the time
+// its next timer is due. After each delivery the loop is looked at again. When unsure it says yes.
+class TApplication::DeliveryWatch {
+public:
+    // Null unless the loop is glib's main context, the only one it knows how to look into.
+    static std::unique_ptr<DeliveryWatch> Create() {
+        QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance();
+        if (!d || !d->inherits("QEventDispatcherGlib")) return nullptr;
+        const int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (wake < 0) return nullptr;
+        return std::unique_ptr<DeliveryWatch>(new DeliveryWatch(wake));
+    }
+
+    ~DeliveryWatch() {
+        {
+            std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        Interrupt();
+        changed_.notify_one();
+        thread_.join();
+        close(wake_);
+    }
+
+    // The application's own zero timer is waiting: the next call has something to deliver.
+    void DueNow() { deadline_ = 0; }
+
+    // Code that ran outside a delivery may have posted, started timers or opened sockets.
+    void MarkStale() { ready_.store(true, std::memory_order_relaxed); }
+
+    bool MaybePending() const {
+        return ready_.load(std::memory_order_acquire) || (deadline_ != kNever && Now() >= deadline_);
+    }
+
+    // After a delivery: what the loop waits on now, and when its next timer is due.
+    void Rearm() {
+        GMainContext* context = g_main_context_default();
+        if (!g_main_context_acquire(context)) {
+            ready_.store(true, std::memory_order_release);
+            return;
+        }
+        gint priority = 0, timeout = -1;
+        const bool due = g_main_context_prepare(context, &priority);
+        std::vector<GPollFD> fds(8);
+        for (;;) {
+            const gint n = g_main_context_query(context, priority, &timeout, fds.data(), static_cast<gint>(fds.size()));
+            const bool fits = n <= static_cast<gint>(fds.size());
+            fds.resize(n);
+            if (fits) break;
+        }
+        g_main_context_release(context);
+        if (due || timeout == 0) {
+            deadline_ = 0;  // something is ready now: the next call delivers without asking
+            return;
+        }
+        // Timers started between deliveries by the calling code itself would not be in the look
+        // taken here, so it is taken again now and then.
+        const int64_t now = Now();
+        deadline_ = std::min(now + kLookAgain, timeout < 0 ? kNever : now + int64_t{timeout} * 1000);
+        // The watcher keeps watching while nothing it watches has stirred and the set is the same.
+        if (!ready_.load(std::memory_order_acquire) && fds == watched_) return;
+        watched_ = fds;
+        {
+            std::lock_guard lock(mutex_);
+            fds_ = std::move(fds);
+            armed_ = true;
+            ready_.store(false, std::memory_order_release);
+        }
+        Interrupt();
+        changed_.notify_one();
+    }
+
+private:
+    static constexpr int64_t kNever = INT64_MAX;
+    static constexpr int64_t kLookAgain = 1000;  // microseconds
+    static int64_t Now() { return g_get_monotonic_time(); }  // microseconds
+
+    explicit DeliveryWatch(int wake) : wake_(wake) { thread_ = std::thread([this] { Run(); }); }
+
+    void Interrupt() const {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = write(wake_, &one, sizeof one);
+    }
+
+    void Run() {
+        std::vector<pollfd> polled;
+        bool watching = false;
+        for (;;) {
+            {
+                std::unique_lock lock(mutex_);
+                if (!watching) changed_.wait(lock, [this] { return armed_ || quit_; });
+                if (quit_) return;
+                if (armed_) {
+                    polled.assign(1, pollfd{wake_, POLLIN, 0});
+                    for (const GPollFD& f : fds_) polled.push_back(pollfd{f.fd, static_cast<short>(f.events), 0});
+                    armed_ = false;
+                    watching = true;
+                }
+            }
+            if (poll(polled.data(), polled.size(), -1) < 0) continue;  // interrupted by a signal
+            if (polled[0].revents) {
+                uint64_t count = 0;
+                [[maybe_unused]] const ssize_t n = read(wake_, &count, sizeof count);
+            }
+            for (size_t i = 1; i < polled.size(); ++i)
+                if (polled[i].revents) {
+                    ready_.store(true, std::memory_order_release);
+                    watching = false;  // until the next delivery has looked again
+                    break;
+                }
+        }
+    }
+
+    const int wake_;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<GPollFD> fds_;  // under mutex_
+    bool armed_ = false;        // under mutex_
+    bool quit_ = false;         // under mutex_
+    std::atomic<bool> ready_{true};
+    int64_t deadline_ = 0;           // the main thread's alone
+    std::vector<GPollFD> watched_;  // the main thread's copy of the last set handed over
+};
+
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     theApp = this;
     ArmIdle();
 }
 
 TApplication::~TApplication() {
+    watch_.reset();
     idleTimer_.stop();
     ReleasePrinter();
     theApp = nullptr;
@@ -30,11 +173,22 @@ void TApplication::ProcessMessages() {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         return;
     }
+    if (!app->watchTried_) {
+        app->watchTried_ = true;
+        app->watch_ = DeliveryWatch::Create();
+    }
+    if (app->watch_ && !app->watch_->MaybePending()) return;
     // Idle processing waits until the delivery is over, whoever asked for it.
     ++app->delivering_;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     --app->delivering_;
     if (app->delivering_ == 0 && !app->idleRunning_ && app->idleDeferred_) app->ArmIdle();
+    if (app->watch_ && app->delivering_ == 0) {
+        if (app->idleTimer_.isActive())
+            app->watch_->DueNow();  // outside idle processing the loop is never empty; no need to look
+        else
+            app->watch_->Rearm();
+    }
 }
 
 QString TApplication::ExeName() { return QCoreApplication::applicationFilePath(); }
@@ -69,6 +223,7 @@ void TApplication::RunIdle() {
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
+    if (watch_ && delivering_ == 0) watch_->MarkStale();
     if (receiver == &idleTarget_ && event->type() == QEvent::Timer &&
         static_cast<QTimerEvent*>(event)->timerId() == idleTimer_.timerId()) {
         idleTimer_.stop();

@@ -5,6 +5,7 @@
 #include <QBasicTimer>
 #include <exception>
 #include <functional>
+#include <memory>
 
 namespace vorinth {
 
@@ -20,7 +21,8 @@ public:
     // asks for another call at once; true waits for the next event. Never re-entered.
     std::function<void(bool& done)> OnIdle;
 
-    // Delivers every pending event, then returns; no idle processing happens inside.
+    // Delivers every pending event, then returns; no idle processing happens inside. With nothing
+    // pending it costs about as much as reading the clock.
     static void ProcessMessages();
 
     // Full path of the running program.
@@ -33,7 +35,10 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:
+    class DeliveryWatch;
     void ArmIdle();
+    std::unique_ptr<DeliveryWatch> watch_;
+    bool watchTried_ = false;
     void RunIdle();
     QObject idleTarget_;
     QBasicTimer idleTimer_;

@@ -3,6 +3,10 @@
 
 #include <QPushButton>
 #include <QTimer>
+#include <QWidget>
+#include <memory>
+#include <chrono>
+#include <thread>
 
 #include "platform/application.h"
 #include "platform/controls.h"
@@ -83,6 +87,86 @@ TEST_F(ApplicationTest, ProcessMessagesDeliversPendingEvents) {
     QMetaObject::invokeMethod(app_, [&] { delivered = true; }, Qt::QueuedConnection);
     TApplication::ProcessMessages();
     EXPECT_TRUE(delivered);
+}
+
+// Notes the first paint of the widget it watches.
+class PaintSeen : public QObject {
+public:
+    explicit PaintSeen(bool& seen) : seen_(seen) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) seen_ = true;
+        return false;
+    }
+
+private:
+    bool& seen_;
+};
+
+// As the generator does it: inside the idle handler, deliveries between rows of work. Whatever
+// arrives meanwhile is delivered by one of the next deliveries, however it came.
+TEST_F(ApplicationTest, DeliveriesBetweenRowsMissNothing) {
+    QWidget window;  // on X its first paint follows the server's expose
+    std::unique_ptr<PaintSeen> paintSeen;
+    const struct {
+        const char* name;
+        // Starts something to deliver; runs inside the idle handler after a few deliveries.
+        std::function<void(bool& delivered)> start;
+    } cases[] = {
+        {"posted from another thread",
+         [this](bool& delivered) {
+             std::thread([&] { QMetaObject::invokeMethod(app_, [&] { delivered = true; }, Qt::QueuedConnection); }).join();
+         }},
+        {"posted from this thread", [this](bool& delivered) {
+             QMetaObject::invokeMethod(app_, [&] { delivered = true; }, Qt::QueuedConnection);
+         }},
+        {"timer started between rows", [this](bool& delivered) { QTimer::singleShot(3, app_, [&] { delivered = true; }); }},
+        {"first paint of a window shown",
+         [&](bool& delivered) {
+             paintSeen = std::make_unique<PaintSeen>(delivered);
+             window.installEventFilter(paintSeen.get());
+             window.resize(120, 80);
+             window.show();
+         }},
+        {"posted by a handler of a delivery",
+         [this](bool& delivered) {
+             QMetaObject::invokeMethod(app_, [this, &delivered] {
+                 QMetaObject::invokeMethod(app_, [&] { delivered = true; }, Qt::QueuedConnection);
+             }, Qt::QueuedConnection);
+         }},
+    };
+    for (const auto& c : cases) {
+        bool delivered = false, timedOut = false;
+        app_->OnIdle = [&](bool& done) {
+            for (int row = 0; row < 5; ++row) TApplication::ProcessMessages();
+            c.start(delivered);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (!delivered && !(timedOut = std::chrono::steady_clock::now() > until)) TApplication::ProcessMessages();
+            done = true;
+            QCoreApplication::exit(0);
+        };
+        QTimer::singleShot(0, app_, [] {});
+        QCoreApplication::exec();
+        if (paintSeen) window.removeEventFilter(paintSeen.get());  // it points at this case's flag
+        EXPECT_TRUE(delivered) << c.name;
+        EXPECT_FALSE(timedOut) << c.name;
+    }
+}
+
+// A timer started before the generation fires in the middle of it, close to its time.
+TEST_F(ApplicationTest, TimerDueDuringRowsIsDeliveredOnTime) {
+    std::chrono::steady_clock::time_point fired{};
+    QTimer::singleShot(30, app_, [&] { fired = std::chrono::steady_clock::now(); });
+    const auto started = std::chrono::steady_clock::now();
+    app_->OnIdle = [&](bool& done) {
+        while (fired == std::chrono::steady_clock::time_point{} && std::chrono::steady_clock::now() - started < std::chrono::seconds(2))
+            TApplication::ProcessMessages();
+        done = true;
+        QCoreApplication::exit(0);
+    };
+    QTimer::singleShot(0, app_, [] {});
+    QCoreApplication::exec();
+    ASSERT_NE(fired, std::chrono::steady_clock::time_point{});
+    EXPECT_LT(fired - started, std::chrono::milliseconds(500));
 }
 
 TEST_F(ApplicationTest, ErrorInAHandlerIsReportedAndTheLoopGoesOn) {

@@ -298,3 +298,75 @@ TEST(FaceImage, RendererTakesFirstThreePointsAndKeepsForeignPixels) {
     EXPECT_EQ(fast.Pixels().Get(0, 0), RGB(0, 0, 0xEE));
     EXPECT_TRUE(SamePixels(literal, fast));
 }
+
+namespace {
+
+// Any triangle at all: the three points in either turning direction.
+TTriangle RandomTriangle(TRandom& rnd) {
+    const auto coord = [&] { return static_cast<Extended>(rnd.Next(200000)) / 1000; };
+    return {SglPoint(coord(), coord()), SglPoint(coord(), coord()), SglPoint(coord(), coord())};
+}
+
+// A main-window triangle from three random sides that can close.
+TTriangle RandomSides(TRandom& rnd) {
+    for (;;) {
+        const int32_t a = 10 + rnd.Next(191), b = 10 + rnd.Next(191), c = 10 + rnd.Next(191);
+        if (a < b + c && b < a + c && c < a + b) return MainWindowTriangle(a, b, c);
+    }
+}
+
+// The first pixel where the fast map and PixelCell disagree, as text, or "" when none does.
+std::string FirstMismatch(const TTriangle& t, int32_t w, int32_t W, int32_t H) {
+    const FaceGeometry g = ComputeFaceGeometry(t, w, W, H);
+    const std::vector<int32_t> cells = PixelCells(g, W, H, w);
+    if (cells.size() != static_cast<size_t>(w) * g.Height) return "map size " + std::to_string(cells.size());
+    for (int32_t y = 0; y < g.Height; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const int32_t literal = PixelCell(g, W, H, x, y), fast = cells[static_cast<size_t>(y) * w + x];
+            if (literal != fast)
+                return "pixel " + std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(fast) +
+                       " instead of " + std::to_string(literal);
+        }
+    return "";
+}
+
+}  // namespace
+
+TEST(FaceImage, FastMapMatchesPixelCellOnChosenTriangles) {
+    const struct {
+        const char* name;
+        TTriangle t;
+        int32_t w;
+        int32_t W;
+    } cases[] = {
+        {"equilateral, largest grid", kEquilateral48, 1200, 500},
+        {"equilateral, smallest grid", kEquilateral48, 400, 10},
+        {"obtuse 100-40-70", MainWindowTriangle(100, 40, 70), 1200, 100},
+        {"nearly flat 199-100-100", MainWindowTriangle(199, 100, 100), 1200, 100},
+        {"needle 200-199-2", MainWindowTriangle(200, 199, 2), 1200, 37},
+        {"right angle 30-50-40", MainWindowTriangle(30, 50, 40), 400, 500},
+        // Centroid on a pixel: a row and a column pass through it exactly, ties everywhere.
+        {"centroid on a pixel", {SglPoint(0, 0), SglPoint(300, 0), SglPoint(150, 300)}, 300, 10},
+        {"turning the other way", {SglPoint(0, 0), SglPoint(24, 41.5692f), SglPoint(48, 0)}, 400, 100},
+        {"grid of one cell", kEquilateral48, 200, 1},
+        {"no grid", kEquilateral48, 200, 0},
+    };
+    for (const auto& c : cases) {
+        const int32_t H = Round(std::sqrt(3.0L) * c.W);
+        EXPECT_EQ(FirstMismatch(c.t, c.w, c.W, H), "") << c.name;
+    }
+}
+
+TEST(FaceImage, FastMapMatchesPixelCellOnRandomTriangles) {
+    TRandom rnd;
+    for (int32_t i = 0; i < 40; ++i) {
+        const TTriangle t = i % 2 == 0 ? RandomSides(rnd) : RandomTriangle(rnd);
+        const int32_t w = 1 + rnd.Next(400), W = 10 + rnd.Next(491), H = Round(std::sqrt(3.0L) * W);
+        std::string what = "case " + std::to_string(i) + " w=" + std::to_string(w) + " W=" + std::to_string(W);
+        try {
+            EXPECT_EQ(FirstMismatch(t, w, W, H), "") << what;
+        } catch (const FloatError&) {
+            // A random triangle can be one the ray lookup rejects; the renderer's failure is tested elsewhere.
+        }
+    }
+}
