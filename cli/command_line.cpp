@@ -343,11 +343,16 @@ int RunPlan(const CliRequest& r, CliContext& ctx) {
         BuildSheetGeometry(page, st, ComputeTriangle(st.SideA, st.SideB, st.SideC)).Faces.size());
     const std::vector<Polyhedron> plan = PlanPolyhedra(st.SideA, st.SideB, st.SideC);
     ctx.Out << FormatPlanTable(st.SideA, st.SideB, st.SideC, plan, facesPerSheet);
-    if (!plan.empty())
-        ctx.Out << "Sheets: " << (facesPerSheet > 0 ? std::to_string(facesPerSheet) : "no") << " face"
-                << (facesPerSheet == 1 ? "" : "s") << " on " << DescribePaper(page.Paper)
-                << (page.Landscape() ? " landscape" : " portrait") << ", flaps " << st.FlapWidth << " mm at "
-                << st.FlapAngleDeg << " deg\n";
+    if (!plan.empty()) {
+        const std::string paper = DescribePaper(page.Paper) + (page.Landscape() ? " landscape" : " portrait");
+        const std::string flaps = "flaps " + std::to_string(st.FlapWidth) + " mm at " +
+                                  std::to_string(st.FlapAngleDeg) + " deg";
+        if (facesPerSheet > 0)
+            ctx.Out << "Sheets: " << facesPerSheet << (facesPerSheet == 1 ? " face" : " faces") << " on " << paper
+                    << ", " << flaps << "\n";
+        else
+            ctx.Out << "Sheets: no face fits on " << paper << " with " << flaps << "\n";
+    }
     return kExitOk;
 }
 

@@ -429,6 +429,18 @@ TEST(Plan, TriangleThatClosesNothingNamesTheNearestThatDoes) {
     EXPECT_FALSE(PlanRows(nearest.Out).empty()) << nearest.Out;
 }
 
+TEST(Plan, TriangleTooLargeForThePaperNeedsNoSheetCount) {
+    TempDir dir;
+    WriteBytes(dir / "v.ini", "");
+    const Ran r = RunVorinth({"--plan", "--settings", "v.ini", "--sides", "200,200,200", "--paper", "A5"}, dir.path());
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    EXPECT_TRUE(r.Out.starts_with("Triangle 200, 200, 200 mm\n")) << r.Out;
+    const auto rows = PlanRows(r.Out);
+    ASSERT_FALSE(rows.empty()) << r.Out;
+    for (const auto& [name, sheets] : rows) EXPECT_EQ(sheets, "-") << name;
+    EXPECT_NE(r.Out.find("Sheets: no face fits on A5 portrait"), std::string::npos) << r.Out;
+}
+
 namespace {
 
 struct SolidPixels {
