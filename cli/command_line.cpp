@@ -9,6 +9,10 @@
 #include <iostream>
 #include <sstream>
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+
 #include "about/version.h"
 #include "app/triangle.h"
 #include "cli/cups_page.h"
@@ -16,6 +20,10 @@
 #include "export/atomic_file.h"
 #include "export/export_sheet.h"
 #include "export/render_page.h"
+#include "export/sheet_geometry.h"
+#include "platform/controls.h"
+#include "polyhedra/solid_view.h"
+#include "polyhedra/solids.h"
 #include "settings/ini_file.h"
 #include "settings/settings_location.h"
 
@@ -27,6 +35,7 @@ namespace {
 constexpr int32_t kSideMin = 10, kSideMax = 200, kFlapMax = 15, kAngleMin = 10, kAngleMax = 90;
 constexpr Extended kPaperMin = 50, kPaperMax = 1000, kMarginMax = 50, kMinPrintable = 20;
 constexpr int32_t kGenerationsMax = 100000;
+constexpr int32_t kImageSizeMin = 64, kImageSizeMax = 4096, kImageSizeDefault = 800;
 const char* const kMainSection = "TMainFm";
 
 [[noreturn]] void Usage(std::string message) { throw UsageError{std::move(message)}; }
@@ -101,6 +110,13 @@ PaperSize ParsePaper(std::string_view text) {
 
 std::string HelpText();
 int RunExport(const CliRequest& r, CliContext& ctx);
+int RunPlan(const CliRequest& r, CliContext& ctx);
+int RunRender3d(const CliRequest& r, CliContext& ctx);
+
+// The option groups: which commands each option row serves.
+constexpr std::string_view kSheetCommands = "--export --plan";
+constexpr std::string_view kTriangleCommands = "--export --plan --render-3d";
+constexpr std::string_view kPatternCommands = "--export --render-3d";
 
 int RunHelp(const CliRequest&, CliContext& ctx) {
     ctx.Out << HelpText();
@@ -132,32 +148,37 @@ const std::vector<CliOption>& CliOptions() {
          [](CliRequest& r, std::string_view v) { Once(r.ExportFile, "--export", std::string(v)); }, RunExport},
         {"--help", "", "show this help and exit", nullptr, RunHelp},
         {"--version", "", "show the version and exit", nullptr, RunVersion},
-        // Further commands join here, each with its Run, e.g. a planner's "--plan" or a 3D view's
-        // "--render-3d"; their own options go below with the others.
+        {"--plan", "", "list the polyhedra the triangle builds and the sheets each needs, and exit", nullptr,
+         RunPlan},
+        {"--render-3d", "FILE.png", "draw the polyhedron named by --polyhedron into a PNG image and exit",
+         [](CliRequest& r, std::string_view v) { Once(r.RenderFile, "--render-3d", std::string(v)); }, RunRender3d},
+        // Further commands join here, each with its Run; their own options go below with the others,
+        // each saying which commands it serves.
 
-        // Options of --export.
+        // Options; For names the commands that take them.
         {"--sides", "A,B,C", "side lengths in mm, each 10 to 200, making a triangle (default: settings file)",
-         [](CliRequest& r, std::string_view v) { Once(r.Sides, "--sides", ParseSides(v)); }, nullptr},
+         [](CliRequest& r, std::string_view v) { Once(r.Sides, "--sides", ParseSides(v)); }, nullptr,
+         kTriangleCommands},
         {"--flap", "MM", "glue flap width in mm, 0 to 15 (default: settings file)",
          [](CliRequest& r, std::string_view v) { Once(r.Flap, "--flap", IntIn("--flap", v, 0, kFlapMax, " mm")); },
-         nullptr},
+         nullptr, kSheetCommands},
         {"--flap-angle", "DEG", "glue flap angle in degrees, 10 to 90 (default: settings file)",
          [](CliRequest& r, std::string_view v) {
              Once(r.FlapAngle, "--flap-angle", IntIn("--flap-angle", v, kAngleMin, kAngleMax, " degrees"));
          },
-         nullptr},
+         nullptr, kSheetCommands},
         {"--paper", "NAME|WxH", "A4, A3, A5, B5, Letter, Legal or WxH in mm (default: the default printer's, else A4)",
          [](CliRequest& r, std::string_view v) {
              Once(r.Paper, "--paper", ParsePaper(v));
              r.PaperName = std::string(v);
          },
-         nullptr},
+         nullptr, kSheetCommands},
         {"--landscape", "", "turn the paper a quarter",
          [](CliRequest& r, std::string_view) {
              if (r.Landscape) Usage("--landscape: given twice");
              r.Landscape = true;
          },
-         nullptr},
+         nullptr, kSheetCommands},
         {"--margin", "MM", "margin on every side in mm, 0 to 50 (default: the printer's, else 0)",
          [](CliRequest& r, std::string_view v) {
              const auto m = Decimal(v);
@@ -165,24 +186,33 @@ const std::vector<CliOption>& CliOptions() {
                  Usage(Quote("--margin", v) + ": allowed 0 to " + Mm(kMarginMax) + " mm");
              Once(r.Margin, "--margin", *m);
          },
-         nullptr},
+         nullptr, kSheetCommands},
         {"--dpi", "N", "PNG resolution, 72 to 600 (default 300)",
          [](CliRequest& r, std::string_view v) {
              Once(r.Dpi, "--dpi", IntIn("--dpi", v, kMinPngDpi, kMaxPngDpi, " dpi"));
          },
-         nullptr},
+         nullptr, "--export"},
         {"--pattern", "N", "fill the faces with the generator's pattern after N generations, 1 to 100000",
          [](CliRequest& r, std::string_view v) {
              Once(r.Generations, "--pattern", IntIn("--pattern", v, 1, kGenerationsMax, " generations"));
          },
-         nullptr},
+         nullptr, kPatternCommands},
         {"--seed", "S", "start the pattern from S, 0 to 4294967295 (default 0, as the window's first run)",
          [](CliRequest& r, std::string_view v) {
              Once(r.Seed, "--seed", static_cast<uint32_t>(IntIn("--seed", v, 0, 4294967295LL, "")));
          },
-         nullptr},
+         nullptr, kPatternCommands},
         {"--settings", "FILE", "read the defaults from this settings file instead of the window's",
-         [](CliRequest& r, std::string_view v) { Once(r.SettingsFile, "--settings", std::string(v)); }, nullptr},
+         [](CliRequest& r, std::string_view v) { Once(r.SettingsFile, "--settings", std::string(v)); }, nullptr,
+         kTriangleCommands},
+        {"--polyhedron", "NAME", "the polyhedron --render-3d draws, one of the names --plan lists",
+         [](CliRequest& r, std::string_view v) { Once(r.PolyhedronKey, "--polyhedron", std::string(v)); }, nullptr,
+         "--render-3d"},
+        {"--size", "PX", "width and height of the --render-3d image in pixels, 64 to 4096 (default 800)",
+         [](CliRequest& r, std::string_view v) {
+             Once(r.ImageSize, "--size", IntIn("--size", v, kImageSizeMin, kImageSizeMax, " pixels"));
+         },
+         nullptr, "--render-3d"},
     };
     return options;
 }
@@ -197,14 +227,24 @@ const CliOption* FindOption(std::string_view name) {
 
 std::string HelpText() {
     std::string text =
-        "Usage: vorinth [--export FILE [options] | --help | --version]\n"
-        "Without arguments the window opens. With --export the sheet is written without a window.\n\n";
+        "Usage: vorinth [--export FILE | --plan | --render-3d FILE.png --polyhedron NAME] [options]\n"
+        "       vorinth --help | --version\n"
+        "Without arguments the window opens. The commands work without a window or a display.\n\n";
     for (const CliOption& o : CliOptions()) {
         std::string left = "  " + std::string(o.Name) + (o.Value.empty() ? "" : " " + std::string(o.Value));
         if (left.size() < 24) left.resize(24, ' ');
         text += left + " " + std::string(o.Help) + "\n";
     }
-    text += "\nExample: vorinth --export sheet.svg --sides 48,48,48 --flap 5 --paper A4\n";
+    text += "\nOptions serve these commands:\n";
+    for (const CliOption& o : CliOptions())
+        if (!o.For.empty()) {
+            std::string left = "  " + std::string(o.Name);
+            if (left.size() < 24) left.resize(24, ' ');
+            text += left + " " + std::string(o.For) + "\n";
+        }
+    text += "\nExamples: vorinth --export sheet.svg --sides 48,48,48 --flap 5 --paper A4\n"
+            "          vorinth --plan --sides 48,48,48\n"
+            "          vorinth --render-3d icosahedron.png --polyhedron icosahedron --sides 48,48,48 --pattern 200\n";
     return text;
 }
 
@@ -247,6 +287,20 @@ SheetSettings ChooseSettings(const CliRequest& r, const TIniFile& ini) {
     return st;
 }
 
+std::string SettingsFileFor(const CliRequest& r, CliContext& ctx) {
+    if (r.SettingsFile) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(*r.SettingsFile, ec))
+            Usage(Quote("--settings", *r.SettingsFile) + ": no such settings file");
+        return *r.SettingsFile;
+    }
+    return ctx.DefaultSettingsFile ? ctx.DefaultSettingsFile() : std::string();
+}
+
+std::string SidesText(int32_t a, int32_t b, int32_t c) {
+    return std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(c);
+}
+
 int RunExport(const CliRequest& r, CliContext& ctx) {
     const std::filesystem::path file = *r.ExportFile;
     const auto format = ExportFormatOf(file);
@@ -254,16 +308,7 @@ int RunExport(const CliRequest& r, CliContext& ctx) {
     if (r.Dpi && *format != ExportFormat::Png) Usage("--dpi: only for a .png file");
     if (r.Seed && !r.Generations) Usage("--seed: only with --pattern N");
 
-    std::string settingsFile;
-    if (r.SettingsFile) {
-        settingsFile = *r.SettingsFile;
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(settingsFile, ec))
-            Usage(Quote("--settings", settingsFile) + ": no such settings file");
-    } else if (ctx.DefaultSettingsFile) {
-        settingsFile = ctx.DefaultSettingsFile();
-    }
-    const TIniFile ini(settingsFile);
+    const TIniFile ini(SettingsFileFor(r, ctx));
     const SheetSettings settings = ChooseSettings(r, ini);
     const ExportPage page = ChoosePage(r, ctx);
 
@@ -289,6 +334,82 @@ int RunExport(const CliRequest& r, CliContext& ctx) {
     }
 }
 
+int RunPlan(const CliRequest& r, CliContext& ctx) {
+    const TIniFile ini(SettingsFileFor(r, ctx));
+    const SheetSettings st = ChooseSettings(r, ini);
+    const ExportPage page = ChoosePage(r, ctx);
+    // The faces the export would put on this page, so that the sheets agree with what it writes.
+    const auto facesPerSheet = static_cast<int32_t>(
+        BuildSheetGeometry(page, st, ComputeTriangle(st.SideA, st.SideB, st.SideC)).Faces.size());
+    const std::vector<Polyhedron> plan = PlanPolyhedra(st.SideA, st.SideB, st.SideC);
+    ctx.Out << FormatPlanTable(st.SideA, st.SideB, st.SideC, plan, facesPerSheet);
+    if (!plan.empty()) {
+        const std::string paper = DescribePaper(page.Paper) + (page.Landscape() ? " landscape" : " portrait");
+        const std::string flaps = "flaps " + std::to_string(st.FlapWidth) + " mm at " +
+                                  std::to_string(st.FlapAngleDeg) + " deg";
+        if (facesPerSheet > 0)
+            ctx.Out << "Sheets: " << facesPerSheet << (facesPerSheet == 1 ? " face" : " faces") << " on " << paper
+                    << ", " << flaps << "\n";
+        else
+            ctx.Out << "Sheets: no face fits on " << paper << " with " << flaps << "\n";
+    }
+    return kExitOk;
+}
+
+int RunRender3d(const CliRequest& r, CliContext& ctx) {
+    const std::filesystem::path file = *r.RenderFile;
+    if (ExportFormatOf(file) != ExportFormat::Png) Usage(Quote("--render-3d", *r.RenderFile) + ": the file must end in .png");
+    if (r.Seed && !r.Generations) Usage("--seed: only with --pattern N");
+
+    const TIniFile ini(SettingsFileFor(r, ctx));
+    const SheetSettings st = ChooseSettings(r, ini);
+    const std::vector<Polyhedron> plan = PlanPolyhedra(st.SideA, st.SideB, st.SideC);
+    const Polyhedron* solid = r.PolyhedronKey ? FindSolid(plan, *r.PolyhedronKey) : nullptr;
+    if (!solid) {
+        const std::string sides = SidesText(st.SideA, st.SideB, st.SideC);
+        std::string what = r.PolyhedronKey ? Quote("--polyhedron", *r.PolyhedronKey) + ": not built by the triangle "
+                                           : std::string("--polyhedron NAME: missing; the triangle ");
+        if (plan.empty()) {
+            what += sides + (r.PolyhedronKey ? "; it" : "") + " closes none";
+            if (const auto t = NearestClosingTriangle(st.SideA, st.SideB, st.SideC))
+                what += ", nearest that does: --sides " + SidesText(t->A, t->B, t->C);
+        } else {
+            what += sides + (r.PolyhedronKey ? "; it builds " : " builds ");
+            for (size_t i = 0; i < plan.size(); ++i) what += (i ? ", " : "") + plan[i].Key;
+        }
+        Usage(what);
+    }
+
+    std::optional<FaceTexture> texture;
+    if (r.Generations) {
+        const TTriangle triangle = ComputeTriangle(st.SideA, st.SideB, st.SideC);
+        TBitmap image;
+        GrowFaceImage(LoadGeneratorSettings(ini), triangle, *r.Generations, r.Seed.value_or(0), kSheetFaceImageWidth,
+                      image);
+        const auto k = FaceImageCorners(triangle, kSheetFaceImageWidth);
+        texture = FaceTexture{ImageOf(image.Pixels()).copy(),
+                              {QPointF(k[0].x, k[0].y), QPointF(k[1].x, k[1].y), QPointF(k[2].x, k[2].y)}};
+    }
+    const int32_t size = r.ImageSize.value_or(kImageSizeDefault);
+    const QImage picture = RenderSolidImage(*solid, QSize(size, size), texture ? &*texture : nullptr);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (picture.isNull() || !picture.save(&buffer, "PNG")) {
+        ctx.Err << "vorinth: cannot draw " << solid->Key << "\n";
+        return kExitFailed;
+    }
+    try {
+        WriteFileAtomically(file, std::string_view(png.constData(), static_cast<size_t>(png.size())));
+    } catch (const ExportWriteError& e) {
+        ctx.Err << "vorinth: " << e.what() << "\n";
+        return kExitFailed;
+    }
+    ctx.Out << "wrote " << *r.RenderFile << ": " << solid->Key << ", " << solid->Faces << " faces, " << size << "x"
+            << size << " pixels\n";
+    return kExitOk;
+}
+
 }  // namespace
 
 bool WantsCommandLine(std::span<const std::string_view> args) {
@@ -298,6 +419,7 @@ bool WantsCommandLine(std::span<const std::string_view> args) {
 
 CliRequest ParseCommandLine(std::span<const std::string_view> args) {
     CliRequest r;
+    std::vector<const CliOption*> given;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
         if (!arg.starts_with("--"))
@@ -325,8 +447,23 @@ CliRequest ParseCommandLine(std::span<const std::string_view> args) {
             r.Command = std::string(name);
         }
         if (option->Apply) option->Apply(r, value);
+        given.push_back(option);
     }
-    if (!r.Command) Usage("--export FILE: missing; options need a command (see --help)");
+    if (!r.Command)
+        Usage("a command is missing: --export FILE, --plan or --render-3d FILE.png; options need one (see --help)");
+    // --help and --version answer whatever else is given.
+    if (*r.Command != "--help" && *r.Command != "--version")
+        for (const CliOption* o : given) {
+            if (o->For.empty()) continue;
+            bool serves = false;
+            for (std::string_view rest = o->For; !rest.empty() && !serves;) {
+                const size_t space = rest.find(' ');
+                serves = rest.substr(0, space) == *r.Command;
+                rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+            }
+            if (!serves)
+                Usage(std::string(o->Name) + ": not an option of " + *r.Command + "; it serves " + std::string(o->For));
+        }
     return r;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The command line: `vorinth --export FILE [options]`, `--help`, `--version`. It runs the same model
+// The command line: `vorinth --export FILE [options]`, `--plan`, `--render-3d FILE.png`, `--help`, `--version`. It runs the same model
 // code as the windows and never opens a display: no application object is made on this path.
 #include <array>
 #include <cstdint>
@@ -32,6 +32,9 @@ struct CliRequest {
     std::optional<int32_t> Generations;
     std::optional<uint32_t> Seed;
     std::optional<std::string> SettingsFile;
+    std::optional<std::string> RenderFile;
+    std::optional<std::string> PolyhedronKey;
+    std::optional<int32_t> ImageSize;
 };
 
 // What a command needs from the outside world; tests and the real program fill it differently.
@@ -59,6 +62,8 @@ struct CliOption {
     std::string_view Help;
     std::function<void(CliRequest&, std::string_view value)> Apply;  // throws UsageError
     std::function<int(const CliRequest&, CliContext&)> Run;          // set for commands only
+    // The commands an option row serves, separated by spaces; any other command refuses it.
+    std::string_view For = {};
 };
 
 const std::vector<CliOption>& CliOptions();

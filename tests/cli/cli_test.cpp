@@ -8,7 +8,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <sstream>
+#include <tuple>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -121,6 +125,43 @@ const BadCase kBadCases[] = {
     {"no command", {"--sides", "48,48,48"}, {"--export FILE"}},
     {"two commands", {"--export", "s.svg", "--version"}, {"--version", "--export"}},
     {"settings file", {"--export", "s.svg", "--settings", "none.ini"}, {"--settings none.ini"}},
+    {"plan with bad sides", {"--plan", "--sides", "48,48,100"}, {"--sides 48,48,100", "10 to 95"}},
+    {"plan with missing sides", {"--plan", "--sides"}, {"--sides", "missing value"}},
+    {"plan with a settings file", {"--plan", "--settings", "none.ini"}, {"--settings none.ini"}},
+    {"dpi for the plan", {"--plan", "--dpi", "300"}, {"--dpi", "not an option of --plan", "--export"}},
+    {"pattern for the plan", {"--plan", "--pattern", "5"}, {"--pattern", "--plan", "--render-3d"}},
+    {"polyhedron for the plan", {"--plan", "--polyhedron", "icosahedron"}, {"--polyhedron", "--plan"}},
+    {"polyhedron for the export", {"--export", "s.svg", "--polyhedron", "icosahedron"}, {"--polyhedron", "--export"}},
+    {"size for the export", {"--export", "s.png", "--size", "300"}, {"--size", "--export"}},
+    {"paper for the picture",
+     {"--render-3d", "s.png", "--polyhedron", "icosahedron", "--paper", "A4"},
+     {"--paper", "--render-3d"}},
+    {"flap for the picture",
+     {"--render-3d", "s.png", "--polyhedron", "icosahedron", "--flap", "3"},
+     {"--flap", "--render-3d"}},
+    {"plan and picture", {"--plan", "--render-3d", "s.png"}, {"--render-3d", "--plan"}},
+    {"picture and export", {"--render-3d", "s.png", "--export", "s.svg"}, {"--export", "--render-3d"}},
+    {"missing picture file", {"--render-3d"}, {"--render-3d", "missing value", "FILE.png"}},
+    {"picture format", {"--render-3d", "s.svg", "--polyhedron", "icosahedron"}, {"--render-3d s.svg", ".png"}},
+    {"missing polyhedron",
+     {"--render-3d", "s.png", "--sides", "48,48,48"},
+     {"--polyhedron NAME", "48,48,48", "tetrahedron", "octahedron", "icosahedron"}},
+    {"missing polyhedron value", {"--render-3d", "s.png", "--polyhedron"}, {"--polyhedron", "missing value"}},
+    {"unknown polyhedron",
+     {"--render-3d", "s.png", "--sides", "48,48,48", "--polyhedron", "cube"},
+     {"--polyhedron cube", "48,48,48", "octahedron", "icosahedron"}},
+    {"polyhedron of another triangle",
+     {"--render-3d", "s.png", "--sides", "40,40,50", "--polyhedron", "icosahedron"},
+     {"--polyhedron icosahedron", "40,40,50", "disphenoid"}},
+    {"triangle that closes nothing",
+     {"--render-3d", "s.png", "--sides", "30,40,60", "--polyhedron", "tetrahedron"},
+     {"--polyhedron tetrahedron", "30,40,60", "closes none", "nearest that does: --sides "}},
+    {"picture size",
+     {"--render-3d", "s.png", "--sides", "48,48,48", "--polyhedron", "icosahedron", "--size", "10"},
+     {"--size 10", "64 to 4096"}},
+    {"picture seed alone",
+     {"--render-3d", "s.png", "--sides", "48,48,48", "--polyhedron", "icosahedron", "--seed", "3"},
+     {"--seed", "--pattern"}},
 };
 
 void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
@@ -222,7 +263,8 @@ TEST(CommandLine, HelpAndVersion) {
     Ran r = RunVorinth({"--help"}, dir.path());
     EXPECT_EQ(r.Code, 0);
     for (const char* option : {"--export FILE", "--sides A,B,C", "--flap MM", "--flap-angle DEG", "--paper",
-                               "--landscape", "--margin MM", "--dpi N", "--pattern N", "--seed S", "--version"})
+                               "--landscape", "--margin MM", "--dpi N", "--pattern N", "--seed S", "--version",
+                               "--plan", "--render-3d FILE.png", "--polyhedron NAME", "--size PX"})
         EXPECT_NE(r.Out.find(option), std::string::npos) << option;
     r = RunVorinth({"--version"}, dir.path());
     EXPECT_EQ(r.Code, 0);
@@ -237,6 +279,12 @@ TEST(CommandLine, NeverOpensTheDisplay) {
     EXPECT_EQ(r.Code, 0) << r.Err;
     EXPECT_TRUE(r.Err.empty()) << r.Err;  // nor a word from Qt about it
     EXPECT_TRUE(fs::exists(dir / "s.png"));
+    const Ran solid =
+        RunVorinth({"--render-3d", "v.png", "--sides", "48,48,48", "--polyhedron", "octahedron", "--pattern", "3"},
+                   dir.path(), RunOptions{false, {"DISPLAY=:4242", "QT_QPA_PLATFORM=xcb"}});
+    EXPECT_EQ(solid.Code, 0) << solid.Err;
+    EXPECT_TRUE(solid.Err.empty()) << solid.Err;
+    EXPECT_TRUE(fs::exists(dir / "v.png"));
 }
 
 // As an ordinary user in a folder they may read but not write: the reason, exit 1, and the
@@ -257,6 +305,12 @@ TEST(CommandLine, UnwritableFolderLeavesNothingBehind) {
     const Ran png = RunVorinth({"--export", "new.png", "--dpi", "72"}, folder, RunOptions{true, {}});
     EXPECT_EQ(png.Code, 1) << png.Err;
     EXPECT_NE(png.Err.find("cannot write new.png: Permission denied"), std::string::npos) << png.Err;
+    const Ran solid = RunVorinth({"--render-3d", "solid.png", "--sides", "48,48,48", "--polyhedron", "tetrahedron"},
+                                 folder, RunOptions{true, {}});
+    EXPECT_EQ(solid.Code, 1) << solid.Err;
+    EXPECT_EQ(Lines(solid.Err), 1u) << solid.Err;
+    EXPECT_NE(solid.Err.find("cannot write solid.png: Permission denied"), std::string::npos) << solid.Err;
+    EXPECT_TRUE(solid.Out.empty()) << solid.Out;
     EXPECT_EQ(Entries(folder), 1u);
     EXPECT_EQ(ReadBytes(folder / "sheet.svg"), "the user's old file");
     ::chmod(folder.c_str(), 0755);
@@ -288,4 +342,165 @@ TEST(CommandLine, DefaultsComeFromTheWindowsSettingsFile) {
     ASSERT_EQ(r.Code, 0) << r.Err;
     EXPECT_NE(ReadBytes(out / "b.svg").find("<title>Vorinth 60-60-70 mm"), std::string::npos);
     ::chmod(bin.c_str(), 0755);
+}
+
+namespace {
+
+// The rows of a plan table: each solid's name and its sheets column.
+std::vector<std::pair<std::string, std::string>> PlanRows(const std::string& table) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    std::istringstream in(table);
+    std::string line;
+    bool body = false;
+    while (std::getline(in, line)) {
+        if (line.starts_with("name ")) {
+            body = true;
+            continue;
+        }
+        if (!body || line.starts_with("Sheets: ")) continue;
+        std::istringstream cells(line);
+        std::string name, faces, edges, vertices, sheets;
+        cells >> name >> faces >> edges >> vertices >> sheets;
+        rows.emplace_back(name, sheets);
+    }
+    return rows;
+}
+
+int FacesOfExport(const std::string& out) {
+    const size_t colon = out.find(": ");
+    return colon == std::string::npos ? -1 : std::stoi(out.substr(colon + 2));
+}
+
+}  // namespace
+
+// The sheets a solid needs come from the very faces --export puts on the same page.
+TEST(Plan, EquilateralTriangleBuildsTheDeltahedraOnTheExportsSheets) {
+    TempDir dir;
+    WriteBytes(dir / "v.ini", "[TMainFm]\nFlange=5\nFlangeAng=60\n");
+    const std::vector<std::string> expected = {
+        "tetrahedron", "triangular-bipyramid", "octahedron", "pentagonal-bipyramid", "snub-disphenoid",
+        "triaugmented-triangular-prism", "gyroelongated-square-bipyramid", "icosahedron"};
+    const std::vector<std::vector<std::string>> pages = {{}, {"--paper", "A3", "--landscape", "--margin", "12"}};
+    for (const auto& page : pages) {
+        std::vector<std::string> exportArgs = {"--export", "s.svg", "--settings", "v.ini", "--sides", "48,48,48"};
+        exportArgs.insert(exportArgs.end(), page.begin(), page.end());
+        const Ran exported = RunVorinth(exportArgs, dir.path());
+        ASSERT_EQ(exported.Code, 0) << exported.Err;
+        const int perSheet = FacesOfExport(exported.Out);
+        ASSERT_GT(perSheet, 0) << exported.Out;
+
+        std::vector<std::string> planArgs = {"--plan", "--settings", "v.ini", "--sides", "48,48,48"};
+        planArgs.insert(planArgs.end(), page.begin(), page.end());
+        const Ran r = RunVorinth(planArgs, dir.path());
+        ASSERT_EQ(r.Code, 0) << r.Err;
+        EXPECT_TRUE(r.Err.empty()) << r.Err;
+        EXPECT_TRUE(r.Out.starts_with("Triangle 48, 48, 48 mm, " + std::to_string(perSheet) + " faces per sheet\n"))
+            << r.Out;
+        const auto rows = PlanRows(r.Out);
+        std::vector<std::string> names;
+        for (const auto& [name, sheets] : rows) names.push_back(name);
+        // The eight convex deltahedra; the regular tetrahedron is this triangle's disphenoid.
+        EXPECT_EQ(names, expected) << r.Out;
+        for (const auto& [name, sheets] : rows) {
+            if (name == "icosahedron") {
+                EXPECT_EQ(sheets, std::to_string((20 + perSheet - 1) / perSheet)) << r.Out;
+            }
+        }
+    }
+}
+
+TEST(Plan, TriangleThatClosesNothingNamesTheNearestThatDoes) {
+    TempDir dir;
+    WriteBytes(dir / "v.ini", "");
+    const Ran r = RunVorinth({"--plan", "--settings", "v.ini", "--sides", "30,40,60"}, dir.path());
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    EXPECT_TRUE(r.Err.empty()) << r.Err;
+    EXPECT_NE(r.Out.find("It closes no convex solid."), std::string::npos) << r.Out;
+    const std::string marker = "Nearest triangle that does: ";
+    const size_t at = r.Out.find(marker);
+    ASSERT_NE(at, std::string::npos) << r.Out;
+    int a = 0, b = 0, c = 0;
+    ASSERT_EQ(std::sscanf(r.Out.c_str() + at + marker.size(), "%d, %d, %d mm", &a, &b, &c), 3) << r.Out;
+    EXPECT_NE(std::make_tuple(a, b, c), std::make_tuple(30, 40, 60));
+    // The triangle it names does close a solid.
+    const std::string sides = std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(c);
+    const Ran nearest = RunVorinth({"--plan", "--settings", "v.ini", "--sides", sides}, dir.path());
+    ASSERT_EQ(nearest.Code, 0) << nearest.Err;
+    EXPECT_FALSE(PlanRows(nearest.Out).empty()) << nearest.Out;
+}
+
+TEST(Plan, TriangleTooLargeForThePaperNeedsNoSheetCount) {
+    TempDir dir;
+    WriteBytes(dir / "v.ini", "");
+    const Ran r = RunVorinth({"--plan", "--settings", "v.ini", "--sides", "200,200,200", "--paper", "A5"}, dir.path());
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    EXPECT_TRUE(r.Out.starts_with("Triangle 200, 200, 200 mm\n")) << r.Out;
+    const auto rows = PlanRows(r.Out);
+    ASSERT_FALSE(rows.empty()) << r.Out;
+    for (const auto& [name, sheets] : rows) EXPECT_EQ(sheets, "-") << name;
+    EXPECT_NE(r.Out.find("Sheets: no face fits on A5 portrait"), std::string::npos) << r.Out;
+}
+
+namespace {
+
+struct SolidPixels {
+    int Background = 0, Shades = 0, Coloured = 0;
+};
+
+// The image's background is its corner; the paper-coloured faces shade warm (red over green over
+// blue), so a pixel where green or blue clearly leads comes from the pattern.
+SolidPixels CountSolidPixels(const vorinth::testing::DecodedPng& png) {
+    SolidPixels s;
+    const uint8_t* corner = png.At(0, 0);
+    std::vector<uint32_t> shades;
+    for (uint32_t y = 0; y < png.Height; ++y)
+        for (uint32_t x = 0; x < png.Width; ++x) {
+            const uint8_t* p = png.At(x, y);
+            if (std::equal(p, p + 3, corner)) {
+                ++s.Background;
+                continue;
+            }
+            shades.push_back(p[0] << 16 | p[1] << 8 | p[2]);
+            s.Coloured += p[1] > p[0] + 20 || p[2] > p[0] + 20;
+        }
+    std::sort(shades.begin(), shades.end());
+    s.Shades = static_cast<int>(std::unique(shades.begin(), shades.end()) - shades.begin());
+    return s;
+}
+
+}  // namespace
+
+TEST(Render3d, WritesTheShadedSolidAndItsPattern) {
+    TempDir dir;
+    WriteBytes(dir / "v.ini", "[TImageMkFm]\nPtnW=40\nUseCol=32\nColDiv=3\nColor0=255\nColor1=65280\nColor2=16711680\n");
+    Ran r = RunVorinth(
+        {"--render-3d", "plain.png", "--settings", "v.ini", "--sides", "48,48,48", "--polyhedron", "icosahedron",
+         "--size", "300"},
+        dir.path());
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    EXPECT_EQ(r.Out, "wrote plain.png: icosahedron, 20 faces, 300x300 pixels\n");
+    EXPECT_TRUE(r.Err.empty()) << r.Err;
+    const auto plain = ReadPng(dir / "plain.png");
+    EXPECT_EQ(plain.Width, 300u);
+    EXPECT_EQ(plain.Height, 300u);
+    const SolidPixels p = CountSolidPixels(plain);
+    EXPECT_GT(p.Background, 300 * 300 / 5);        // the solid stands free on its background
+    EXPECT_GT(300 * 300 - p.Background, 300 * 30);  // and fills a good part of the picture
+    EXPECT_GE(p.Shades, 4);                         // faces turned differently shade differently
+    EXPECT_EQ(p.Coloured, 0);
+
+    auto patterned = [&](const char* file, const char* seed) {
+        const Ran pr = RunVorinth({"--render-3d", file, "--settings", "v.ini", "--sides", "48,48,48", "--polyhedron",
+                                   "octahedron", "--pattern", "15", "--seed", seed},
+                                  dir.path());
+        EXPECT_EQ(pr.Code, 0) << pr.Err;
+        return ReadBytes(dir / file);
+    };
+    const std::string a = patterned("a.png", "7"), b = patterned("b.png", "7"), c = patterned("c.png", "8");
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, c);
+    const auto png = ReadPng(dir / "a.png");
+    EXPECT_EQ(png.Width, 800u);  // the default size
+    EXPECT_EQ(png.Height, 800u);
+    EXPECT_GT(CountSolidPixels(png).Coloured, 800 * 800 / 20);
 }
