@@ -59,6 +59,14 @@ click() {  # window title, x, y in its client area
   xdotool mousemove --window "$id" "$2" "$3" click 1
 }
 client() { "$probe" client "$1"; }
+# The frame as the X server has it once things settle: a busy machine may take a moment.
+frame_is() {  # title, "left top width height"
+  for _ in $(seq 1 30); do
+    [ "$("$probe" frame "$1")" = "$2" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
 open_generator() {
   local w h
   read -r _ _ w h < <(client Vorinth)
@@ -77,7 +85,7 @@ save_generator() {
 printf '[TMainFm]\nLeft=150\nTop=90\nWidth=611\nHeight=566\n' >"$ini"
 for round in 1 2 3; do
   start
-  [ "$("$probe" frame Vorinth)" = "150 90 611 566" ] || fail "round $round: main frame at $("$probe" frame Vorinth)"
+  frame_is Vorinth "150 90 611 566" || fail "round $round: main frame at $("$probe" frame Vorinth)"
   stop
   [ "$(stored TMainFm)" = "150 90 611 566" ] || fail "round $round: main stored as $(stored TMainFm)"
 done
@@ -93,7 +101,7 @@ stop
 [ "$(stored TMainFm)" = "$first" ] || fail "stored $(stored TMainFm), frame was $first"
 for round in 2 3; do
   start
-  [ "$("$probe" frame Vorinth)" = "$first" ] || fail "round $round: main frame at $("$probe" frame Vorinth)"
+  frame_is Vorinth "$first" || fail "round $round: main frame at $("$probe" frame Vorinth)"
   stop
 done
 
@@ -102,7 +110,7 @@ printf '[TImageMkFm]\nLeft=300\nTop=120\nWidth=620\nHeight=460\n' >"$ini"
 for round in 1 2 3; do
   start
   open_generator
-  [ "$("$probe" frame Tessaly)" = "300 120 620 460" ] || fail "round $round: generator frame at $("$probe" frame Tessaly)"
+  frame_is Tessaly "300 120 620 460" || fail "round $round: generator frame at $("$probe" frame Tessaly)"
   save_generator
   stop
   [ "$(stored TImageMkFm)" = "300 120 620 460" ] || fail "round $round: generator stored as $(stored TImageMkFm)"

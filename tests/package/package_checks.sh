@@ -69,8 +69,10 @@ man1=$r/usr/share/man/man1/vorinth.1.gz
 warnings=$(LC_ALL=C.UTF-8 man --warnings -E UTF-8 -l "$man1" 2>&1 > /dev/null)
 [ -z "$warnings" ] || fail "man warns: $warnings"
 text=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -E UTF-8 -l "$man1" 2>/dev/null)
-for opt in --export --sides --flap --flap-angle --paper --landscape --margin --dpi --pattern --seed --settings \
-           --plan --render-3d --polyhedron --help --version; do
+# Every option the program's own help names, so the manual cannot fall behind the command line.
+options=$(env -u DISPLAY "$r/usr/bin/vorinth" --help | grep -oE -- '--[a-z][a-z0-9-]*' | sort -u)
+[ "$(wc -l <<< "$options")" -ge 10 ] || fail "--help names too few options: $options"
+for opt in $options; do
   grep -qE -- "^ +$opt( |$)" <<< "$text" || fail "manual page does not describe $opt"
 done
 for section in SYNOPSIS OPTIONS "EXIT STATUS" FILES EXAMPLES; do
