@@ -413,8 +413,18 @@ int RunRender3d(const CliRequest& r, CliContext& ctx) {
 }  // namespace
 
 bool WantsCommandLine(std::span<const std::string_view> args) {
-    return std::any_of(args.begin(), args.end(),
-                       [](std::string_view a) { return FindOption(a.substr(0, a.find('='))) != nullptr; });
+    // The toolkit takes its own options with one dash or two (--platform, --style); any other
+    // double-dash word is meant for us, even a misspelt one, which must get its one-line error
+    // rather than a window program that may find no display.
+    static constexpr std::string_view kToolkit[] = {
+        "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "qwindowicon",
+        "qwindowtitle", "reverse", "session", "display", "geometry", "name", "title", "visual", "style",
+        "stylesheet", "widgetcount", "qmljsdebugger", "nograb", "dograb", "sync", "ncols", "cmap"};
+    return std::any_of(args.begin(), args.end(), [](std::string_view a) {
+        if (!a.starts_with("--") || a == "--") return false;
+        const std::string_view name = a.substr(2, a.find('=') == std::string_view::npos ? a.npos : a.find('=') - 2);
+        return std::find(std::begin(kToolkit), std::end(kToolkit), name) == std::end(kToolkit);
+    });
 }
 
 CliRequest ParseCommandLine(std::span<const std::string_view> args) {

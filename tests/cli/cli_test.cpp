@@ -117,6 +117,7 @@ const BadCase kBadCases[] = {
      {"--seed 4294967296", "0 to 4294967295"}},
     {"seed alone", {"--export", "s.svg", "--seed", "3"}, {"--seed", "--pattern"}},
     {"unknown option", {"--export", "s.svg", "--colour", "red"}, {"--colour", "unknown option"}},
+    {"unknown option alone, not the window program", {"--bogus"}, {"--bogus", "unknown option"}},
     {"missing value", {"--export", "s.svg", "--flap"}, {"--flap", "missing value", "0 to 15"}},
     {"missing file", {"--export"}, {"--export", "missing value"}},
     {"stray argument", {"--export", "s.svg", "extra"}, {"extra", "unexpected"}},
