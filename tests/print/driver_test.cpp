@@ -11,6 +11,8 @@
 #include <QPrinterInfo>
 #include <QRadioButton>
 #include <QTemporaryDir>
+
+#include "tests/print/window_fixture.h"
 #include <QTimer>
 #include <functional>
 #include <chrono>
@@ -74,24 +76,11 @@ struct Paper {
 };
 constexpr Paper kLetter{"Letter", 215.9, 279.4}, kA4{"A4", 210, 297};
 
-class DriverTest : public ::testing::Test {
+class DriverTest : public PrintWindows {
 protected:
     void SetUp() override {
         if (StateFile("file-dir").empty()) GTEST_SKIP() << "runs under ctest with the CUPS queue fixture";
-        ASSERT_TRUE(tmp_.isValid());
-        TApplication::Instance()->ErrorSink = [this](const QString& m) { errors_.push_back(m.toStdString()); };
-        const fs::path ini = fs::path(tmp_.path().toStdString()) / "vorinth.ini";
-        form_ = std::make_unique<TMainFm>(ini);
-        generator_ = std::make_unique<TImageMkFm>(ini);
-        form_->SetCompanions(nullptr, generator_.get());
-        form_->show();
-        QCoreApplication::processEvents();
-    }
-    void TearDown() override {
-        form_.reset();
-        generator_.reset();
-        TApplication::Instance()->ErrorSink = nullptr;
-        Printer().Reset();
+        PrintWindows::SetUp();
     }
 
     fs::path PrintOn(const std::string& queue) {
@@ -135,10 +124,6 @@ protected:
         EXPECT_LT(bottom, page.height - 1) << what;
     }
 
-    QTemporaryDir tmp_;
-    std::unique_ptr<TMainFm> form_;
-    std::unique_ptr<TImageMkFm> generator_;
-    std::vector<std::string> errors_;
 };
 
 // What a queue's defaults give before anything is printed: its paper, upright, at 600 dpi (the

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+
+#include "tests/print/window_fixture.h"
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -59,25 +61,8 @@ fs::path WaitForPdf(const fs::path& dir, fs::file_time_type since, std::chrono::
     return {};
 }
 
-class PrintTest : public ::testing::Test {
+class PrintTest : public PrintWindows {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(tmp_.isValid());
-        TApplication::Instance()->ErrorSink = [this](const QString& m) { errors_.push_back(m.toStdString()); };
-        const fs::path ini = fs::path(tmp_.path().toStdString()) / "vorinth.ini";
-        form_ = std::make_unique<TMainFm>(ini);
-        generator_ = std::make_unique<TImageMkFm>(ini);
-        form_->SetCompanions(nullptr, generator_.get());
-        form_->show();
-        QCoreApplication::processEvents();
-    }
-    void TearDown() override {
-        form_.reset();
-        generator_.reset();
-        TApplication::Instance()->ErrorSink = nullptr;
-        Printer().Reset();
-    }
-
     // A printed default sheet: equilateral faces of 48 mm in rows 56.569 mm apart, one side of every
     // face horizontal; the page holds exactly the faces the layout drew.
     void ExpectTrueScaleSheet(const fs::path& pdf) {
@@ -137,10 +122,6 @@ protected:
         EXPECT_GT(patterned, paper / 5) << "too little pattern inside the faces";
     }
 
-    QTemporaryDir tmp_;
-    std::unique_ptr<TMainFm> form_;
-    std::unique_ptr<TImageMkFm> generator_;
-    std::vector<std::string> errors_;
 };
 
 TEST_F(PrintTest, DefaultSheetOnTheCupsQueueIsTrueToScale) {

@@ -1,0 +1,41 @@
+#pragma once
+// The two windows as a print needs them, with a settings file of their own and the error reports
+// their handlers made.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/main_form.h"
+#include "pattern/image_mk_form.h"
+#include "platform/application.h"
+#include "platform/printer.h"
+
+class PrintWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(tmp_.isValid());
+        vorinth::TApplication::Instance()->ErrorSink = [this](const QString& m) { errors_.push_back(m.toStdString()); };
+        const std::filesystem::path ini = std::filesystem::path(tmp_.path().toStdString()) / "vorinth.ini";
+        form_ = std::make_unique<vorinth::TMainFm>(ini);
+        generator_ = std::make_unique<vorinth::TImageMkFm>(ini);
+        form_->SetCompanions(nullptr, generator_.get());
+        form_->show();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override {
+        form_.reset();
+        generator_.reset();
+        vorinth::TApplication::Instance()->ErrorSink = nullptr;
+        vorinth::Printer().Reset();
+    }
+
+    QTemporaryDir tmp_;
+    std::unique_ptr<vorinth::TMainFm> form_;
+    std::unique_ptr<vorinth::TImageMkFm> generator_;
+    std::vector<std::string> errors_;
+};
