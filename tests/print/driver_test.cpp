@@ -12,7 +12,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 
-#include "tests/print/window_fixture.h"
+#include "tests/print/print_fixture.h"
 #include <QTimer>
 #include <functional>
 #include <chrono>
@@ -32,24 +32,6 @@ using namespace vorinth;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string StateFile(const char* name) {
-    const char* dir = std::getenv("VORINTH_CUPS_STATE");
-    if (!dir) return {};
-    std::ifstream f(fs::path(dir) / name);
-    std::string s;
-    std::getline(f, s);
-    return s;
-}
-
-bool QueueIdle(const std::string& queue) {
-    FILE* p = popen(("lpstat -o " + queue + " 2>/dev/null").c_str(), "r");
-    if (!p) return false;
-    char buf[256];
-    const bool any = fgets(buf, sizeof buf, p) != nullptr;
-    pclose(p);
-    return !any;
-}
 
 // The queue's output file once the job that was sent after `since` is done.
 fs::path WaitForJob(const std::string& queue, fs::file_time_type since, std::chrono::seconds limit) {

@@ -4,7 +4,7 @@
 
 #include <QTemporaryDir>
 
-#include "tests/print/window_fixture.h"
+#include "tests/print/print_fixture.h"
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -26,31 +26,13 @@ namespace {
 constexpr const char* kQueue = "VorinthTestPDF";
 constexpr int kDpi = 600;
 
-std::string StateFile(const char* name) {
-    const char* dir = std::getenv("VORINTH_CUPS_STATE");
-    if (!dir) return {};
-    std::ifstream f(fs::path(dir) / name);
-    std::string s;
-    std::getline(f, s);
-    return s;
-}
-
-bool QueueIdle() {
-    FILE* p = popen((std::string("lpstat -o ") + kQueue + " 2>/dev/null").c_str(), "r");
-    if (!p) return false;
-    char buf[256];
-    const bool any = fgets(buf, sizeof buf, p) != nullptr;
-    pclose(p);
-    return !any;
-}
-
 // The newest PDF in `dir` written after `since`, once the queue is done with it.
 fs::path WaitForPdf(const fs::path& dir, fs::file_time_type since, std::chrono::seconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
         QCoreApplication::processEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        if (!QueueIdle() || !fs::is_directory(dir)) continue;
+        if (!QueueIdle(kQueue) || !fs::is_directory(dir)) continue;
         fs::path newest;
         for (const auto& e : fs::directory_iterator(dir))
             if (e.path().extension() == ".pdf" && e.last_write_time() > since &&

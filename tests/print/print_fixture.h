@@ -1,9 +1,12 @@
 #pragma once
-// The two windows as a print needs them, with a settings file of their own and the error reports
-// their handlers made.
+// What the print tests share: the CUPS queue fixture's state, and the two windows as a print needs
+// them, with a settings file of their own and the error reports their handlers made.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <QTemporaryDir>
 #include <filesystem>
 #include <memory>
@@ -14,6 +17,26 @@
 #include "pattern/image_mk_form.h"
 #include "platform/application.h"
 #include "platform/printer.h"
+
+// A line the queue fixture left in its state folder, or nothing outside ctest.
+inline std::string StateFile(const char* name) {
+    const char* dir = std::getenv("VORINTH_CUPS_STATE");
+    if (!dir) return {};
+    std::ifstream f(std::filesystem::path(dir) / name);
+    std::string s;
+    std::getline(f, s);
+    return s;
+}
+
+// No job of the queue is waiting or printing.
+inline bool QueueIdle(const std::string& queue) {
+    FILE* p = popen(("lpstat -o " + queue + " 2>/dev/null").c_str(), "r");
+    if (!p) return false;
+    char buf[256];
+    const bool any = fgets(buf, sizeof buf, p) != nullptr;
+    pclose(p);
+    return !any;
+}
 
 class PrintWindows : public ::testing::Test {
 protected:
