@@ -389,16 +389,20 @@ SheetSettings TMainFm::Settings() const {
 void TMainFm::RenderSheet(TCanvas& canvas, int32_t widthPx, int32_t heightPx) {
     // The export draws its PNG through the same call, so a saved page and a printed one agree.
     TBitmap face;  // freed on every path
-    const bool image = ImageCbx->isChecked() && generator_ && generator_->PatternReady();
-    if (image) generator_->MakeFaceImage(face, kSheetFaceImageWidth);
+    const bool image = MakeSheetFaceImage(face);
     lastFaceCount_ = RenderSheetPage(canvas, DeviceScale{FDpiX, FDpiY}, widthPx, heightPx, Settings(), FTriangle,
                                      image ? &face : nullptr);
 }
 
+bool TMainFm::MakeSheetFaceImage(TBitmap& face) {
+    if (!ImageCbx->isChecked() || !generator_ || !generator_->PatternReady()) return false;
+    generator_->MakeFaceImage(face, kSheetFaceImageWidth);
+    return true;
+}
+
 void TMainFm::SaveSheetFile(ExportFormat format) {
     TBitmap face;
-    const bool image = ImageCbx->isChecked() && generator_ && generator_->PatternReady();
-    if (image) generator_->MakeFaceImage(face, kSheetFaceImageWidth);
+    const bool image = MakeSheetFaceImage(face);
     const SheetSaveOutcome out =
         SaveSheetWithDialog(this, Printer(), {format, Settings(), image ? &face : nullptr, SettingsFile()}, SaveDialogs);
     if (out.Saved) StatusBar1->showMessage(out.Message, 10000);
@@ -415,9 +419,7 @@ void TMainFm::PrintBtnClick() {
     FDpiX = static_cast<float>(printer.PixelsPerInchX());
     FDpiY = static_cast<float>(printer.PixelsPerInchY());
     // A page without a single face would only waste a sheet of paper.
-    if (CountSheetFaces(DeviceScale{FDpiX, FDpiY}, printer.PageWidth(), printer.PageHeight(), Settings(),
-                        FTriangle) == 0)
-        throw std::runtime_error(kNoFaceFits);
+    if (PrinterFaceCount() == 0) throw std::runtime_error(kNoFaceFits);
     printer.BeginDoc();
     try {
         RenderSheet(printer.Canvas(), printer.PageWidth(), printer.PageHeight());

@@ -130,6 +130,8 @@ private:
 
 
     void CreateControls();
+    // The face image the sheet carries: only with "Image" checked and a pattern ready.
+    bool MakeSheetFaceImage(TBitmap& face);
     void LayoutControls();
     void SetPanelWidth(int w);
     void RedrawPreview();
