@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   cups printer-driver-cups-pdf poppler-utils
   xvfb xauth imagemagick libx11-dev libxcb1-dev
-  openbox xdotool x11-utils
+  openbox xdotool x11-utils weston qt6-wayland
   libcups2-dev cups-filters ghostscript
   fonts-ipafont-gothic fonts-liberation2 fontconfig
   dpkg-dev librsvg2-bin desktop-file-utils appstream lintian mmdebstrap zstd
