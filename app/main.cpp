@@ -2,10 +2,10 @@
 
 #include "about/about_box.h"
 #include "app/main_form.h"
+#include "app/planner_link.h"
 #include "cli/command_line.h"
 #include "pattern/image_mk_form.h"
 #include "platform/application.h"
-#include "platform/controls.h"
 #include "polyhedra/planner_form.h"
 #include "settings/settings_location.h"
 
@@ -32,32 +32,8 @@ int main(int argc, char** argv) {
     TImageMkFm imageMkFm(settings);
     mainFm.SetCompanions(&aboutBox, &imageMkFm);
 
-    // The planner follows the sheet and the pattern while it is open.
     TPolyhedraFm planner;
-    planner.setAttribute(Qt::WA_QuitOnClose, false);
-    auto followSheet = [&] {
-        const SheetSettings s = mainFm.Settings();
-        planner.SetSides(s.SideA, s.SideB, s.SideC);
-        planner.SetFacesPerSheet(mainFm.PrinterFaceCount());
-    };
-    mainFm.OnSheetChanged = [&] {
-        if (planner.isVisible()) followSheet();
-    };
-    mainFm.OnOpenPlanner = [&] {
-        followSheet();
-        planner.show();
-        planner.raise();
-        planner.activateWindow();
-    };
-    planner.SetFaceImageSource([&]() -> QImage {
-        if (!imageMkFm.PatternReady()) return QImage();
-        TBitmap face;
-        imageMkFm.MakeFaceImage(face, 300);
-        return ImageOf(face.Pixels()).copy();
-    });
-    imageMkFm.OnPatternGrown = [&] {
-        if (planner.isVisible()) planner.PatternChanged();
-    };
+    LinkPlanner(mainFm, imageMkFm, planner);
     mainFm.show();
     return app.exec();
 }

@@ -202,8 +202,8 @@ PolyhedronView::PolyhedronView(QWidget* parent) : QWidget(parent) {
     connect(&frame_, &QTimer::timeout, this, [this] {
         // A paint may have come between scheduling and now; the frame counts from that one.
         const qint64 since = sinceLastPaint_.elapsed();
-        if (since < kFrameMs) {
-            frame_.start(static_cast<int>(kFrameMs - since));
+        if (since < gap_) {
+            frame_.start(static_cast<int>(gap_ - since));
             return;
         }
         updatePending_ = true;
@@ -232,17 +232,24 @@ void PolyhedronView::SetTextureSource(std::function<FaceTexture()> source) {
 
 void PolyhedronView::TextureChanged() {
     textureStale_ = true;
-    ScheduleRedraw();
+    // A pattern may grow a thousand generations a second; following it takes only a small share of
+    // the time, so the generator beside it keeps its pace. Turning and zooming keep the full rate.
+    ScheduleRedraw(std::max<qint64>(kFrameMs, std::llround(kPatternShare * lastPaintMs_)));
 }
 
-void PolyhedronView::ScheduleRedraw() {
-    if (updatePending_ || frame_.isActive()) return;
-    const qint64 wait = kFrameMs - sinceLastPaint_.elapsed();
-    frame_.start(static_cast<int>(std::clamp<qint64>(wait, 0, kFrameMs)));
+void PolyhedronView::ScheduleRedraw() { ScheduleRedraw(kFrameMs); }
+
+void PolyhedronView::ScheduleRedraw(qint64 gap) {
+    if (updatePending_ || (frame_.isActive() && gap >= gap_)) return;
+    gap_ = gap;
+    const qint64 wait = gap - sinceLastPaint_.elapsed();
+    frame_.start(static_cast<int>(std::clamp<qint64>(wait, 0, gap)));
 }
 
 void PolyhedronView::paintEvent(QPaintEvent*) {
     updatePending_ = false;
+    QElapsedTimer took;
+    took.start();
     Guarded([&] {
         if (textureStale_ && source_) {
             textureStale_ = false;
@@ -261,6 +268,7 @@ void PolyhedronView::paintEvent(QPaintEvent*) {
         ++paints_;
         sinceLastPaint_.restart();
     });
+    lastPaintMs_ = static_cast<double>(took.nsecsElapsed()) / 1e6;
 }
 
 void PolyhedronView::mousePressEvent(QMouseEvent* e) { dragFrom_ = e->position(); }

@@ -96,6 +96,8 @@ public:
     void ScheduleRedraw();
 
     static constexpr int kFrameMs = 33;
+    // Redraws that follow the pattern take at most one part in this many of the time.
+    static constexpr double kPatternShare = 40;
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -109,7 +111,10 @@ private:
     std::function<FaceTexture()> source_;
     bool textureStale_ = false;
     bool updatePending_ = false;  // an update() whose paint has not come yet
+    void ScheduleRedraw(qint64 gap);
     QTimer frame_;
+    qint64 gap_ = kFrameMs;      // the gap the pending frame keeps to the last paint
+    double lastPaintMs_ = 0;     // how long the last paint took
     QElapsedTimer sinceLastPaint_;
     QPointF dragFrom_;
     int paints_ = 0;

@@ -17,12 +17,14 @@
 #include <vector>
 
 #include "app/main_form.h"
+#include "app/planner_link.h"
 #include "export/export_dialog.h"
 #include "export/render_page.h"
 #include "pattern/image_mk_form.h"
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/printer.h"
+#include "polyhedra/planner_form.h"
 
 using namespace vorinth;
 
@@ -200,6 +202,25 @@ void BM_GeneratorLoop(benchmark::State& state) {
     state.counters["generations_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_GeneratorLoop)->Arg(400)->Arg(1200)->Unit(benchmark::kMillisecond);
+
+// The generator running with the planner closed (0) and open on a patterned icosahedron (1): the 3D
+// view follows the pattern at its own pace and must not slow the generations down much.
+void BM_GeneratorLoopWithPlanner(benchmark::State& state) {
+    Windows w;
+    TPolyhedraFm planner;
+    LinkPlanner(*w.main, *w.generator, planner);
+    w.GrowPattern(400, 5);
+    if (state.range(0)) {
+        planner.resize(900, 700);
+        w.main->OnOpenPlanner();
+        planner.Select("icosahedron");
+        QCoreApplication::processEvents();
+    }
+    bool done = true;
+    for (auto _ : state) w.generator->IdleStep(done);
+    state.counters["generations_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_GeneratorLoopWithPlanner)->ArgName("planner")->Arg(0)->Arg(1)->MinTime(3)->Unit(benchmark::kMillisecond);
 
 // The largest grid: one generation with its per-row message delivery, and the delivery alone.
 void BM_GenerationLargestGrid(benchmark::State& state) {

@@ -1,0 +1,37 @@
+#include "app/planner_link.h"
+
+#include "app/main_form.h"
+#include "pattern/image_mk_form.h"
+#include "polyhedra/planner_form.h"
+
+namespace vorinth {
+
+void LinkPlanner(TMainFm& mainFm, TImageMkFm& generator, TPolyhedraFm& planner) {
+    planner.setAttribute(Qt::WA_QuitOnClose, false);
+    auto followSheet = [&mainFm, &planner] {
+        const SheetSettings s = mainFm.Settings();
+        planner.SetSides(s.SideA, s.SideB, s.SideC);
+        planner.SetFacesPerSheet(mainFm.PrinterFaceCount());
+    };
+    mainFm.OnSheetChanged = [&planner, followSheet] {
+        if (planner.isVisible()) followSheet();
+    };
+    mainFm.OnOpenPlanner = [&planner, followSheet] {
+        followSheet();
+        planner.show();
+        planner.raise();
+        planner.activateWindow();
+    };
+    // The view asks for the image only when it draws, at most about 30 times a second.
+    planner.SetFaceImageSource([&generator]() -> QImage {
+        if (!generator.PatternReady()) return QImage();
+        TBitmap face;
+        generator.MakeFaceImage(face, 300);
+        return ImageOf(face.Pixels()).copy();
+    });
+    generator.OnPatternGrown = [&planner] {
+        if (planner.isVisible()) planner.PatternChanged();
+    };
+}
+
+}  // namespace vorinth
