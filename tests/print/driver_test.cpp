@@ -65,9 +65,10 @@ protected:
         PrintWindows::SetUp();
     }
 
-    fs::path PrintOn(const std::string& queue) {
+    fs::path PrintOn(const std::string& queue, QPageLayout::Orientation orientation = QPageLayout::Portrait) {
         Printer().SelectPrinter(QString::fromStdString(queue));
         EXPECT_TRUE(Printer().HasOutput()) << queue;
+        if (orientation != QPageLayout::Portrait) Printer().Native().setPageOrientation(orientation);
         const auto since = fs::file_time_type::clock::now();
         Ctl<QPushButton>(form_, "PrintBtn")->click();
         EXPECT_TRUE(errors_.empty()) << errors_[0];
@@ -146,6 +147,24 @@ TEST_F(DriverTest, PostScriptDriverPrintsOnLetter) {
     EXPECT_EQ(page.width, 5100);   // 612 pt
     EXPECT_EQ(page.height, 6600);  // 792 pt
     ExpectWholeFacesAtTrueScale(page, "PostScript");
+}
+
+// Landscape chosen on a Letter queue: the sheet is laid out across the paper and still true to scale.
+// A driver may send the page turned upright; turned back, the sides run along its rows again.
+TEST_F(DriverTest, LandscapeOnThePostScriptQueue) {
+    const fs::path ps = PrintOn("VorinthTestPS", QPageLayout::Landscape);
+    ASSERT_GT(Printer().PageWidth(), Printer().PageHeight());
+    ASSERT_FALSE(ps.empty());
+    GrayPage page = RenderGhostscript(ps, 600);
+    ASSERT_EQ(std::min(page.width, page.height), 5100);  // Letter, 612 x 792 pt
+    ASSERT_EQ(std::max(page.width, page.height), 6600);
+    if (page.width < page.height) {
+        GrayPage turned{page.height, page.width, page.dpi, std::vector<uint8_t>(page.pixels.size())};
+        for (int y = 0; y < page.height; ++y)
+            for (int x = 0; x < page.width; ++x) turned.pixels[static_cast<size_t>(x) * turned.width + y] = page.at(x, y);
+        page = std::move(turned);
+    }
+    ExpectWholeFacesAtTrueScale(page, "PostScript, landscape");
 }
 
 TEST_F(DriverTest, RasterDriverPrintsOnItsDefaultPaperAt600Dpi) {
