@@ -15,7 +15,6 @@
 #include "app/triangle.h"
 #include "export/render_page.h"
 #include "platform/application.h"
-#include "platform/window_bounds.h"
 #include "platform/printer.h"
 #include "settings/ini_file.h"
 #include "sheet/sheet.h"
@@ -358,10 +357,10 @@ void TMainFm::CorrectScreenScale() {
     // would need less, the other dimension grows instead.
     ClientLimits limits{minimumWidth(), minimumHeight(), QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
     if (const QScreen* screen = this->screen()) {
-        const FrameExtents f = ExpectedFrame(this);
+        // This runs on every redraw: the frame as the window has it now, without asking anyone.
         const QRect avail = screen->availableGeometry();
-        limits.MaxW = avail.width() - f.Left - f.Right;
-        limits.MaxH = avail.height() - f.Top - f.Bottom;
+        limits.MaxW = avail.width() - (frameGeometry().width() - width());
+        limits.MaxH = avail.height() - (frameGeometry().height() - height());
     }
     const ClientResize change = CalibrationResizeWithin(PaintBox1->ClientWidth(), PaintBox1->ClientHeight(),
                                                         ClientWidth(), ClientHeight(), pw, ph, limits);
