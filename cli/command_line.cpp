@@ -173,7 +173,7 @@ const std::vector<CliOption>& CliOptions() {
              r.PaperName = std::string(v);
          },
          nullptr, kSheetCommands},
-        {"--landscape", "", "turn the paper a quarter",
+        {"--landscape", "", "lay the paper landscape, turned a quarter turn",
          [](CliRequest& r, std::string_view) {
              if (r.Landscape) Usage("--landscape: given twice");
              r.Landscape = true;
