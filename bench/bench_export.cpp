@@ -42,31 +42,26 @@ std::filesystem::path Scratch(const char* name) {
     return std::filesystem::temp_directory_path() / (std::string("vorinth-bench-") + std::to_string(::getpid()) + name);
 }
 
-void BM_ExportSvg(benchmark::State& state) {
+// The default A4 sheet written as an SVG (format 0) or a 300 dpi PNG (format 1), bare or with images.
+void BM_ExportSheet(benchmark::State& state) {
+    const bool png = state.range(0) != 0;
     ExportJob job;
-    job.File = Scratch(".svg");
-    job.FaceImage = state.range(0) ? &FaceImage() : nullptr;
+    job.File = Scratch(png ? ".png" : ".svg");
+    if (png) {
+        job.Format = ExportFormat::Png;
+        job.PngDpi = 300;
+    }
+    job.FaceImage = state.range(1) ? &FaceImage() : nullptr;
     ExportResult result;
     for (auto _ : state) result = ExportSheet(job);
     state.counters["faces"] = result.Faces;
     state.counters["file_kB"] = std::filesystem::file_size(job.File) / 1e3;
     std::filesystem::remove(job.File);
 }
-BENCHMARK(BM_ExportSvg)->Arg(0)->Arg(1)->ArgNames({"images"})->Unit(benchmark::kMillisecond);
-
-void BM_ExportPng300(benchmark::State& state) {
-    ExportJob job;
-    job.File = Scratch(".png");
-    job.Format = ExportFormat::Png;
-    job.PngDpi = 300;
-    job.FaceImage = state.range(0) ? &FaceImage() : nullptr;
-    ExportResult result;
-    for (auto _ : state) result = ExportSheet(job);
-    state.counters["faces"] = result.Faces;
-    state.counters["file_kB"] = std::filesystem::file_size(job.File) / 1e3;
-    std::filesystem::remove(job.File);
-}
-BENCHMARK(BM_ExportPng300)->Arg(0)->Arg(1)->ArgNames({"images"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportSheet)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"png", "images"})
+    ->Unit(benchmark::kMillisecond);
 
 // What the PNG's packing costs at each zlib level, on the A4 page at 300 dpi with images.
 void BM_PngLevel(benchmark::State& state) {
