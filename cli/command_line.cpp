@@ -17,7 +17,7 @@
 #include "app/triangle.h"
 #include "cli/cups_page.h"
 #include "cli/pattern_image.h"
-#include "export/atomic_file.h"
+#include "base/atomic_file.h"
 #include "export/export_sheet.h"
 #include "export/render_page.h"
 #include "export/sheet_geometry.h"
@@ -328,7 +328,7 @@ int RunExport(const CliRequest& r, CliContext& ctx) {
         const ExportResult result = ExportSheet(job);
         ctx.Out << "wrote " << *r.ExportFile << ": " << DescribeExport(result, page) << "\n";
         return kExitOk;
-    } catch (const ExportWriteError& e) {
+    } catch (const FileWriteError& e) {
         ctx.Err << "vorinth: " << e.what() << "\n";
         return kExitFailed;
     }
@@ -401,7 +401,7 @@ int RunRender3d(const CliRequest& r, CliContext& ctx) {
     }
     try {
         WriteFileAtomically(file, std::string_view(png.constData(), static_cast<size_t>(png.size())));
-    } catch (const ExportWriteError& e) {
+    } catch (const FileWriteError& e) {
         ctx.Err << "vorinth: " << e.what() << "\n";
         return kExitFailed;
     }

@@ -6,7 +6,7 @@
 #include <QPageLayout>
 #include <exception>
 
-#include "export/atomic_file.h"
+#include "base/atomic_file.h"
 #include "platform/printer.h"
 #include "settings/ini_file.h"
 
@@ -94,7 +94,7 @@ SheetSaveOutcome SaveSheetWithDialog(QWidget* parent, TPrinter& printer, const S
             QStringLiteral("%1 を保存しました (%2)")
                 .arg(QFileInfo(file).fileName(), QString::fromStdString(DescribeExport(result, job.Page)));
         if (standIn) outcome.Message += QStringLiteral("。プリンターがないため A4 600 dpi の代用ページです");
-    } catch (const ExportWriteError& e) {
+    } catch (const FileWriteError& e) {
         dialogs.ShowError(
             parent,
             QStringLiteral("%1 に書き込めません: %2").arg(FromPath(e.File()), QString::fromStdString(e.Reason())));

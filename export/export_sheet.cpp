@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "app/triangle.h"
-#include "export/atomic_file.h"
+#include "base/atomic_file.h"
 #include "export/png_writer.h"
 #include "export/render_page.h"
 #include "export/sheet_geometry.h"

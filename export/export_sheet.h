@@ -34,7 +34,7 @@ struct ExportResult {
     int32_t WidthPx = 0, HeightPx = 0;  // of a PNG
 };
 
-// Throws ExportWriteError when the file cannot be written (nothing is left behind then) and
+// Throws FileWriteError when the file cannot be written (nothing is left behind then) and
 // std::invalid_argument for a page with no printable area or a resolution out of range.
 ExportResult ExportSheet(const ExportJob& job);
 
