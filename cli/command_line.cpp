@@ -179,7 +179,7 @@ const std::vector<CliOption>& CliOptions() {
              r.Landscape = true;
          },
          nullptr, kSheetCommands},
-        {"--margin", "MM", "margin on every side in mm, 0 to 50 (default: the printer's, else 0)",
+        {"--margin", "MM", "margin on every side in mm, 0 to 50 (default: the printer's, else 5)",
          [](CliRequest& r, std::string_view v) {
              const auto m = Decimal(v);
              if (!m || *m < 0 || *m > kMarginMax)
@@ -251,7 +251,7 @@ std::string HelpText() {
 ExportPage ChoosePage(const CliRequest& r, CliContext& ctx) {
     std::optional<ExportPage> printer;
     if (ctx.DefaultPrinterPage) printer = ctx.DefaultPrinterPage();
-    ExportPage page = printer ? *printer : StandInPage();
+    ExportPage page = printer ? *printer : FileStandInPage();
     if (r.Paper) {
         // The printer's margins and resolution still hold; only its pixel counts belong to its own paper.
         page.Paper = *r.Paper;

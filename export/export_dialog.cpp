@@ -99,6 +99,9 @@ SheetSaveOutcome SaveSheetWithDialog(QWidget* parent, TPrinter& printer, const S
             parent,
             QStringLiteral("%1 に書き込めません: %2").arg(FromPath(e.File()), QString::fromStdString(e.Reason())));
         return outcome;
+    } catch (const EmptySheetError&) {
+        dialogs.ShowError(parent, QString::fromUtf8(kNoFaceFitsText));
+        return outcome;
     } catch (const std::exception& e) {
         dialogs.ShowError(parent, QStringLiteral("保存できません: %1").arg(QString::fromStdString(e.what())));
         return outcome;

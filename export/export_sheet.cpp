@@ -26,24 +26,23 @@ ExportResult ExportSheet(const ExportJob& job) {
     ExportResult result;
     if (job.Format == ExportFormat::Svg) {
         const SheetGeometry sheet = BuildSheetGeometry(job.Page, job.Settings, triangle);
+        if (sheet.Faces.empty()) throw EmptySheetError();
         WriteFileAtomically(job.File, WriteSvg(sheet, job.FaceImage));
         result.Faces = static_cast<int32_t>(sheet.Faces.size());
         return result;
     }
-    ExportPage page = job.Page;
-    if (job.PngDpi && *job.PngDpi != page.Dpi) {
-        if (*job.PngDpi < kMinPngDpi || *job.PngDpi > kMaxPngDpi)
-            throw std::invalid_argument("The PNG resolution must be 72 to 600 dpi");
-        // The printer's pixel counts belong to its own resolution.
-        page.Dpi = *job.PngDpi;
-        page.PrintableWidthPx.reset();
-        page.PrintableHeightPx.reset();
-    }
-    const PixelBuffer paper = RenderPaper(page, job.Settings, triangle, job.FaceImage, &result.Faces);
-    result.WidthPx = paper.Width();
-    result.HeightPx = paper.Height();
+    const int32_t dpi = job.PngDpi.value_or(job.Page.Dpi);
+    if (dpi != job.Page.Dpi && (dpi < kMinPngDpi || dpi > kMaxPngDpi))
+        throw std::invalid_argument("The PNG resolution must be 72 to 600 dpi");
+    if (PageFaces(job.Page, job.Settings, triangle).empty()) throw EmptySheetError();
+    const PaperPixels size = PaperPixelsAt(job.Page, dpi);
     // Level 1: the page is mostly white, and harder packing buys little for much more time.
-    WriteFileAtomically(job.File, EncodePng(paper, page.Dpi, 1));
+    PngStream png(size.Width, size.Height, dpi, 1);
+    result.Faces = RenderPaperBands(job.Page, dpi, job.Settings, triangle, job.FaceImage,
+                                    [&](const PixelBuffer& band, int32_t, int32_t rows) { png.AddRows(band, rows); });
+    result.WidthPx = size.Width;
+    result.HeightPx = size.Height;
+    WriteFileAtomically(job.File, png.Finish());
     return result;
 }
 

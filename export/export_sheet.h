@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "export/page.h"
@@ -34,8 +35,16 @@ struct ExportResult {
     int32_t WidthPx = 0, HeightPx = 0;  // of a PNG
 };
 
-// Throws FileWriteError when the file cannot be written (nothing is left behind then) and
-// std::invalid_argument for a page with no printable area or a resolution out of range.
+// No face fits on the page. Nothing is written: an empty sheet must not replace a good file.
+class EmptySheetError : public std::runtime_error {
+public:
+    EmptySheetError() : std::runtime_error("no face fits on the paper") {}
+};
+
+// The faces are those of the page's own layout (the printer's), in every format and at any PNG
+// resolution. Throws EmptySheetError when there are none and FileWriteError when the file cannot be
+// written (nothing is left behind then), std::invalid_argument for a page with no printable area or a
+// resolution out of range.
 ExportResult ExportSheet(const ExportJob& job);
 
 // "vorinth-48-48-48.svg"

@@ -1,6 +1,6 @@
 #include "export/svg_writer.h"
 
-#include <cstdio>
+#include <charconv>
 #include <string_view>
 
 #include "export/png_writer.h"
@@ -10,13 +10,16 @@ namespace vorinth {
 
 namespace {
 
-// Fixed decimals: a ten-thousandth of a millimetre is far below any printer or cutter.
+// Fixed decimals: a ten-thousandth of a millimetre is far below any printer or cutter. Never the
+// locale's: the window runs in the user's, where "%.4f" may write a decimal comma.
 std::string Num(Extended v) {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%.4f", static_cast<double>(v));
-    std::string s(buf);
-    while (s.back() == '0') s.pop_back();
-    if (s.back() == '.') s.pop_back();
+    char buf[64];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<double>(v), std::chars_format::fixed, 4);
+    std::string s(buf, ec == std::errc() ? end : buf);
+    if (s.find('.') != std::string::npos) {
+        while (s.back() == '0') s.pop_back();
+        if (s.back() == '.') s.pop_back();
+    }
     if (s == "-0") s = "0";
     return s;
 }

@@ -86,6 +86,11 @@ Ran RunVorinth(const std::vector<std::string>& args, const fs::path& cwd, const 
 
 size_t Lines(const std::string& s) { return static_cast<size_t>(std::count(s.begin(), s.end(), '\n')); }
 
+ino_t InodeOf(const fs::path& file) {
+    struct stat st {};
+    return ::stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
 size_t Entries(const fs::path& dir) {
     return static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
 }
@@ -195,7 +200,7 @@ TEST(CommandLine, SvgTakesItsDefaultsFromTheSettingsFile) {
     TempDir dir;
     WriteBytes(dir / "v.ini", "[TMainFm]\nSideLine1=30\nSideLine2=40\nSideLine3=50\nFlange=3\nFlangeAng=45\n");
     const SheetSettings fromFile{30, 40, 50, 3, 45};
-    const size_t faces = BuildSheetGeometry(StandInPage(), fromFile, ComputeTriangle(30, 40, 50)).Faces.size();
+    const size_t faces = BuildSheetGeometry(FileStandInPage(), fromFile, ComputeTriangle(30, 40, 50)).Faces.size();
 
     Ran r = RunVorinth({"--export", "s.svg", "--settings", "v.ini"}, dir.path());
     EXPECT_EQ(r.Code, 0) << r.Err;
@@ -288,21 +293,29 @@ TEST(CommandLine, NeverOpensTheDisplay) {
     EXPECT_TRUE(fs::exists(dir / "v.png"));
 }
 
-// As an ordinary user in a folder they may read but not write: the reason, exit 1, and the
-// folder exactly as it was, with the existing file untouched.
+// As an ordinary user in a folder they may read but not write: a new file cannot be made there (the
+// reason, exit 1, nothing left behind); a file of the folder that the user may write is rewritten where
+// it is, as the settings file is; a read-only one is refused and kept.
 TEST(CommandLine, UnwritableFolderLeavesNothingBehind) {
     TempDir dir;
     const fs::path folder = dir / "locked";
     fs::create_directory(folder);
     WriteBytes(folder / "sheet.svg", "the user's old file");
+    WriteBytes(folder / "kept.svg", "a read-only file");
     ::chmod((folder / "sheet.svg").c_str(), 0666);  // the file itself may be written; the folder may not
+    ::chmod((folder / "kept.svg").c_str(), 0444);
     ::chmod(dir.path().c_str(), 0755);
     // Root owns the folder, so nobody cannot write it; without root, we cannot either.
     ::chmod(folder.c_str(), ::geteuid() == 0 ? 0755 : 0555);
+    const auto inode = InodeOf(folder / "sheet.svg");
     const Ran svg = RunVorinth({"--export", "sheet.svg"}, folder, RunOptions{true, {}});
-    EXPECT_EQ(svg.Code, 1) << svg.Err;
-    EXPECT_EQ(Lines(svg.Err), 1u) << svg.Err;
-    EXPECT_NE(svg.Err.find("cannot write sheet.svg: Permission denied"), std::string::npos) << svg.Err;
+    EXPECT_EQ(svg.Code, 0) << svg.Err;
+    EXPECT_TRUE(ReadBytes(folder / "sheet.svg").starts_with("<?xml"));
+    EXPECT_EQ(InodeOf(folder / "sheet.svg"), inode);
+    const Ran kept = RunVorinth({"--export", "kept.svg"}, folder, RunOptions{true, {}});
+    EXPECT_EQ(kept.Code, 1) << kept.Err;
+    EXPECT_EQ(kept.Err, "vorinth: cannot write kept.svg: the file is read-only\n");
+    EXPECT_EQ(ReadBytes(folder / "kept.svg"), "a read-only file");
     const Ran png = RunVorinth({"--export", "new.png", "--dpi", "72"}, folder, RunOptions{true, {}});
     EXPECT_EQ(png.Code, 1) << png.Err;
     EXPECT_NE(png.Err.find("cannot write new.png: Permission denied"), std::string::npos) << png.Err;
@@ -312,9 +325,28 @@ TEST(CommandLine, UnwritableFolderLeavesNothingBehind) {
     EXPECT_EQ(Lines(solid.Err), 1u) << solid.Err;
     EXPECT_NE(solid.Err.find("cannot write solid.png: Permission denied"), std::string::npos) << solid.Err;
     EXPECT_TRUE(solid.Out.empty()) << solid.Out;
-    EXPECT_EQ(Entries(folder), 1u);
-    EXPECT_EQ(ReadBytes(folder / "sheet.svg"), "the user's old file");
+    EXPECT_EQ(Entries(folder), 2u);
     ::chmod(folder.c_str(), 0755);
+}
+
+// A sheet without a face is an error of its own: exit 1, the window's words, and the file that was
+// there before is not replaced, in either format.
+TEST(CommandLine, EmptySheetReplacesNothing) {
+    TempDir dir;
+    WriteBytes(dir / "v.ini", "");
+    for (const char* name : {"keep.svg", "keep.png"}) {
+        WriteBytes(dir / name, "a good file");
+        const Ran r = RunVorinth(
+            {"--export", name, "--settings", "v.ini", "--sides", "200,200,200", "--flap", "15", "--paper", "A5"},
+            dir.path());
+        EXPECT_EQ(r.Code, 1) << name;
+        EXPECT_EQ(r.Err, "vorinth: no face fits on the paper\n");
+        EXPECT_TRUE(r.Out.empty()) << r.Out;
+        EXPECT_EQ(ReadBytes(dir / name), "a good file");
+    }
+    const Ran fresh = RunVorinth({"--export", "new.svg", "--settings", "v.ini", "--sides", "200,200,200"}, dir.path());
+    EXPECT_EQ(fresh.Code, 1);
+    EXPECT_FALSE(fs::exists(dir / "new.svg"));
 }
 
 // Without --settings the command line reads the file the window would: beside the program where
