@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QTimer>
@@ -243,4 +246,66 @@ TEST(ExportWindow, CtrlESavesTheCutFile) {
     EXPECT_TRUE(fs::exists(dir / "sheet.svg"));
     EXPECT_TRUE(FindControl<QStatusBar>(&fm, "StatusBar1")->currentMessage().contains(QStringLiteral("sheet.svg")));
     EXPECT_NE(ReadBytes(dir / "vorinth.ini").find("[Export]"), std::string::npos);
+}
+
+namespace {
+
+// Makes `name` (such as de_DE.UTF-8) the C locale, as QApplication does from the environment; built
+// from the system's locale sources into `folder` when it is not installed. False when neither works.
+bool UseLocale(const std::string& name, const fs::path& folder) {
+    if (std::setlocale(LC_ALL, name.c_str())) return true;
+    const std::string source = name.substr(0, name.find('.'));
+    const std::string command = "localedef -i " + source + " -f UTF-8 " + (folder / name).string() + " 2>/dev/null";
+    if (std::system(command.c_str()) != 0) return false;
+    ::setenv("LOCPATH", folder.c_str(), 1);
+    return std::setlocale(LC_ALL, name.c_str()) != nullptr;
+}
+
+}  // namespace
+
+// The window runs in the user's locale; a decimal comma there must not reach a file. The same save
+// under de_DE and under C gives the same bytes.
+TEST(ExportWindow, FilesIgnoreACommaDecimalLocale) {
+    TempDir dir;
+    TPrinter printer;
+    printer.SelectPrinter("NoSuchVorinthQueue");
+    FixedGenerator generator;
+    TBitmap face;
+    generator.MakeFaceImage(face, kSheetFaceImageWidth);
+    const SheetSaveRequest request{ExportFormat::Svg, SheetSettings{30, 40, 50, 5, 60}, &face, dir / "vorinth.ini"};
+    SaveLog log;
+    ASSERT_TRUE(SaveSheetWithDialog(nullptr, printer, request, Dialogs(log, Q(dir / "c.svg"))).Saved);
+
+    ASSERT_TRUE(UseLocale("de_DE.UTF-8", dir.path())) << "no de_DE locale and none can be built";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 210.5);
+    const bool comma = std::string(probe) == "210,5";
+    const bool saved = SaveSheetWithDialog(nullptr, printer, request, Dialogs(log, Q(dir / "de.svg"))).Saved;
+    std::setlocale(LC_ALL, "C");
+    ::unsetenv("LOCPATH");
+    ASSERT_TRUE(comma) << "the locale writes " << probe;
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(log.errors.empty());
+    const std::string c = ReadBytes(dir / "c.svg"), de = ReadBytes(dir / "de.svg");
+    EXPECT_EQ(de.size(), c.size());
+    EXPECT_TRUE(de == c);
+    EXPECT_NE(c.find("width=\"210mm\""), std::string::npos);
+}
+
+// A sheet on which no face fits is refused with the window's words, and the file already there stays.
+TEST(ExportWindow, EmptySheetIsRefusedAndReplacesNothing) {
+    TempDir dir;
+    TPrinter printer;
+    printer.SelectPrinter("NoSuchVorinthQueue");
+    for (const ExportFormat format : {ExportFormat::Svg, ExportFormat::Png}) {
+        const fs::path file = dir / (format == ExportFormat::Svg ? "keep.svg" : "keep.png");
+        vorinth::testing::WriteBytes(file, "a good file");
+        SaveLog log;
+        const SheetSaveRequest request{format, SheetSettings{200, 200, 200, 15, 60}, nullptr, dir / "vorinth.ini"};
+        const SheetSaveOutcome out = SaveSheetWithDialog(nullptr, printer, request, Dialogs(log, Q(file)));
+        EXPECT_FALSE(out.Saved);
+        ASSERT_EQ(log.errors.size(), 1u);
+        EXPECT_EQ(log.errors[0], QStringLiteral("用紙に収まる面がありません"));
+        EXPECT_EQ(ReadBytes(file), "a good file");
+    }
 }
