@@ -167,11 +167,17 @@ void TMainFm::CreateControls() {
         QAction* svg = menu.addAction(QStringLiteral("カットファイルを保存 (SVG)…"));
         svg->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
         QAction* png = menu.addAction(QStringLiteral("画像を保存 (PNG)…"));
+        QAction* cutOnce = menu.addAction(QStringLiteral("共有線を一度だけ切る"));
+        cutOnce->setObjectName(QStringLiteral("CutOnceAction"));
+        cutOnce->setCheckable(true);
+        cutOnce->setChecked(CutOnceChosen(SettingsFile()));
         menu.addSeparator();
         QAction* plan = menu.addAction(QStringLiteral("立体を組む…"));
         QAction* chosen = menu.exec(PaintBox1->mapToGlobal(at));
         if (chosen == plan) {
             if (OnOpenPlanner) Guarded([&] { OnOpenPlanner(); });
+        } else if (chosen == cutOnce) {
+            Guarded([&] { ChooseCutOnce(SettingsFile(), cutOnce->isChecked()); });
         } else if (chosen) {
             Guarded([&] { SaveSheetFile(chosen == svg ? ExportFormat::Svg : ExportFormat::Png); });
         }

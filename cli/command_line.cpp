@@ -179,6 +179,12 @@ const std::vector<CliOption>& CliOptions() {
              r.Landscape = true;
          },
          nullptr, kSheetCommands},
+        {"--cut-once", "", "cut every line once, shared lines merged and joined into few paths (cut files only)",
+         [](CliRequest& r, std::string_view) {
+             if (r.CutOnce) Usage("--cut-once: given twice");
+             r.CutOnce = true;
+         },
+         nullptr, "--export"},
         {"--margin", "MM", "margin on every side in mm, 0 to 50 (default: the printer's, else 5)",
          [](CliRequest& r, std::string_view v) {
              const auto m = Decimal(v);
@@ -306,6 +312,7 @@ int RunExport(const CliRequest& r, CliContext& ctx) {
     const auto format = ExportFormatOf(file);
     if (!format) Usage(Quote("--export", *r.ExportFile) + ": the file must end in .svg or .png");
     if (r.Dpi && *format != ExportFormat::Png) Usage("--dpi: only for a .png file");
+    if (r.CutOnce && *format == ExportFormat::Png) Usage("--cut-once: only for a cut file (.svg)");
     if (r.Seed && !r.Generations) Usage("--seed: only with --pattern N");
 
     const TIniFile ini(SettingsFileFor(r, ctx));
@@ -324,6 +331,7 @@ int RunExport(const CliRequest& r, CliContext& ctx) {
     job.Settings = settings;
     job.FaceImage = r.Generations ? &faceImage : nullptr;
     if (*format == ExportFormat::Png) job.PngDpi = r.Dpi.value_or(kDefaultPngDpi);
+    job.Cut = r.CutOnce ? CutMode::Once : CutMode::PerFace;
     try {
         const ExportResult result = ExportSheet(job);
         ctx.Out << "wrote " << *r.ExportFile << ": " << DescribeExport(result, page) << "\n";

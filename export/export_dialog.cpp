@@ -15,6 +15,7 @@ namespace vorinth {
 namespace {
 const char* const kSection = "Export";
 const char* const kFolderKey = "Folder";
+const char* const kCutOnceKey = "CutOnce";
 
 QString FromPath(const std::filesystem::path& p) { return QFile::decodeName(QByteArray::fromStdString(p.string())); }
 std::filesystem::path ToPath(const QString& s) { return QFile::encodeName(s).toStdString(); }
@@ -37,6 +38,15 @@ void RememberFolder(const std::filesystem::path& settingsFile, const QString& fi
     }
 }
 }  // namespace
+
+bool CutOnceChosen(const std::filesystem::path& settingsFile) {
+    if (settingsFile.empty()) return false;
+    return TIniFile(settingsFile).ReadInteger(kSection, kCutOnceKey, 0) != 0;
+}
+
+void ChooseCutOnce(const std::filesystem::path& settingsFile, bool once) {
+    if (!settingsFile.empty()) TIniFile(settingsFile).WriteInteger(kSection, kCutOnceKey, once ? 1 : 0);
+}
 
 SheetSaveDialogs::SheetSaveDialogs()
     : AskFileName([](QWidget* parent, const QString& caption, const QString& suggested, const QString& filter) {
@@ -87,6 +97,7 @@ SheetSaveOutcome SaveSheetWithDialog(QWidget* parent, TPrinter& printer, const S
         job.Page = PageOfPrinter(printer);
         job.Settings = request.Settings;
         job.FaceImage = request.FaceImage;
+        job.Cut = CutOnceChosen(request.SettingsFile) ? CutMode::Once : CutMode::PerFace;
         const ExportResult result = ExportSheet(job);
         outcome.Saved = true;
         outcome.File = file;

@@ -43,6 +43,10 @@ struct SheetSaveOutcome {
     QString Message;  // for the status bar: what was written, and whether the stand-in page was used
 };
 
+// "共有線を一度だけ切る": whether cut files cut every line once, kept in the [Export] section.
+bool CutOnceChosen(const std::filesystem::path& settingsFile);
+void ChooseCutOnce(const std::filesystem::path& settingsFile, bool once);  // throws SettingsWriteError
+
 // Asks for the file, writes it for the printer's page and reports a failure in a message box.
 // Never throws: it runs inside a handler.
 SheetSaveOutcome SaveSheetWithDialog(QWidget* parent, TPrinter& printer, const SheetSaveRequest& request,

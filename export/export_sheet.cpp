@@ -27,7 +27,7 @@ ExportResult ExportSheet(const ExportJob& job) {
     if (job.Format == ExportFormat::Svg) {
         const SheetGeometry sheet = BuildSheetGeometry(job.Page, job.Settings, triangle);
         if (sheet.Faces.empty()) throw EmptySheetError();
-        WriteFileAtomically(job.File, WriteSvg(sheet, job.FaceImage));
+        WriteFileAtomically(job.File, WriteSvg(sheet, job.FaceImage, {}, job.Cut));
         result.Faces = static_cast<int32_t>(sheet.Faces.size());
         return result;
     }

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "export/cut_paths.h"
 #include "export/page.h"
 #include "platform/canvas.h"
 #include "sheet/layout.h"
@@ -28,6 +29,7 @@ struct ExportJob {
     SheetSettings Settings;
     const TBitmap* FaceImage = nullptr;  // kSheetFaceImageWidth wide, or none
     std::optional<int32_t> PngDpi;       // the PNG's resolution; the page's own when not given
+    CutMode Cut = CutMode::PerFace;      // for the cut files
 };
 
 struct ExportResult {

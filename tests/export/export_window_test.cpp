@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QMenu>
 #include <QTimer>
 #include <QStatusBar>
 #include <QtTest/QTest>
@@ -18,6 +19,8 @@
 #include "cli/pattern_image.h"
 #include "export/export_dialog.h"
 #include "export/render_page.h"
+#include "export/sheet_geometry.h"
+#include "export/svg_writer.h"
 #include "pattern/image_mk_form.h"
 #include "platform/printer.h"
 #include "png_read.h"
@@ -307,5 +310,55 @@ TEST(ExportWindow, EmptySheetIsRefusedAndReplacesNothing) {
         ASSERT_EQ(log.errors.size(), 1u);
         EXPECT_EQ(log.errors[0], QStringLiteral("用紙に収まる面がありません"));
         EXPECT_EQ(ReadBytes(file), "a good file");
+    }
+}
+
+namespace {
+
+// Opens the preview's context menu and picks the entry named `action`; returns whether it was checked.
+bool PickFromPreviewMenu(TMainFm& fm, const char* action) {
+    bool wasChecked = false, found = false;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        for (QAction* a : menu->actions())
+            if (a->objectName() == QLatin1String(action)) {
+                found = true;
+                wasChecked = a->isChecked();
+                menu->setActiveAction(a);
+            }
+        QTest::keyClick(menu, found ? Qt::Key_Return : Qt::Key_Escape);
+    });
+    QWidget* box = FindControl<QWidget>(&fm, "PaintBox1");
+    emit box->customContextMenuRequested(QPoint(10, 10));
+    EXPECT_TRUE(found) << action;
+    return wasChecked;
+}
+
+}  // namespace
+
+// "共有線を一度だけ切る" is a check mark on the preview's menu, kept in the settings' [Export] section,
+// and the window's cut files follow it.
+TEST(ExportWindow, CutOnceIsAMenuCheckKeptInTheSettings) {
+    TempDir dir;
+    const fs::path ini = dir / "vorinth.ini";
+    TMainFm fm(ini);
+    Printer().SelectPrinter("NoSuchVorinthQueue");
+    fm.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(PickFromPreviewMenu(fm, "CutOnceAction"));
+    EXPECT_EQ(TIniFile(ini).ReadInteger("Export", "CutOnce", -1), 1);
+    EXPECT_TRUE(PickFromPreviewMenu(fm, "CutOnceAction"));
+    EXPECT_EQ(TIniFile(ini).ReadInteger("Export", "CutOnce", -1), 0);
+
+    const SheetSettings s{30, 40, 50, 5, 60};
+    const SheetGeometry sheet = BuildSheetGeometry(StandInPage(), s, ComputeTriangle(30, 40, 50));
+    for (const bool once : {false, true}) {
+        ChooseCutOnce(ini, once);
+        SaveLog log;
+        const fs::path file = dir / (once ? "once.svg" : "faces.svg");
+        ASSERT_TRUE(SaveSheetWithDialog(nullptr, Printer(), {ExportFormat::Svg, s, nullptr, ini}, Dialogs(log, Q(file)))
+                        .Saved);
+        EXPECT_EQ(ReadBytes(file), WriteSvg(sheet, nullptr, {}, once ? CutMode::Once : CutMode::PerFace));
     }
 }
