@@ -166,6 +166,7 @@ void TMainFm::CreateControls() {
         QMenu menu(this);
         QAction* svg = menu.addAction(QStringLiteral("カットファイルを保存 (SVG)…"));
         svg->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+        QAction* dxf = menu.addAction(QStringLiteral("カットファイルを保存 (DXF)…"));
         QAction* png = menu.addAction(QStringLiteral("画像を保存 (PNG)…"));
         QAction* cutOnce = menu.addAction(QStringLiteral("共有線を一度だけ切る"));
         cutOnce->setObjectName(QStringLiteral("CutOnceAction"));
@@ -179,7 +180,10 @@ void TMainFm::CreateControls() {
         } else if (chosen == cutOnce) {
             Guarded([&] { ChooseCutOnce(SettingsFile(), cutOnce->isChecked()); });
         } else if (chosen) {
-            Guarded([&] { SaveSheetFile(chosen == svg ? ExportFormat::Svg : ExportFormat::Png); });
+            const ExportFormat format = chosen == svg   ? ExportFormat::Svg
+                                        : chosen == dxf ? ExportFormat::Dxf
+                                                        : ExportFormat::Png;
+            if (chosen == svg || chosen == dxf || chosen == png) Guarded([&] { SaveSheetFile(format); });
         }
     });
     auto* saveSvg = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), this);

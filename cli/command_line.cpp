@@ -144,7 +144,7 @@ void Once(std::optional<T>& slot, std::string_view name, T value) {
 const std::vector<CliOption>& CliOptions() {
     static const std::vector<CliOption> options = {
         // Commands.
-        {"--export", "FILE", "write the sheet to FILE (.svg cut file or .png image) and exit",
+        {"--export", "FILE", "write the sheet to FILE (.svg or .dxf cut file, .png image) and exit",
          [](CliRequest& r, std::string_view v) { Once(r.ExportFile, "--export", std::string(v)); }, RunExport},
         {"--help", "", "show this help and exit", nullptr, RunHelp},
         {"--version", "", "show the version and exit", nullptr, RunVersion},
@@ -310,9 +310,9 @@ std::string SidesText(int32_t a, int32_t b, int32_t c) {
 int RunExport(const CliRequest& r, CliContext& ctx) {
     const std::filesystem::path file = *r.ExportFile;
     const auto format = ExportFormatOf(file);
-    if (!format) Usage(Quote("--export", *r.ExportFile) + ": the file must end in .svg or .png");
+    if (!format) Usage(Quote("--export", *r.ExportFile) + ": the file must end in .svg, .dxf or .png");
     if (r.Dpi && *format != ExportFormat::Png) Usage("--dpi: only for a .png file");
-    if (r.CutOnce && *format == ExportFormat::Png) Usage("--cut-once: only for a cut file (.svg)");
+    if (r.CutOnce && *format == ExportFormat::Png) Usage("--cut-once: only for a cut file (.svg or .dxf)");
     if (r.Seed && !r.Generations) Usage("--seed: only with --pattern N");
 
     const TIniFile ini(SettingsFileFor(r, ctx));

@@ -79,15 +79,16 @@ ExportPage PageOfPrinter(TPrinter& printer) {
 SheetSaveOutcome SaveSheetWithDialog(QWidget* parent, TPrinter& printer, const SheetSaveRequest& request,
                                      const SheetSaveDialogs& dialogs) {
     SheetSaveOutcome outcome;
-    const bool svg = request.Format == ExportFormat::Svg;
+    const bool image = request.Format == ExportFormat::Png;
     const QString name = QString::fromStdString(SuggestedFileName(request.Settings, request.Format));
     const QString folder = LastFolder(request.SettingsFile);
     const QString suggested = folder.isEmpty() ? name : folder + QLatin1Char('/') + name;
-    QString file =
-        dialogs.AskFileName(parent, svg ? QStringLiteral("カットファイルを保存") : QStringLiteral("画像を保存"),
-                            suggested, svg ? QStringLiteral("SVG (*.svg)") : QStringLiteral("PNG (*.png)"));
+    const QString extension = QString::fromStdString(FileExtension(request.Format));
+    const QString filter = QStringLiteral("%1 (*%2)").arg(extension.mid(1).toUpper(), extension);
+    QString file = dialogs.AskFileName(
+        parent, image ? QStringLiteral("画像を保存") : QStringLiteral("カットファイルを保存"), suggested, filter);
     if (file.isEmpty()) return outcome;
-    if (ExportFormatOf(ToPath(file)) != request.Format) file += svg ? QStringLiteral(".svg") : QStringLiteral(".png");
+    if (ExportFormatOf(ToPath(file)) != request.Format) file += extension;
 
     const bool standIn = !printer.HasOutput();
     try {

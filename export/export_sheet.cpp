@@ -7,6 +7,7 @@
 #include "app/triangle.h"
 #include "base/atomic_file.h"
 #include "export/png_writer.h"
+#include "export/dxf_writer.h"
 #include "export/render_page.h"
 #include "export/sheet_geometry.h"
 #include "export/svg_writer.h"
@@ -18,16 +19,18 @@ std::optional<ExportFormat> ExportFormatOf(const std::filesystem::path& file) {
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
     if (ext == ".svg") return ExportFormat::Svg;
     if (ext == ".png") return ExportFormat::Png;
+    if (ext == ".dxf") return ExportFormat::Dxf;
     return std::nullopt;
 }
 
 ExportResult ExportSheet(const ExportJob& job) {
     const TTriangle triangle = ComputeTriangle(job.Settings.SideA, job.Settings.SideB, job.Settings.SideC);
     ExportResult result;
-    if (job.Format == ExportFormat::Svg) {
+    if (job.Format != ExportFormat::Png) {
         const SheetGeometry sheet = BuildSheetGeometry(job.Page, job.Settings, triangle);
         if (sheet.Faces.empty()) throw EmptySheetError();
-        WriteFileAtomically(job.File, WriteSvg(sheet, job.FaceImage, {}, job.Cut));
+        WriteFileAtomically(job.File, job.Format == ExportFormat::Svg ? WriteSvg(sheet, job.FaceImage, {}, job.Cut)
+                                                                      : WriteDxf(sheet, job.Cut));
         result.Faces = static_cast<int32_t>(sheet.Faces.size());
         return result;
     }
@@ -46,9 +49,18 @@ ExportResult ExportSheet(const ExportJob& job) {
     return result;
 }
 
+std::string FileExtension(ExportFormat format) {
+    switch (format) {
+        case ExportFormat::Png: return ".png";
+        case ExportFormat::Dxf: return ".dxf";
+        case ExportFormat::Svg: break;
+    }
+    return ".svg";
+}
+
 std::string SuggestedFileName(const SheetSettings& s, ExportFormat format) {
     return "vorinth-" + std::to_string(s.SideA) + "-" + std::to_string(s.SideB) + "-" + std::to_string(s.SideC) +
-           (format == ExportFormat::Svg ? ".svg" : ".png");
+           FileExtension(format);
 }
 
 std::string DescribeExport(const ExportResult& result, const ExportPage& page) {

@@ -13,7 +13,7 @@
 
 namespace vorinth {
 
-enum class ExportFormat { Svg, Png };
+enum class ExportFormat { Svg, Png, Dxf };
 
 // By the file's extension, in any case; nothing for another extension.
 std::optional<ExportFormat> ExportFormatOf(const std::filesystem::path& file);
@@ -48,6 +48,9 @@ public:
 // written (nothing is left behind then), std::invalid_argument for a page with no printable area or a
 // resolution out of range.
 ExportResult ExportSheet(const ExportJob& job);
+
+// ".svg", ".png", ".dxf"
+std::string FileExtension(ExportFormat format);
 
 // "vorinth-48-48-48.svg"
 std::string SuggestedFileName(const SheetSettings& settings, ExportFormat format);

@@ -275,24 +275,30 @@ TEST(ExportWindow, FilesIgnoreACommaDecimalLocale) {
     FixedGenerator generator;
     TBitmap face;
     generator.MakeFaceImage(face, kSheetFaceImageWidth);
-    const SheetSaveRequest request{ExportFormat::Svg, SheetSettings{30, 40, 50, 5, 60}, &face, dir / "vorinth.ini"};
     SaveLog log;
-    ASSERT_TRUE(SaveSheetWithDialog(nullptr, printer, request, Dialogs(log, Q(dir / "c.svg"))).Saved);
+    const auto save = [&](ExportFormat format, const char* name) {
+        const SheetSaveRequest request{format, SheetSettings{30, 40, 50, 5, 60}, &face, dir / "vorinth.ini"};
+        return SaveSheetWithDialog(nullptr, printer, request, Dialogs(log, Q(dir / name))).Saved;
+    };
+    ASSERT_TRUE(save(ExportFormat::Svg, "c.svg"));
+    ASSERT_TRUE(save(ExportFormat::Dxf, "c.dxf"));
 
     ASSERT_TRUE(UseLocale("de_DE.UTF-8", dir.path())) << "no de_DE locale and none can be built";
     char probe[16];
     std::snprintf(probe, sizeof probe, "%.1f", 210.5);
     const bool comma = std::string(probe) == "210,5";
-    const bool saved = SaveSheetWithDialog(nullptr, printer, request, Dialogs(log, Q(dir / "de.svg"))).Saved;
+    const bool saved = save(ExportFormat::Svg, "de.svg") && save(ExportFormat::Dxf, "de.dxf");
     std::setlocale(LC_ALL, "C");
     ::unsetenv("LOCPATH");
     ASSERT_TRUE(comma) << "the locale writes " << probe;
     ASSERT_TRUE(saved);
     EXPECT_TRUE(log.errors.empty());
-    const std::string c = ReadBytes(dir / "c.svg"), de = ReadBytes(dir / "de.svg");
-    EXPECT_EQ(de.size(), c.size());
-    EXPECT_TRUE(de == c);
-    EXPECT_NE(c.find("width=\"210mm\""), std::string::npos);
+    for (const char* ext : {".svg", ".dxf"}) {
+        const std::string c = ReadBytes(dir / (std::string("c") + ext)), de = ReadBytes(dir / (std::string("de") + ext));
+        EXPECT_EQ(de.size(), c.size()) << ext;
+        EXPECT_TRUE(de == c) << ext;
+    }
+    EXPECT_NE(ReadBytes(dir / "c.svg").find("width=\"210mm\""), std::string::npos);
 }
 
 // A sheet on which no face fits is refused with the window's words, and the file already there stays.
