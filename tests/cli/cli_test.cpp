@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <regex>
 #include <sstream>
 #include <tuple>
 #include <utility>
@@ -441,6 +442,49 @@ TEST(Plan, EquilateralTriangleBuildsTheDeltahedraOnTheExportsSheets) {
             }
         }
     }
+}
+
+// Without a printer, files keep 5 mm of paper free on every side, so that a 100 % print is whole;
+// the cut files (SVG and DXF, per face or cut once) and the image agree on the faces.
+TEST(CommandLine, FilesWithoutAPrinterKeepAMarginAndAgree) {
+    TempDir dir;
+    WriteBytes(dir / "v.ini", "");
+    const std::vector<std::string> common = {"--settings", "v.ini", "--sides", "12,11,10", "--paper", "A5"};
+    std::vector<int> faces;
+    for (const std::vector<std::string>& extra :
+         {std::vector<std::string>{"--export", "s.svg"}, {"--export", "o.svg", "--cut-once"}, {"--export", "s.dxf"},
+          {"--export", "o.dxf", "--cut-once"}, {"--export", "s.png", "--dpi", "300"}}) {
+        std::vector<std::string> args = extra;
+        args.insert(args.end(), common.begin(), common.end());
+        const Ran r = RunVorinth(args, dir.path());
+        ASSERT_EQ(r.Code, 0) << r.Err;
+        faces.push_back(FacesOfExport(r.Out));
+    }
+    EXPECT_EQ(std::count(faces.begin(), faces.end(), faces[0]), 5) << faces[0];
+    const Ran plan = RunVorinth({"--plan", "--settings", "v.ini", "--sides", "12,11,10", "--paper", "A5"}, dir.path());
+    EXPECT_NE(plan.Out.find(std::to_string(faces[0]) + " faces per sheet"), std::string::npos) << plan.Out;
+
+    const std::string svg = ReadBytes(dir / "s.svg");
+    const std::regex path(" d=\"([^\"]*)\""), point("(-?[0-9.]+),(-?[0-9.]+)");
+    double least = 1e9, most = 0;
+    for (auto p = std::sregex_iterator(svg.begin(), svg.end(), path); p != std::sregex_iterator(); ++p) {
+        const std::string d = (*p)[1].str();
+        for (auto it = std::sregex_iterator(d.begin(), d.end(), point); it != std::sregex_iterator(); ++it) {
+            least = std::min({least, std::stod((*it)[1].str()), std::stod((*it)[2].str())});
+            most = std::max(most, std::stod((*it)[1].str()));
+        }
+    }
+    EXPECT_GE(least, 5.0);
+    EXPECT_LE(most, 143.0);
+    EXPECT_NE(ReadBytes(dir / "s.dxf").find("$INSUNITS\n 70\n4\n"), std::string::npos);
+    const auto png = ReadPng(dir / "s.png");
+    int inMargin = 0;
+    for (uint32_t y = 0; y < png.Height; ++y)
+        for (uint32_t x = 0; x < png.Width; ++x) {
+            const bool margin = x < 59 || y < 59 || x >= png.Width - 59 || y >= png.Height - 59;  // 5 mm at 300 dpi
+            inMargin += margin && png.Darkness(x, y) > 0;
+        }
+    EXPECT_EQ(inMargin, 0);
 }
 
 TEST(Plan, TriangleThatClosesNothingNamesTheNearestThatDoes) {
