@@ -14,18 +14,18 @@
 #include <QImage>
 
 #include "about/version.h"
-#include "app/triangle.h"
 #include "cli/cups_page.h"
 #include "cli/pattern_image.h"
 #include "export/atomic_file.h"
 #include "export/export_sheet.h"
 #include "export/render_page.h"
 #include "export/sheet_geometry.h"
-#include "platform/controls.h"
-#include "polyhedra/solid_view.h"
 #include "polyhedra/solids.h"
+#include "render/image.h"
+#include "render/solid_renderer.h"
 #include "settings/ini_file.h"
 #include "settings/settings_location.h"
+#include "sheet/triangle.h"
 
 namespace vorinth {
 

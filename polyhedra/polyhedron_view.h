@@ -1,7 +1,5 @@
 #pragma once
-// A solid drawn with QPainter alone: orthographic, back faces culled, each face flat-shaded and,
-// when there is a face image, textured with it as the face lies on paper. No OpenGL, so it draws
-// the same on any desktop, under Xvfb and into a QImage with no display at all.
+// The planner's 3D view: the solid renderer in a widget that turns and zooms it.
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPointF>
@@ -9,72 +7,11 @@
 #include <QWidget>
 #include <array>
 #include <functional>
-#include <optional>
-#include <string>
-#include <vector>
 
-#include "kaleidoscope/face_image.h"
 #include "polyhedra/solids.h"
+#include "render/solid_renderer.h"
 
 namespace vorinth {
-
-// How the solid is turned (a rotation, row-major, model to view) and how far it is zoomed.
-// View axes: x right, y up, z toward the viewer.
-struct SolidPose {
-    std::array<double, 9> R{1, 0, 0, 0, 1, 0, 0, 0, 1};
-    double Zoom = 1.0;
-
-    // The pose a solid first shows: its z axis up, turned and tilted a little toward the viewer.
-    static SolidPose Initial();
-    // Turns about the view's vertical axis by yaw and its horizontal axis by pitch (radians),
-    // so that dragging right or down carries the front of the solid right or down.
-    void Turn(double yaw, double pitch);
-};
-
-// The face image and where the triangle's P0, P1, P2 lie in it, in pixels.
-struct FaceTexture {
-    QImage Image;
-    std::array<QPointF, 3> Corners;
-};
-
-// The face image of a pattern for this triangle, w pixels wide, with its corners; for callers
-// that have no generator window, such as the command line.
-FaceTexture MakeFaceTexture(const TTriangle& triangle, const PatternView& pattern, int32_t w);
-
-class SolidRenderer {
-public:
-    void SetSolid(const Polyhedron& solid);
-    void ClearSolid();
-    bool HasSolid() const { return !points_.empty(); }
-    // A null image draws plain faces.
-    void SetTexture(const QImage& image, const std::array<QPointF, 3>& corners);
-    void SetTexture(const FaceTexture& t) { SetTexture(t.Image, t.Corners); }
-    bool HasTexture() const { return !texture_.isNull(); }
-
-    // Draws over whatever `area` holds; returns how many faces it drew.
-    int Render(QPainter& painter, const QRectF& area, const SolidPose& pose) const;
-    // Where a point of the solid lands in `area`.
-    QPointF Project(const Vec3& p, const QRectF& area, const SolidPose& pose) const;
-
-    static constexpr QRgb kBackground = 0xFFF4F1EA;
-
-private:
-    std::vector<std::array<double, 3>> points_;
-    std::vector<std::array<int32_t, 3>> corners_;
-    std::vector<std::array<double, 3>> normals_;  // outward, unit
-    double radius_ = 1.0;
-    QImage texture_;
-    std::array<QPointF, 3> texCorners_{};
-};
-
-// The solid alone on the background, ready to save; draws no text, so it needs no display.
-QImage RenderSolidImage(const Polyhedron& solid, QSize size, const FaceTexture* texture = nullptr,
-                        const SolidPose& pose = SolidPose::Initial());
-
-// What the command line's 3D picture does: the solid `key` of the triangle (a, b, c) into a PNG
-// file. Returns an empty string, or one line saying what went wrong.
-std::string WriteSolidPng(const QString& file, int32_t a, int32_t b, int32_t c, const std::string& key,
-                          const FaceTexture* texture = nullptr, QSize size = QSize(800, 800));
 
 // The view in the planner: drag to turn, wheel to zoom. Redraws are coalesced to about 30 a
 // second, however often the solid, the image or the pose change.
