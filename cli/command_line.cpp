@@ -441,9 +441,12 @@ int RunKit(const CliRequest& r, CliContext& ctx) {
                        page.Margins.Right, page.Margins.Bottom};
     if (!FaceFitsArea(st, area)) {
         const std::string paper = DescribePaper(page.Paper) + (page.Landscape() ? " landscape" : " portrait");
-        const std::string what = r.Paper ? Quote("--paper", *r.PaperName)
-                                 : r.Margin ? "--margin " + Mm(*r.Margin)
-                                            : Quote("--sides", SidesText(st.SideA, st.SideB, st.SideC));
+        // The argument to blame: the margins when the bare paper would hold the face, else the paper
+        // when one was asked for, else the triangle.
+        const bool paperHolds = FaceFitsArea(st, KitArea{page.Paper.WidthMm, page.Paper.HeightMm, 0, 0, 0, 0});
+        const std::string what = r.Margin && paperHolds ? "--margin " + Mm(*r.Margin)
+                                 : r.Paper              ? Quote("--paper", *r.PaperName)
+                                                        : Quote("--sides", SidesText(st.SideA, st.SideB, st.SideC));
         Usage(what + ": one face with its " + std::to_string(st.FlapWidth) + " mm flaps does not fit the printable area of " +
               paper + " (" + Mm(std::floor(area.Width() * 10) / 10) + " x " + Mm(std::floor(area.Height() * 10) / 10) +
               " mm)");
