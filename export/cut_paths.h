@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "export/sheet_geometry.h"
-#include "platform/types.h"
+#include "base/types.h"
 
 namespace vorinth {
 

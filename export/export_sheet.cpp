@@ -4,13 +4,14 @@
 #include <cctype>
 #include <stdexcept>
 
-#include "app/triangle.h"
 #include "base/atomic_file.h"
+#include "sheet/triangle.h"
 #include "export/png_writer.h"
 #include "export/dxf_writer.h"
 #include "export/render_page.h"
 #include "export/sheet_geometry.h"
 #include "export/svg_writer.h"
+#include "sheet/triangle.h"
 
 namespace vorinth {
 

@@ -6,9 +6,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/canvas.h"
 #include "export/cut_paths.h"
 #include "export/page.h"
-#include "platform/canvas.h"
 #include "sheet/layout.h"
 
 namespace vorinth {

@@ -4,9 +4,9 @@
 #include <functional>
 #include <vector>
 
+#include "base/canvas.h"
+#include "base/types.h"
 #include "export/page.h"
-#include "platform/canvas.h"
-#include "platform/types.h"
 #include "sheet/layout.h"
 #include "sheet/scale.h"
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "base/numeric.h"
 #include "export/render_page.h"
-#include "platform/numeric.h"
 #include "sheet/flap.h"
 
 namespace vorinth {

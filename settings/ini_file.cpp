@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "base/atomic_file.h"
-#include "platform/text.h"
+#include "base/text.h"
 
 namespace vorinth {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/triangle.h"
+#include "sheet/triangle.h"
 #include "export/cut_paths.h"
 #include "export/sheet_geometry.h"
 #include "export/svg_writer.h"

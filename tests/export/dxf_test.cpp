@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "../settings/temp_dir.h"
-#include "app/triangle.h"
+#include "sheet/triangle.h"
 #include "export/export_sheet.h"
 #include "export/page.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "../settings/temp_dir.h"
-#include "app/triangle.h"
+#include "sheet/triangle.h"
 #include "export/export_sheet.h"
 #include "export/render_page.h"
 #include "export/sheet_geometry.h"
