@@ -312,12 +312,13 @@ constexpr Extended kAdvance = 0.85L;  // of the height, per character
 
 class Raster {
 public:
-    Raster(PixelBuffer& px, Extended pxPerMm) : px_(px), k_(pxPerMm) {}
+    // Paper point (x, y) mm lands on pixel ((x - originX) k, (y - originY) k).
+    Raster(PixelBuffer& px, Extended pxPerMm, KitPoint origin = {}) : px_(px), k_(pxPerMm), o_(origin) {}
 
     // A stroke of `widthMm`, as a capsule round the segment.
     void Line(KitPoint a, KitPoint b, Extended widthMm, TColor colour) {
         const Extended r = std::max(widthMm * k_ / 2, Extended(0.5L));
-        const Extended ax = a.x * k_, ay = a.y * k_, bx = b.x * k_, by = b.y * k_;
+        const Extended ax = (a.x - o_.x) * k_, ay = (a.y - o_.y) * k_, bx = (b.x - o_.x) * k_, by = (b.y - o_.y) * k_;
         const int32_t x0 = static_cast<int32_t>(std::floor(std::min(ax, bx) - r)), x1 = static_cast<int32_t>(std::ceil(std::max(ax, bx) + r));
         const int32_t y0 = static_cast<int32_t>(std::floor(std::min(ay, by) - r)), y1 = static_cast<int32_t>(std::ceil(std::max(ay, by) + r));
         const Extended dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
@@ -345,7 +346,8 @@ public:
     void Image(const KitFace& face, const PixelBuffer& image, const Affine& imageToFace) {
         const Affine toImage = Inverse(imageToFace);
         Extended xs[3], ys[3];
-        for (int i = 0; i < 3; ++i) xs[i] = face.Corners[static_cast<size_t>(i)].x * k_, ys[i] = face.Corners[static_cast<size_t>(i)].y * k_;
+        for (int i = 0; i < 3; ++i)
+            xs[i] = (face.Corners[static_cast<size_t>(i)].x - o_.x) * k_, ys[i] = (face.Corners[static_cast<size_t>(i)].y - o_.y) * k_;
         const Extended turn = (xs[1] - xs[0]) * (ys[2] - ys[0]) - (ys[1] - ys[0]) * (xs[2] - xs[0]);
         const int32_t x0 = std::max(0, static_cast<int32_t>(std::floor(std::min({xs[0], xs[1], xs[2]}) - 1)));
         const int32_t x1 = std::min(px_.Width() - 1, static_cast<int32_t>(std::ceil(std::max({xs[0], xs[1], xs[2]}) + 1)));
@@ -362,7 +364,7 @@ public:
                     in = d >= -0.5L;
                 }
                 if (!in) continue;
-                const KitPoint q = toImage({cx / k_, cy / k_});
+                const KitPoint q = toImage({cx / k_ + o_.x, cy / k_ + o_.y});
                 const int32_t ix = std::clamp(static_cast<int32_t>(std::floor(q.x)), 0, image.Width() - 1);
                 const int32_t iy = std::clamp(static_cast<int32_t>(std::floor(q.y)), 0, image.Height() - 1);
                 px_.Set(x, y, image.Get(ix, iy));
@@ -394,15 +396,11 @@ public:
 private:
     PixelBuffer& px_;
     Extended k_;
+    KitPoint o_;
 };
 
-}  // namespace
-
-PixelBuffer RenderKitSheet(const Kit& kit, size_t n, int32_t dpi, const KitImage* image) {
+void DrawKitSheet(const Kit& kit, size_t n, Raster& r, const KitImage* image) {
     const KitSheet& sheet = kit.Sheets.at(n);
-    const Extended k = dpi / 25.4L;
-    PixelBuffer px(Round(kit.Area.PaperWidth * k), Round(kit.Area.PaperHeight * k), clWhite);
-    Raster r(px, k);
     if (HasImage(image)) {
         const PixelBuffer bled = BleedFaceImage(image->Image->Pixels(), image->Corners);
         for (const KitFace& f : sheet.Faces) r.Image(f, bled, ImageToFace(*image, f));
@@ -412,7 +410,22 @@ PixelBuffer RenderKitSheet(const Kit& kit, size_t n, int32_t dpi, const KitImage
             r.Line(p.Outline[i], p.Outline[(i + 1) % p.Outline.size()], kOutlineMm, clBlack);
     for (const KitLine& l : sheet.Folds) r.Dashed(l.From, l.To, kOutlineMm, clBlack);
     for (const KitLabel& l : sheet.Labels) r.Text(l);
+}
+
+}  // namespace
+
+PixelBuffer RenderKitSheet(const Kit& kit, size_t n, int32_t dpi, const KitImage* image) {
+    const Extended k = dpi / 25.4L;
+    PixelBuffer px(Round(kit.Area.PaperWidth * k), Round(kit.Area.PaperHeight * k), clWhite);
+    Raster r(px, k);
+    DrawKitSheet(kit, n, r, image);
     return px;
+}
+
+void RenderKitArea(const Kit& kit, size_t n, int32_t dpi, PixelBuffer& raster, const KitImage* image) {
+    raster.Fill(clWhite);
+    Raster r(raster, dpi / 25.4L, KitPoint{kit.Area.Left, kit.Area.Top});
+    DrawKitSheet(kit, n, r, image);
 }
 
 // ---- PDF: the page in points, y up; everything drawn in millimetres through one matrix ----

@@ -27,6 +27,9 @@ PixelBuffer BleedFaceImage(const PixelBuffer& image, const std::array<TSglPoint,
 
 std::string WriteKitSvg(const Kit& kit, size_t sheet, const KitImage* image = nullptr);
 PixelBuffer RenderKitSheet(const Kit& kit, size_t sheet, int32_t dpi, const KitImage* image = nullptr);
+// The printable area alone, as a printer's page: the raster's pixel (0, 0) is the area's top left
+// corner; what lies beyond the raster is left out.
+void RenderKitArea(const Kit& kit, size_t sheet, int32_t dpi, PixelBuffer& raster, const KitImage* image = nullptr);
 std::string WriteKitPdf(const Kit& kit, const KitImage* image = nullptr);
 
 enum class KitFormat { Svg, Png, Pdf };
