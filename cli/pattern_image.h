@@ -2,21 +2,11 @@
 // The generator's pattern without its window: its stored settings, a seeded run, the face image.
 #include <cstdint>
 
-#include "pattern/generator_colors.h"
-#include "platform/canvas.h"
-#include "platform/types.h"
-#include "settings/ini_file.h"
+#include "base/canvas.h"
+#include "base/types.h"
+#include "settings/stored_settings.h"
 
 namespace vorinth {
-
-// What the generator window keeps in the settings file, brought into its controls' ranges as the
-// window does when it loads them.
-struct GeneratorSettings {
-    int32_t PtnW = 100;
-    GeneratorColors Colors;
-};
-
-GeneratorSettings LoadGeneratorSettings(const TIniFile& ini);
 
 // Seeds the automaton from `seed` as the first Run after start does from its fresh generator (seed
 // 0 is exactly that), steps it `generations` times at the default coefficients and draws the face

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/canvas.h"
-#include "platform/types.h"
+#include "base/canvas.h"
+#include "base/types.h"
 #include "polyhedra/kit.h"
 
 namespace vorinth {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/numeric.h"
+#include "base/numeric.h"
 #include "polyhedra/solids.h"
 #include "sheet/layout.h"
 

@@ -13,14 +13,14 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
-#include "app/triangle.h"
 #include "export/atomic_file.h"
 #include "export/export_dialog.h"
 #include "export/kit_writer.h"
 #include "export/render_page.h"
-#include "platform/printer.h"
 #include "platform/application.h"
 #include "platform/controls.h"
+#include "platform/printer.h"
+#include "sheet/triangle.h"
 
 namespace vorinth {
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/canvas.h"
-#include "polyhedra/solid_view.h"
+#include "base/canvas.h"
 #include "export/kit_writer.h"
 #include "polyhedra/kit.h"
+#include "polyhedra/polyhedron_view.h"
 #include "polyhedra/solids.h"
 
 class QCheckBox;

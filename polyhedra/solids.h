@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/numeric.h"
-#include "platform/types.h"
+#include "base/numeric.h"
+#include "base/types.h"
 
 namespace vorinth {
 

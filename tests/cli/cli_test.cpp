@@ -19,8 +19,8 @@
 
 #include "../export/png_read.h"
 #include "../settings/temp_dir.h"
-#include "app/triangle.h"
 #include "export/sheet_geometry.h"
+#include "sheet/triangle.h"
 
 extern char** environ;
 

@@ -13,11 +13,11 @@
 
 #include "../polyhedra/fold_back.h"
 #include "../settings/temp_dir.h"
-#include "app/triangle.h"
 #include "export/kit_writer.h"
 #include "png_read.h"
 #include "polyhedra/kit.h"
 #include "polyhedra/solids.h"
+#include "sheet/triangle.h"
 
 using namespace vorinth;
 using vorinth::testing::CheckFoldBack;

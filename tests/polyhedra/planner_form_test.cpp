@@ -15,12 +15,12 @@
 #include <QTreeWidget>
 #include <QWheelEvent>
 
+#include "base/numeric.h"
 #include "export/export_dialog.h"
 #include "export/kit_writer.h"
 #include "platform/application.h"
 #include "platform/printer.h"
 #include "platform/controls.h"
-#include "platform/numeric.h"
 
 namespace vorinth {
 namespace {
