@@ -26,6 +26,9 @@ private:
     std::string reason_;
 };
 
+// The name the exports used before every file went through this writer.
+using ExportWriteError = FileWriteError;
+
 // Writes `contents` into a new file beside the target (a short name, so any legal name works), flushes
 // it to disk and renames it over the target. Where the folder takes no new entries but the file may be
 // written, it is rewritten in place instead, with room reserved first and the old bytes put back on
