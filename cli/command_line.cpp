@@ -208,6 +208,12 @@ const std::vector<CliOption>& CliOptions() {
         {"--polyhedron", "NAME", "the polyhedron --render-3d draws, one of the names --plan lists",
          [](CliRequest& r, std::string_view v) { Once(r.PolyhedronKey, "--polyhedron", std::string(v)); }, nullptr,
          "--render-3d"},
+        {"--all", "", "list flat solids too (a dihedral angle below 20 or above 175 degrees), marked flat",
+         [](CliRequest& r, std::string_view) {
+             if (r.AllSolids) Usage("--all: given twice");
+             r.AllSolids = true;
+         },
+         nullptr, "--plan"},
         {"--size", "PX", "width and height of the --render-3d image in pixels, 64 to 4096 (default 800)",
          [](CliRequest& r, std::string_view v) {
              Once(r.ImageSize, "--size", IntIn("--size", v, kImageSizeMin, kImageSizeMax, " pixels"));
@@ -341,8 +347,10 @@ int RunPlan(const CliRequest& r, CliContext& ctx) {
     // The faces the export would put on this page, so that the sheets agree with what it writes.
     const auto facesPerSheet = static_cast<int32_t>(
         BuildSheetGeometry(page, st, ComputeTriangle(st.SideA, st.SideB, st.SideC)).Faces.size());
-    const std::vector<Polyhedron> plan = PlanPolyhedra(st.SideA, st.SideB, st.SideC);
-    ctx.Out << FormatPlanTable(st.SideA, st.SideB, st.SideC, plan, facesPerSheet);
+    int32_t flatLeftOut = 0;
+    const std::vector<Polyhedron> plan =
+        PlanPolyhedra(st.SideA, st.SideB, st.SideC, PlanOptions{r.AllSolids, &flatLeftOut});
+    ctx.Out << FormatPlanTable(st.SideA, st.SideB, st.SideC, plan, facesPerSheet, flatLeftOut);
     if (!plan.empty()) {
         const std::string paper = DescribePaper(page.Paper) + (page.Landscape() ? " landscape" : " portrait");
         const std::string flaps = "flaps " + std::to_string(st.FlapWidth) + " mm at " +
@@ -363,7 +371,8 @@ int RunRender3d(const CliRequest& r, CliContext& ctx) {
 
     const TIniFile ini(SettingsFileFor(r, ctx));
     const SheetSettings st = ChooseSettings(r, ini);
-    const std::vector<Polyhedron> plan = PlanPolyhedra(st.SideA, st.SideB, st.SideC);
+    // Any solid the triangle closes can be drawn, a flat one too.
+    const std::vector<Polyhedron> plan = PlanPolyhedra(st.SideA, st.SideB, st.SideC, PlanOptions{true});
     const Polyhedron* solid = r.PolyhedronKey ? FindSolid(plan, *r.PolyhedronKey) : nullptr;
     if (!solid) {
         const std::string sides = SidesText(st.SideA, st.SideB, st.SideC);
@@ -371,8 +380,9 @@ int RunRender3d(const CliRequest& r, CliContext& ctx) {
                                            : std::string("--polyhedron NAME: missing; the triangle ");
         if (plan.empty()) {
             what += sides + (r.PolyhedronKey ? "; it" : "") + " closes none";
-            if (const auto t = NearestClosingTriangle(st.SideA, st.SideB, st.SideC))
-                what += ", nearest that does: --sides " + SidesText(t->A, t->B, t->C);
+            if (const auto t = NearestSturdyTriangle(st.SideA, st.SideB, st.SideC))
+                what += ", nearest that builds a sturdy one: --sides " + SidesText(t->Sides.A, t->Sides.B, t->Sides.C) +
+                        " (" + t->Key + ")";
         } else {
             what += sides + (r.PolyhedronKey ? "; it builds " : " builds ");
             for (size_t i = 0; i < plan.size(); ++i) what += (i ? ", " : "") + plan[i].Key;

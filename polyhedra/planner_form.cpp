@@ -112,8 +112,8 @@ void TPolyhedraFm::Replan() {
         plan_ = PlanPolyhedra(a_, b_, c_);
         if (plan_.empty()) {
             nothing = QStringLiteral("閉じた立体はできません。");
-            if (const auto t = NearestClosingTriangle(a_, b_, c_))
-                nothing += QStringLiteral("\n近い三角形: %1, %2, %3 mm").arg(t->A).arg(t->B).arg(t->C);
+            if (const auto t = NearestSturdyTriangle(a_, b_, c_))
+                nothing += QStringLiteral("\n近い三角形: %1, %2, %3 mm").arg(t->Sides.A).arg(t->Sides.B).arg(t->Sides.C);
         }
     } catch (const std::invalid_argument&) {
         nothing = QStringLiteral("三角形になりません。");
@@ -136,7 +136,7 @@ void TPolyhedraFm::FillList() {
         item->setText(0, QString::fromStdString(p.Name));
         item->setText(1, QString::number(p.Faces));
         item->setText(2, sheets ? QString::number(*sheets) : QStringLiteral("—"));
-        item->setText(3, p.FitError ? Mm(*p.FitError) + QStringLiteral(" mm") : QString());
+        item->setText(3, p.CatalanOff ? Mm(*p.CatalanOff) + QStringLiteral(" mm") : QString());
         item->setData(0, Qt::UserRole, QString::fromStdString(p.Key));
         for (int i = 1; i < 4; ++i) item->setTextAlignment(i, Qt::AlignRight | Qt::AlignVCenter);
     }

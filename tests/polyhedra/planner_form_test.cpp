@@ -56,7 +56,10 @@ TEST_F(Planner, SaysSoAndNamesTheNearestWhenNothingCloses) {
     form.SetSides(30, 40, 50);
     EXPECT_EQ(list->topLevelItemCount(), 0);
     EXPECT_FALSE(nothing->isHidden());
-    EXPECT_TRUE(nothing->text().contains(QStringLiteral("30, 40, 49 mm"))) << nothing->text().toStdString();
+    const auto nearest = NearestSturdyTriangle(30, 40, 50);
+    ASSERT_TRUE(nearest.has_value());
+    const QString sides = QStringLiteral("%1, %2, %3 mm").arg(nearest->Sides.A).arg(nearest->Sides.B).arg(nearest->Sides.C);
+    EXPECT_TRUE(nothing->text().contains(sides)) << nothing->text().toStdString();
     EXPECT_TRUE(detail->text().isEmpty());
     form.SetSides(30, 10, 50);  // no triangle at all
     EXPECT_FALSE(nothing->isHidden());
