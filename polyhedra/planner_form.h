@@ -2,25 +2,31 @@
 // The planner: what the current triangle builds, how many faces and sheets each solid takes,
 // and the chosen solid turning in a 3D view with the face image on every face.
 #include <QImage>
-#include <QWidget>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/canvas.h"
+#include "platform/form.h"
 #include "polyhedra/solid_view.h"
 #include "polyhedra/solids.h"
 
+class QCheckBox;
 class QLabel;
+class QPushButton;
 class QTreeWidget;
 
 namespace vorinth {
 
-class TPolyhedraFm : public QWidget {
+class TPolyhedraFm : public TForm {
     Q_OBJECT
 
 public:
-    explicit TPolyhedraFm(QWidget* parent = nullptr);
+    // With a settings file the window keeps its bounds and its "show all" choice in its own section.
+    explicit TPolyhedraFm(std::filesystem::path settingsFile = {}, QWidget* parent = nullptr);
+    ~TPolyhedraFm() override;
 
     // The main window keeps these current.
     void SetSides(int32_t a, int32_t b, int32_t c);
@@ -33,9 +39,21 @@ public:
     void SetFaceImageSource(std::function<QImage()> source);
     void PatternChanged();
 
+    // Shows the window; the first time, beside `beside` when the screen has room there, unless
+    // the settings file keeps a place.
+    void ShowBeside(const QWidget* beside);
+    void SaveSettings();
+
+    // Asked to take the suggested triangle ("この三角形にする").
+    std::function<void(int32_t a, int32_t b, int32_t c)> OnUseTriangle;
+
     const std::vector<Polyhedron>& Plan() const { return plan_; }
     std::string SelectedKey() const;
     void Select(const std::string& key);
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     void Replan();
@@ -44,15 +62,20 @@ private:
     std::array<QPointF, 3> Corners(int32_t imageWidth) const;
 
     QLabel* TriangleLbl = nullptr;
+    QCheckBox* AllChk = nullptr;
     QTreeWidget* SolidLst = nullptr;
     QLabel* DetailLbl = nullptr;
     QLabel* NothingLbl = nullptr;
+    QPushButton* NearestBtn = nullptr;
     PolyhedronView* SolidView = nullptr;
 
     int32_t a_ = 48, b_ = 48, c_ = 48;
     int32_t facesPerSheet_ = 0;
     std::vector<Polyhedron> plan_;
+    std::optional<NearestTriangle> nearest_;
     std::function<QImage()> imageSource_;
+    bool placed_ = false;  // shown once, with its place settled
+    bool hasStoredPlace_ = false;
 };
 
 }  // namespace vorinth

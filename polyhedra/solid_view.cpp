@@ -1,5 +1,6 @@
 #include "polyhedra/solid_view.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygonF>
@@ -7,6 +8,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "platform/application.h"
 #include "platform/controls.h"
@@ -73,8 +75,40 @@ SolidPose SolidPose::Initial() {
 
 void SolidPose::Turn(double yaw, double pitch) { R = Mul(AboutX(pitch), Mul(AboutY(yaw), R)); }
 
+SolidPose SolidPose::Initial(const Polyhedron& solid) {
+    SolidRenderer r;
+    r.SetSolid(solid);
+    const SolidPose standard = Initial();
+    SolidPose best = standard;
+    double bestScore = -1e9;
+    // Upright, turned in steps of 5 degrees and tilted 15 to 40 degrees toward the viewer. A face
+    // seen square counts; one seen edge on, as a sliver, or an edge seen end on, costs much more.
+    for (int tilt = 15; tilt <= 40; tilt += 5)
+        for (int turn = 0; turn < 360; turn += 5) {
+            SolidPose pose;
+            pose.R = AboutX(-M_PI / 2);
+            pose.Turn(turn * M_PI / 180, tilt * M_PI / 180);
+            const std::vector<double> facing = r.Facing(pose);
+            double score = 0;
+            int square = 0;
+            for (double z : facing) {
+                if (z > 0.2) ++square;
+                if (std::abs(z) < 0.03) score -= 4;
+            }
+            score += std::min(square, 6);
+            score -= 4 * r.EdgesEndOn(pose);
+            if (square < 3) score -= 10;
+            // Of equals, the one nearest the usual view.
+            score -= 0.01 * (std::abs(turn - 26) + std::abs(tilt - 20)) / 10;
+            if (score > bestScore) bestScore = score, best = pose;
+        }
+    best.Zoom = standard.Zoom;
+    return best;
+}
+
 void SolidRenderer::SetSolid(const Polyhedron& solid) {
     points_.clear();
+    edges_.clear();
     for (const Vec3& p : solid.Points)
         points_.push_back({static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.z)});
     corners_ = solid.Corners;
@@ -85,12 +119,26 @@ void SolidRenderer::SetSolid(const Polyhedron& solid) {
         const auto& c = points_[f[2]];
         const std::array<double, 3> u{b[0] - a[0], b[1] - a[1], b[2] - a[2]};
         const std::array<double, 3> v{c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-        // The corners run clockwise from outside, so u x v points in.
-        std::array<double, 3> n{-(u[1] * v[2] - u[2] * v[1]), -(u[2] * v[0] - u[0] * v[2]), -(u[0] * v[1] - u[1] * v[0])};
+        // The corners run clockwise from outside, so u x v points in; on a mirrored face, out.
+        const double sign = !solid.Mirrored.empty() && solid.Mirrored[normals_.size()] ? 1 : -1;
+        std::array<double, 3> n{sign * (u[1] * v[2] - u[2] * v[1]), sign * (u[2] * v[0] - u[0] * v[2]),
+                                sign * (u[0] * v[1] - u[1] * v[0])};
         const double len = std::hypot(n[0], n[1], n[2]);
         for (double& x : n) x /= len;
         normals_.push_back(n);
     }
+    std::map<std::pair<int32_t, int32_t>, size_t> open;
+    for (size_t f = 0; f < corners_.size(); ++f)
+        for (int i = 0; i < 3; ++i) {
+            const int32_t u = corners_[f][i], v = corners_[f][(i + 1) % 3];
+            const std::pair<int32_t, int32_t> key{std::min(u, v), std::max(u, v)};
+            if (const auto e = open.find(key); e != open.end()) {
+                edges_.push_back({key.first, key.second, e->second, f});
+                open.erase(e);
+            } else {
+                open.emplace(key, f);
+            }
+        }
     radius_ = solid.Circumradius > 0 ? static_cast<double>(solid.Circumradius) : 1.0;
 }
 
@@ -98,6 +146,23 @@ void SolidRenderer::ClearSolid() {
     points_.clear();
     corners_.clear();
     normals_.clear();
+    edges_.clear();
+}
+
+std::vector<double> SolidRenderer::Facing(const SolidPose& pose) const {
+    std::vector<double> z;
+    for (const auto& n : normals_) z.push_back(Apply(pose.R, n)[2]);
+    return z;
+}
+
+int SolidRenderer::EdgesEndOn(const SolidPose& pose) const {
+    int n = 0;
+    for (const Edge& e : edges_) {
+        const auto p = Apply(pose.R, points_[e.From]), q = Apply(pose.R, points_[e.To]);
+        const double dx = q[0] - p[0], dy = q[1] - p[1], dz = q[2] - p[2];
+        n += std::abs(dz) > 0.97 * std::hypot(dx, dy, dz);
+    }
+    return n;
 }
 
 void SolidRenderer::SetTexture(const QImage& image, const std::array<QPointF, 3>& corners) {
@@ -127,17 +192,17 @@ int SolidRenderer::Render(QPainter& painter, const QRectF& area, const SolidPose
     const double lightLen = std::hypot(kLight[0], kLight[1], kLight[2]);
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    const QPen edge(QColor(60, 50, 40, 170), 1.0);
+    std::vector<bool> front(corners_.size(), false);
     int drawn = 0;
     // A convex solid's front faces never overlap, so they need no depth order.
     for (size_t f = 0; f < corners_.size(); ++f) {
         const auto n = Apply(pose.R, normals_[f]);
         if (n[2] <= 1e-9) continue;
+        front[f] = true;
         const std::array<QPointF, 3> d{screen[corners_[f][0]], screen[corners_[f][1]], screen[corners_[f][2]]};
         const QPolygonF tri({d[0], d[1], d[2]});
         const double lambert = std::max(0.0, (n[0] * kLight[0] + n[1] * kLight[1] + n[2] * kLight[2]) / lightLen);
-        const double light = 0.3 + 0.7 * lambert;
-        // Fills without antialiasing cost half as much; the antialiased outline hides their steps.
+        // Fills without antialiasing cost half as much; the antialiased edges on top hide their steps.
         painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setPen(Qt::NoPen);
         if (!texture_.isNull()) {
@@ -145,20 +210,35 @@ int SolidRenderer::Render(QPainter& painter, const QRectF& area, const SolidPose
             brush.setTransform(TriangleToTriangle(texCorners_, d));
             painter.setBrush(brush);
             painter.drawPolygon(tri);
+            // A pattern keeps most of its own brightness: the faces differ by a quarter at most,
+            // enough to read the form, and the edges on top mark where they meet.
+            const double light = kPatternLightFloor + (1 - kPatternLightFloor) * lambert;
             painter.setBrush(QColor(0, 0, 0, static_cast<int>(std::lround(255 * (1 - light)))));
         } else {
+            const float light = 0.3f + 0.7f * static_cast<float>(lambert);
             const QColor paper = QColor::fromRgb(kPaper);
             painter.setBrush(QColor::fromRgbF(paper.redF() * light, paper.greenF() * light, paper.blueF() * light));
         }
         painter.drawPolygon(tri);
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        painter.setPen(edge);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPolygon(tri);
         ++drawn;
+    }
+    // Every edge of a front face, once: a pale halo under a dark line reads on any pattern.
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const bool patterned = !texture_.isNull();
+    const QPen halo(QColor(255, 255, 255, 150), 2.6, Qt::SolidLine, Qt::RoundCap);
+    const QPen line(patterned ? QColor(25, 20, 15, 235) : QColor(60, 50, 40, 170), patterned ? 1.2 : 1.0,
+                    Qt::SolidLine, Qt::RoundCap);
+    for (const QPen& pen : patterned ? std::vector<QPen>{halo, line} : std::vector<QPen>{line}) {
+        painter.setPen(pen);
+        for (const Edge& e : edges_)
+            if (front[e.Left] || front[e.Right]) painter.drawLine(screen[e.From], screen[e.To]);
     }
     painter.restore();
     return drawn;
+}
+
+QImage RenderSolidImage(const Polyhedron& solid, QSize size, const FaceTexture* texture) {
+    return RenderSolidImage(solid, size, texture, SolidPose::Initial(solid));
 }
 
 QImage RenderSolidImage(const Polyhedron& solid, QSize size, const FaceTexture* texture, const SolidPose& pose) {
@@ -177,7 +257,7 @@ std::string WriteSolidPng(const QString& file, int32_t a, int32_t b, int32_t c, 
                           const FaceTexture* texture, QSize size) {
     std::vector<Polyhedron> plan;
     try {
-        plan = PlanPolyhedra(a, b, c);
+        plan = PlanPolyhedra(a, b, c, PlanOptions{true});
     } catch (const std::invalid_argument&) {
         return "sides " + std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(c) + " make no triangle";
     }
@@ -195,6 +275,7 @@ std::string WriteSolidPng(const QString& file, int32_t a, int32_t b, int32_t c, 
 
 PolyhedronView::PolyhedronView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("SolidView"));
+    setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(200, 200);
     setAttribute(Qt::WA_OpaquePaintEvent);
     frame_.setSingleShot(true);
@@ -213,8 +294,19 @@ PolyhedronView::PolyhedronView(QWidget* parent) : QWidget(parent) {
 }
 
 void PolyhedronView::SetSolid(const Polyhedron* solid) {
-    if (solid) renderer_.SetSolid(*solid);
-    else renderer_.ClearSolid();
+    if (solid) {
+        renderer_.SetSolid(*solid);
+        // Another solid starts from its own first view; the same one, resized, keeps the user's.
+        if (solid->Key != key_) {
+            const double zoom = pose_.Zoom;
+            pose_ = SolidPose::Initial(*solid);
+            pose_.Zoom = zoom;
+        }
+        key_ = solid->Key;
+    } else {
+        renderer_.ClearSolid();
+        key_.clear();
+    }
     ScheduleRedraw();
 }
 
@@ -271,7 +363,29 @@ void PolyhedronView::paintEvent(QPaintEvent*) {
     lastPaintMs_ = static_cast<double>(took.nsecsElapsed()) / 1e6;
 }
 
-void PolyhedronView::mousePressEvent(QMouseEvent* e) { dragFrom_ = e->position(); }
+void PolyhedronView::mousePressEvent(QMouseEvent* e) {
+    dragFrom_ = e->position();
+    setFocus(Qt::MouseFocusReason);
+}
+
+void PolyhedronView::keyPressEvent(QKeyEvent* e) {
+    constexpr double kStep = M_PI / 24;  // 7.5 degrees a press
+    bool handled = true;
+    Guarded([&] {
+        switch (e->key()) {
+        case Qt::Key_Left: pose_.Turn(-kStep, 0); break;
+        case Qt::Key_Right: pose_.Turn(kStep, 0); break;
+        case Qt::Key_Up: pose_.Turn(0, -kStep); break;
+        case Qt::Key_Down: pose_.Turn(0, kStep); break;
+        case Qt::Key_Plus:
+        case Qt::Key_Equal: pose_.Zoom = std::min(pose_.Zoom * 1.25, 8.0); break;
+        case Qt::Key_Minus: pose_.Zoom = std::max(pose_.Zoom / 1.25, 0.2); break;
+        default: handled = false;
+        }
+        if (handled) ScheduleRedraw();
+    });
+    if (!handled) QWidget::keyPressEvent(e);
+}
 
 void PolyhedronView::mouseMoveEvent(QMouseEvent* e) {
     if (!(e->buttons() & Qt::LeftButton)) return;
