@@ -212,8 +212,12 @@ int SolidRenderer::Render(QPainter& painter, const QRectF& area, const SolidPose
             painter.drawPolygon(tri);
             // A pattern keeps most of its own brightness: the faces differ by a quarter at most,
             // enough to read the form, and the edges on top mark where they meet.
+            // Faces squarely in the light are lifted a little toward white, so the difference
+            // between faces shows without darkening the pattern much.
             const double light = kPatternLightFloor + (1 - kPatternLightFloor) * lambert;
-            painter.setBrush(QColor(0, 0, 0, static_cast<int>(std::lround(255 * (1 - light)))));
+            const double lift = std::max(0.0, lambert - 0.8) / 0.2;
+            painter.setBrush(lift > 0 ? QColor(255, 255, 255, static_cast<int>(std::lround(70 * lift)))
+                                      : QColor(0, 0, 0, static_cast<int>(std::lround(255 * (1 - light)))));
         } else {
             const float light = 0.3f + 0.7f * static_cast<float>(lambert);
             const QColor paper = QColor::fromRgb(kPaper);

@@ -64,7 +64,7 @@ public:
     int EdgesEndOn(const SolidPose& pose) const;
 
     // The darkest a patterned face gets, turned from the light, as a share of its own brightness.
-    static constexpr double kPatternLightFloor = 0.75;
+    static constexpr double kPatternLightFloor = 0.7;
 
     static constexpr QRgb kBackground = 0xFFF4F1EA;
 
