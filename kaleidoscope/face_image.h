@@ -6,9 +6,9 @@
 #include <span>
 #include <vector>
 
+#include "base/canvas.h"
+#include "base/types.h"
 #include "kaleidoscope/common.h"
-#include "platform/canvas.h"
-#include "platform/types.h"
 
 namespace vorinth {
 

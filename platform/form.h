@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/bounds.h"
+#include "base/bounds.h"
 #include "platform/controls.h"
 
 namespace vorinth {

@@ -14,10 +14,10 @@
 #include <climits>
 #include <stdexcept>
 
-#include "app/triangle.h"
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "settings/ini_file.h"
+#include "sheet/triangle.h"
 
 namespace vorinth {
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/canvas.h"
+#include "base/canvas.h"
 #include "platform/form.h"
-#include "polyhedra/solid_view.h"
+#include "polyhedra/polyhedron_view.h"
 #include "polyhedra/solids.h"
 
 class QCheckBox;

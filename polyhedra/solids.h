@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/numeric.h"
-#include "platform/types.h"
+#include "base/numeric.h"
+#include "base/types.h"
 
 namespace vorinth {
 

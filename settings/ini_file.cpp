@@ -8,7 +8,7 @@
 #include <atomic>
 #include <limits>
 
-#include "platform/text.h"
+#include "base/text.h"
 
 namespace vorinth {
 

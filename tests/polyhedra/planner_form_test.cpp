@@ -14,9 +14,9 @@
 #include <QTreeWidget>
 #include <QWheelEvent>
 
+#include "base/numeric.h"
 #include "platform/application.h"
 #include "platform/controls.h"
-#include "platform/numeric.h"
 #include "settings/ini_file.h"
 
 namespace vorinth {

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <functional>
 
-#include "polyhedra/solid_view.h"
 #include "polyhedra/solids.h"
+#include "render/solid_renderer.h"
 
 using namespace vorinth;
 
