@@ -51,7 +51,7 @@ TPolyhedraFm::TPolyhedraFm(std::filesystem::path settingsFile, QWidget* parent)
     setObjectName(QStringLiteral("PolyhedraFm"));
     setWindowTitle(QStringLiteral("立体を組む"));
     setFont(UiFont(13));
-    resize(880, 540);
+    resize(860, 520);
 
     TriangleLbl = new QLabel(this);
     TriangleLbl->setObjectName(QStringLiteral("TriangleLbl"));
@@ -68,7 +68,7 @@ TPolyhedraFm::TPolyhedraFm(std::filesystem::path settingsFile, QWidget* parent)
         kCatalanColumn, QStringLiteral("カタランの立体の比になるまでに辺を変える長さの最大 (0.5 mm 以内のとき)"));
     SolidLst->header()->setSectionResizeMode(kNameColumn, QHeaderView::Stretch);
     for (int i = 1; i < kColumns; ++i) SolidLst->header()->setSectionResizeMode(i, QHeaderView::ResizeToContents);
-    SolidLst->setMinimumWidth(360);
+    SolidLst->setMinimumWidth(340);
     DetailLbl = new QLabel(this);
     DetailLbl->setObjectName(QStringLiteral("DetailLbl"));
     DetailLbl->setWordWrap(true);

@@ -1,6 +1,7 @@
 #include "render/solid_renderer.h"
 
 #include <QPainter>
+#include <QLineF>
 #include <QPolygonF>
 #include <QTransform>
 #include <algorithm>
@@ -225,16 +226,22 @@ int SolidRenderer::Render(QPainter& painter, const QRectF& area, const SolidPose
         ++drawn;
     }
     // Every edge of a front face, once: a pale halo under a dark line reads on any pattern.
-    painter.setRenderHint(QPainter::Antialiasing, true);
     const bool patterned = !texture_.isNull();
-    const QPen halo(QColor(255, 255, 255, 150), 2.6, Qt::SolidLine, Qt::RoundCap);
-    const QPen line(patterned ? QColor(25, 20, 15, 235) : QColor(60, 50, 40, 170), patterned ? 1.2 : 1.0,
-                    Qt::SolidLine, Qt::RoundCap);
-    for (const QPen& pen : patterned ? std::vector<QPen>{halo, line} : std::vector<QPen>{line}) {
-        painter.setPen(pen);
-        for (const Edge& e : edges_)
-            if (front[e.Left] || front[e.Right]) painter.drawLine(screen[e.From], screen[e.To]);
+    std::vector<QLineF> lines;
+    for (const Edge& e : edges_)
+        if (front[e.Left] || front[e.Right]) lines.emplace_back(screen[e.From], screen[e.To]);
+    const QPen halo(QColor(255, 255, 255, 150), 3, Qt::SolidLine, Qt::FlatCap);
+    const QPen line(patterned ? QColor(25, 20, 15, 235) : QColor(60, 50, 40, 170), 1.0,
+                    Qt::SolidLine, Qt::FlatCap);
+    // The halo needs no antialiasing under the line, and costs a fraction without.
+    if (patterned) {
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(halo);
+        painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+        painter.setRenderHint(QPainter::Antialiasing, true);
     }
+    painter.setPen(line);
+    painter.drawLines(lines.data(), static_cast<int>(lines.size()));
     painter.restore();
     return drawn;
 }
