@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "base/canvas.h"
+#include "export/kit_writer.h"
 #include "platform/form.h"
+#include "polyhedra/kit.h"
 #include "polyhedra/polyhedron_view.h"
 #include "polyhedra/solids.h"
 
@@ -46,6 +48,15 @@ public:
 
     // Asked to take the suggested triangle ("この三角形にする").
     std::function<void(int32_t a, int32_t b, int32_t c)> OnUseTriangle;
+    // Kits: the flaps the main window sets, and the face image the sheet carries ("Image" checked and
+    // a pattern ready), width pixels wide; false when it carries none.
+    void SetFlaps(int32_t width, int32_t angleDeg);
+    void SetKitImageSource(std::function<bool(int32_t width, TBitmap& image)> source);
+    // The kit of the chosen solid for the printer's page; nullopt without a solid or when a face
+    // does not fit the page (the message says why).
+    std::optional<Kit> SelectedKit(QString* message = nullptr) const;
+    // Tests replace the file dialog: the chosen file, or empty when cancelled.
+    std::function<QString(QWidget* parent, const QString& suggested)> AskKitFile;
 
     const std::vector<Polyhedron>& Plan() const { return plan_; }
     std::string SelectedKey() const;
@@ -60,6 +71,12 @@ private:
     void FillList();
     void ShowSelected();
     std::array<QPointF, 3> Corners(int32_t imageWidth) const;
+    void KitPrintBtnClick();
+    void KitSaveBtnClick();
+    void ShowKitOnSolid();
+    void CountKitSheets();
+    KitArea PrinterArea() const;
+    bool KitFaceImage(int32_t dpi, TBitmap& image, KitImage& kitImage) const;
 
     QLabel* TriangleLbl = nullptr;
     QCheckBox* AllChk = nullptr;
@@ -68,6 +85,9 @@ private:
     QLabel* NothingLbl = nullptr;
     QPushButton* NearestBtn = nullptr;
     PolyhedronView* SolidView = nullptr;
+    QPushButton* KitPrintBtn = nullptr;
+    QPushButton* KitSaveBtn = nullptr;
+    QCheckBox* KitViewChk = nullptr;
 
     int32_t a_ = 48, b_ = 48, c_ = 48;
     int32_t facesPerSheet_ = 0;
@@ -76,6 +96,9 @@ private:
     std::function<QImage()> imageSource_;
     bool placed_ = false;  // shown once, with its place settled
     bool hasStoredPlace_ = false;
+    int32_t flapWidth_ = 5, flapAngle_ = 60;
+    std::function<bool(int32_t, TBitmap&)> kitImageSource_;
+    int kitCountRound_ = 0;  // a newer list cancels the counting of an older one
 };
 
 }  // namespace vorinth
