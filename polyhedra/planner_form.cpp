@@ -201,7 +201,18 @@ void TPolyhedraFm::SetSides(int32_t a, int32_t b, int32_t c) {
 }
 
 void TPolyhedraFm::SetFacesPerSheet(int32_t facesPerSheet) {
-    if (facesPerSheet == facesPerSheet_) return;
+    if (facesPerSheet == facesPerSheet_) {
+        // Another paper may hold as many faces and still take a different kit.
+        const KitArea area = PrinterArea();
+        if (area.PaperWidth != kitArea_.PaperWidth || area.PaperHeight != kitArea_.PaperHeight ||
+            area.Left != kitArea_.Left || area.Top != kitArea_.Top || area.Right != kitArea_.Right ||
+            area.Bottom != kitArea_.Bottom) {
+            for (int i = 0; i < SolidLst->topLevelItemCount(); ++i) SolidLst->topLevelItem(i)->setText(3, QStringLiteral("…"));
+            CountKitSheets();
+            ShowKitOnSolid();
+        }
+        return;
+    }
     facesPerSheet_ = facesPerSheet;
     const std::string key = SelectedKey();
     FillList();
@@ -376,6 +387,7 @@ void TPolyhedraFm::CountKitSheets() {
     const int round = ++kitCountRound_;
     const SheetSettings st{a_, b_, c_, flapWidth_, flapAngle_};
     const KitArea area = PrinterArea();
+    kitArea_ = area;
     const bool fits = !plan_.empty() && FaceFitsArea(st, area);
     auto step = std::make_shared<std::function<void(int)>>();
     *step = [this, round, st, area, fits, step](int row) {
