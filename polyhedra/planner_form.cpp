@@ -14,7 +14,7 @@
 namespace vorinth {
 namespace {
 
-QString Mm(Extended v) { return QString::number(static_cast<double>(v), 'f', 2); }
+QString TwoDecimals(Extended v) { return QString::number(static_cast<double>(v), 'f', 2); }
 
 }  // namespace
 
@@ -136,7 +136,7 @@ void TPolyhedraFm::FillList() {
         item->setText(0, QString::fromStdString(p.Name));
         item->setText(1, QString::number(p.Faces));
         item->setText(2, sheets ? QString::number(*sheets) : QStringLiteral("—"));
-        item->setText(3, p.FitError ? Mm(*p.FitError) + QStringLiteral(" mm") : QString());
+        item->setText(3, p.FitError ? TwoDecimals(*p.FitError) + QStringLiteral(" mm") : QString());
         item->setData(0, Qt::UserRole, QString::fromStdString(p.Key));
         for (int i = 1; i < 4; ++i) item->setTextAlignment(i, Qt::AlignRight | Qt::AlignVCenter);
     }
@@ -170,13 +170,13 @@ void TPolyhedraFm::ShowSelected() {
         return;
     }
     QStringList angles;
-    for (Extended d : shown->DihedralDeg) angles << Mm(d) + QStringLiteral("°");
+    for (Extended d : shown->DihedralDeg) angles << TwoDecimals(d) + QStringLiteral("°");
     DetailLbl->setText(QStringLiteral("辺 %1・頂点 %2\n二面角 %3\n高さ %4 mm・外接球の半径 %5 mm")
                            .arg(shown->Edges)
                            .arg(shown->Vertices)
                            .arg(angles.join(QStringLiteral(" ")))
-                           .arg(Mm(shown->Height))
-                           .arg(Mm(shown->Circumradius)));
+                           .arg(TwoDecimals(shown->Height))
+                           .arg(TwoDecimals(shown->Circumradius)));
 }
 
 }  // namespace vorinth
