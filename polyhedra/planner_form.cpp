@@ -31,7 +31,7 @@
 namespace vorinth {
 namespace {
 
-QString Mm(Extended v) { return QString::number(static_cast<double>(v), 'f', 2); }
+QString TwoDecimals(Extended v) { return QString::number(static_cast<double>(v), 'f', 2); }
 
 // "5 面" when every vertex has as many faces, else "3 面 ×4・6 面 ×4".
 QString FacesAtVertices(const Polyhedron& p) {
@@ -294,7 +294,7 @@ void TPolyhedraFm::FillList() {
         item->setText(1, QString::number(p.Faces));
         item->setText(2, sheets ? QString::number(*sheets) : QStringLiteral("—"));
         item->setText(kKitColumn, QStringLiteral("…"));
-        item->setText(kCatalanColumn, p.CatalanOff ? Mm(*p.CatalanOff) + QStringLiteral(" mm") : QString());
+        item->setText(kCatalanColumn, p.CatalanOff ? TwoDecimals(*p.CatalanOff) + QStringLiteral(" mm") : QString());
         item->setText(kNotesColumn, notes);
         item->setData(0, Qt::UserRole, QString::fromStdString(p.Key));
         for (int i = 1; i < kNotesColumn; ++i) item->setTextAlignment(i, Qt::AlignRight | Qt::AlignVCenter);
@@ -332,17 +332,17 @@ void TPolyhedraFm::ShowSelected() {
     }
     QStringList angles;
     for (const DihedralAngle& d : shown->Dihedrals)
-        angles << QStringLiteral("%1 mm: %2°").arg(d.EdgeMm).arg(Mm(d.Deg));
+        angles << QStringLiteral("%1 mm: %2°").arg(d.EdgeMm).arg(TwoDecimals(d.Deg));
     QString text = QStringLiteral("辺 %1・頂点 %2・各頂点: %3\n二面角 %4\n高さ (最も安定な面を下に) %5 mm・%6 %7 mm")
                        .arg(shown->Edges)
                        .arg(shown->Vertices)
                        .arg(FacesAtVertices(*shown))
                        .arg(angles.join(QStringLiteral("・")))
-                       .arg(Mm(shown->Height))
+                       .arg(TwoDecimals(shown->Height))
                        .arg(shown->HasCircumsphere ? QStringLiteral("外接球の半径") : QStringLiteral("中心から最も遠い頂点"))
-                       .arg(Mm(shown->Circumradius));
+                       .arg(TwoDecimals(shown->Circumradius));
     if (shown->CatalanOff)
-        text += QStringLiteral("\nカタランの立体の比まで %1 mm").arg(Mm(*shown->CatalanOff));
+        text += QStringLiteral("\nカタランの立体の比まで %1 mm").arg(TwoDecimals(*shown->CatalanOff));
     if (shown->NeedsMirroredFaces())
         text += QStringLiteral("\n半分の面は鏡像: キットで印刷します (シートでは作れません)");
     if (shown->Flat) text += QStringLiteral("\n平ら: 二面角が 20° 未満か 175° を超えます");
