@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     TImageMkFm imageMkFm(settings);
     mainFm.SetCompanions(&aboutBox, &imageMkFm);
 
-    TPolyhedraFm planner;
+    TPolyhedraFm planner(settings);
     LinkPlanner(mainFm, imageMkFm, planner);
     mainFm.show();
     return app.exec();

@@ -46,8 +46,6 @@ public:
     SheetSaveDialogs SaveDialogs;
 
     // Sheet output.
-    int32_t MmToDevX(float mm) const;
-    int32_t MmToDevY(float mm) const;
     void CorrectScreenScale();
     void DrawSheet(TCanvas& canvas, int32_t widthPx, int32_t heightPx, const TBitmap* image, const TBitmap* turnedImage);
     void RenderSheet(TCanvas& canvas, int32_t widthPx, int32_t heightPx);
@@ -58,6 +56,8 @@ public:
     int32_t PrinterFaceCount() const;
     QString PaperName() const;
     void UpdateStatus();
+    // Moves the three side track bars to a triangle, as if the user had (the planner's suggestion).
+    void SetSides(int32_t a, int32_t b, int32_t c);
     // Told after every change of sides, flaps or printer (the planner follows the sheet).
     std::function<void()> OnSheetChanged;
     // Asked for by the status bar's double click and the preview's menu.

@@ -6,7 +6,6 @@
 #include <QPointF>
 #include <QRectF>
 #include <QSize>
-#include <QString>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -28,6 +27,9 @@ struct SolidPose {
 
     // The pose a solid first shows: its z axis up, turned and tilted a little toward the viewer.
     static SolidPose Initial();
+    // The first pose for this solid: z axis up, turned and tilted so that several faces face the
+    // viewer squarely and none is seen edge on.
+    static SolidPose Initial(const Polyhedron& solid);
     // Turns about the view's vertical axis by yaw and its horizontal axis by pitch (radians),
     // so that dragging right or down carries the front of the solid right or down.
     void Turn(double yaw, double pitch);
@@ -42,6 +44,8 @@ struct FaceTexture {
 // The face image of a pattern for this triangle, w pixels wide, with its corners; for callers
 // that have no generator window, such as the command line.
 FaceTexture MakeFaceTexture(const TTriangle& triangle, const PatternView& pattern, int32_t w);
+// A face image already drawn for the triangle, w pixels wide, with its corners.
+FaceTexture FaceTextureOf(const TBitmap& image, const TTriangle& triangle, int32_t w);
 
 // A kit shown on the solid: each face's piece (its tint) and the seam number on each of its
 // edges (0 where the piece folds), by the solid's face.
@@ -69,6 +73,13 @@ public:
     int Render(QPainter& painter, const QRectF& area, const SolidPose& pose) const;
     // Where a point of the solid lands in `area`.
     QPointF Project(const Vec3& p, const QRectF& area, const SolidPose& pose) const;
+    // How squarely each face faces the viewer: the view's z part of its outward normal.
+    std::vector<double> Facing(const SolidPose& pose) const;
+    // Edges seen nearly end on, as points.
+    int EdgesEndOn(const SolidPose& pose) const;
+
+    // The darkest a patterned face gets, turned from the light, as a share of its own brightness.
+    static constexpr double kPatternLightFloor = 0.7;
 
     static constexpr QRgb kBackground = 0xFFF4F1EA;
 
@@ -77,6 +88,11 @@ private:
     std::vector<std::array<double, 3>> points_;
     std::vector<std::array<int32_t, 3>> corners_;
     std::vector<std::array<double, 3>> normals_;  // outward, unit
+    struct Edge {
+        int32_t From, To;
+        size_t Left, Right;  // the two faces
+    };
+    std::vector<Edge> edges_;
     double radius_ = 1.0;
     QImage texture_;
     std::array<QPointF, 3> texCorners_{};
@@ -84,12 +100,13 @@ private:
 };
 
 // The solid alone on the background, ready to save; draws no text, so it needs no display.
-QImage RenderSolidImage(const Polyhedron& solid, QSize size, const FaceTexture* texture = nullptr,
-                        const SolidPose& pose = SolidPose::Initial());
+// Without a pose, the solid's first pose.
+QImage RenderSolidImage(const Polyhedron& solid, QSize size, const FaceTexture* texture = nullptr);
+QImage RenderSolidImage(const Polyhedron& solid, QSize size, const FaceTexture* texture, const SolidPose& pose);
 
-// What the command line's 3D picture does: the solid `key` of the triangle (a, b, c) into a PNG
-// file. Returns an empty string, or one line saying what went wrong.
-std::string WriteSolidPng(const QString& file, int32_t a, int32_t b, int32_t c, const std::string& key,
-                          const FaceTexture* texture = nullptr, QSize size = QSize(800, 800));
+// The same picture as a PNG file's bytes; empty when it cannot be drawn. Without a pose, the
+// solid's first pose.
+std::string SolidPng(const Polyhedron& solid, QSize size, const FaceTexture* texture = nullptr);
+std::string SolidPng(const Polyhedron& solid, QSize size, const FaceTexture* texture, const SolidPose& pose);
 
 }  // namespace vorinth
