@@ -260,10 +260,17 @@ void TMainFm::FormShow() {
     PrmTbChange(FlangeAngTb);
     FUpdating = false;
     UpdateStatus();
+    RememberLoaded(ini, [this](TIniUpdate& u) { WriteSettings(u); });
 }
 
 bool TMainFm::FormCloseQuery() {
     TIniUpdate ini(SettingsFile());
+    WriteSettings(ini);
+    CommitSettings(ini);
+    return true;
+}
+
+void TMainFm::WriteSettings(TIniUpdate& ini) const {
     const std::string& section = Section();
     WriteBounds(ini);
     ini.WriteInteger(section, "SideLine1", SideLineTb1->Position());
@@ -271,8 +278,6 @@ bool TMainFm::FormCloseQuery() {
     ini.WriteInteger(section, "SideLine3", SideLineTb3->Position());
     ini.WriteInteger(section, "Flange", FlangeTb->Position());
     ini.WriteInteger(section, "FlangeAng", FlangeAngTb->Position());
-    ini.Commit();
-    return true;
 }
 
 void TMainFm::closeEvent(QCloseEvent* e) {

@@ -29,6 +29,8 @@ public:
     void FormCreate();
     void FormShow();
     bool FormCloseQuery();
+    // The keys the window saves, with their values now.
+    void WriteSettings(TIniUpdate& ini) const;
     void Panel1Resize();
     void SideLineTbChange(TTrackBar* sender);
     void PrmTbChange(TTrackBar* sender);

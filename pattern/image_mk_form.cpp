@@ -20,6 +20,10 @@ TImageMkFm::TImageMkFm(std::filesystem::path settingsFile, QWidget* parent)
     // Closing the main window ends the program even while this one is open.
     setAttribute(Qt::WA_QuitOnClose, false);
     CreateControls();
+    // The view shows the triangle without white specks along its edges; the sheet's image has no
+    // white left anywhere, so no face on paper shows a seam.
+    viewRenderer_.SetFill(FaceFill::Triangle);
+    sheetRenderer_.SetFill(FaceFill::Box);
     // Every control of the panel stays in sight; the view keeps a usable width.
     setMinimumSize(kMinView + kSplitterWidth + kPanelWidth, kStripHeight + 30 + 6 * 48 + 33);
     SetDesignedBounds(186, 102, 601, 433);
@@ -142,6 +146,7 @@ void TImageMkFm::FormCreate() {
     TrackBar1->SetPosition(FColors.UseCol());
     TrackBar2->SetPosition(FColors.ColDiv());
     for (TTrackBar* t : {PtnWidthTb, TrackBar1, TrackBar2, TrackBar3, TrackBar4, TrackBar5}) ParamChange(t);
+    RememberLoaded(ini, [this](TIniUpdate& u) { WriteSettings(u); });
     if (TApplication* app = TApplication::Instance()) app->OnIdle = [this](bool& done) { IdleStep(done); };
 }
 
@@ -196,13 +201,17 @@ void TImageMkFm::Button1Click() { SaveSettings(); }
 
 void TImageMkFm::SaveSettings() {
     TIniUpdate ini(SettingsFile());
+    WriteSettings(ini);
+    CommitSettings(ini);
+}
+
+void TImageMkFm::WriteSettings(TIniUpdate& ini) const {
     WriteBounds(ini);
     ini.WriteInteger(Section(), "PtnW", FAutomaton.PtnW);
     ini.WriteInteger(Section(), "UseCol", FColors.UseCol());
     ini.WriteInteger(Section(), "ColDiv", FColors.ColDiv());
     for (int32_t k = 0; k < FColors.ColDiv(); ++k)
         ini.WriteInteger(Section(), "Color" + std::to_string(k), FColors.Keys()[static_cast<size_t>(k)]);
-    ini.Commit();
 }
 
 void TImageMkFm::SplitterCanResize(TSplitter* sender, int& newSize, bool&) {

@@ -28,6 +28,8 @@ public:
     void RunCbxClick();
     void Button1Click();
     void SaveSettings();
+    // The keys the window saves, with their values now.
+    void WriteSettings(TIniUpdate& ini) const;
     void SplitterCanResize(TSplitter* sender, int& newSize, bool& accept);
     void PaintBox2Paint();
     void PaintBox2MouseDown(int x);

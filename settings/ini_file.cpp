@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -391,11 +392,64 @@ bool ReplaceFile(const std::filesystem::path& file, std::string_view data, std::
     return true;
 }
 
-void Store(const std::filesystem::path& file, std::span<const IniWrite> writes) {
+// Every program that saves this file holds this while it reads, merges and writes. The folder is
+// locked, not the file, which each save replaces by another; a folder that cannot be opened is
+// saved into unlocked, as before.
+class FolderLock {
+public:
+    explicit FolderLock(const std::filesystem::path& file) {
+        std::error_code ec;
+        std::filesystem::path target = std::filesystem::canonical(file, ec);
+        if (ec) target = file;
+        std::filesystem::path folder = target.parent_path();
+        if (folder.empty()) folder = ".";
+        fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ >= 0)
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~FolderLock() {
+        if (fd_ >= 0) ::close(fd_);  // closing lets go of the lock
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+IniBaselineEntry* FindEntry(IniBaseline& baseline, std::string_view section, std::string_view key) {
+    for (IniBaselineEntry& e : baseline)
+        if (SameName(e.section, section) && SameName(e.key, key)) return &e;
+    return nullptr;
+}
+
+// Returns the bytes written.
+std::string Store(const std::filesystem::path& file, std::span<const IniWrite> writes, IniBaseline* baseline = nullptr) {
+    const FolderLock lock(file);
     // A file we cannot read must not be replaced by one that lacks its contents.
     const auto old = LoadFile(file);
     if (!old) throw SettingsWriteError(file);
-    if (!ReplaceFile(file, UpdateIniFile(*old, writes), *old)) throw SettingsWriteError(file);
+    std::vector<IniWrite> kept(writes.begin(), writes.end());
+    if (baseline) {
+        const IniSnapshot now(*old);
+        std::erase_if(kept, [&](const IniWrite& w) {
+            const IniBaselineEntry* e = FindEntry(*baseline, w.section, w.key);
+            const auto text = now.Find(w.section, w.key);
+            const std::optional<std::string> current = text ? std::optional<std::string>(*text) : std::nullopt;
+            return e && e->value == w.value && current != e->fileText;
+        });
+    }
+    std::string data = UpdateIniFile(*old, kept);
+    if (!ReplaceFile(file, data, *old)) throw SettingsWriteError(file);
+    if (baseline)
+        for (const IniWrite& w : kept) {
+            IniBaselineEntry* e = FindEntry(*baseline, w.section, w.key);
+            if (!e) e = &baseline->emplace_back(IniBaselineEntry{w.section, w.key, {}, w.value});
+            e->fileText = std::to_string(w.value);
+            e->value = w.value;
+        }
+    return data;
 }
 
 }  // namespace
@@ -455,17 +509,77 @@ std::string UpdateIniFile(std::string_view bytes, std::span<const IniWrite> writ
     return Encode(d);
 }
 
+namespace {
+
+std::string IndexKey(std::string_view section, std::string_view key) {
+    std::string k;
+    k.reserve(section.size() + key.size() + 1);
+    for (char c : section) k += AsciiLower(c);
+    k += '\n';  // no name holds a line break
+    for (char c : key) k += AsciiLower(c);
+    return k;
+}
+
+}  // namespace
+
+IniSnapshot::IniSnapshot(std::string_view bytes) : text_(Decode(bytes).text) {
+    // The rules of Scan for every key at once: only the first section of a name counts, and in it
+    // the first line of a key.
+    const std::string_view text = text_;
+    std::unordered_map<std::string, bool> seen;  // lower-case section names met so far
+    std::optional<std::string> current;           // the section whose keys count, if any
+    for (size_t pos = 0; pos < text.size();) {
+        const Line line = LineAt(text, pos);
+        pos = line.next;
+        const std::string_view content = text.substr(line.begin, line.end - line.begin);
+        if (const auto name = SectionName(content)) {
+            std::string lower = IndexKey(*name, "");
+            current = seen.emplace(lower, true).second ? std::optional<std::string>(std::move(lower)) : std::nullopt;
+            continue;
+        }
+        if (!current) continue;
+        const auto kv = SplitKey(content);
+        if (!kv) continue;
+        // An empty value may not point into the text at all.
+        const size_t at = kv->value.empty() ? 0 : static_cast<size_t>(kv->value.data() - text.data());
+        values_.try_emplace(*current + IndexKey("", kv->key).substr(1), at, kv->value.size());
+    }
+}
+
+std::optional<std::string_view> IniSnapshot::Find(std::string_view section, std::string_view key) const {
+    const auto it = values_.find(IndexKey(section, key));
+    if (it == values_.end()) return std::nullopt;
+    return Unquote(std::string_view(text_).substr(it->second.first, it->second.second));
+}
+
 TIniFile::TIniFile(std::filesystem::path file) : file_(std::move(file)) {}
 
+const IniSnapshot& TIniFile::Snapshot() const {
+    // An unreadable file reads as an empty one: every key takes its default.
+    if (!snapshot_) snapshot_.emplace(LoadFile(file_).value_or(std::string()));
+    return *snapshot_;
+}
+
 int32_t TIniFile::ReadInteger(std::string_view section, std::string_view key, int32_t def) const {
-    const auto bytes = LoadFile(file_);
-    if (!bytes) return def;
-    return ReadIniInteger(*bytes, section, key).value_or(def);
+    const auto value = Snapshot().Find(section, key);
+    if (!value) return def;
+    return ParseIniInteger(*value).value_or(def);
+}
+
+std::optional<std::string> TIniFile::RawValue(std::string_view section, std::string_view key) const {
+    const auto value = Snapshot().Find(section, key);
+    return value ? std::optional<std::string>(*value) : std::nullopt;
 }
 
 void TIniFile::WriteInteger(std::string_view section, std::string_view key, int32_t value) {
     const IniWrite write{std::string(section), std::string(key), value};
-    Store(file_, {&write, 1});
+    snapshot_.emplace(Store(file_, {&write, 1}));
+}
+
+IniBaseline TakeIniBaseline(const TIniFile& loaded, std::span<const IniWrite> values) {
+    IniBaseline baseline;
+    for (const IniWrite& w : values) baseline.push_back({w.section, w.key, loaded.RawValue(w.section, w.key), w.value});
+    return baseline;
 }
 
 TIniUpdate::TIniUpdate(std::filesystem::path file) : file_(std::move(file)) {}
@@ -480,16 +594,20 @@ void TIniUpdate::Commit() {
     pending_.clear();
 }
 
+void TIniUpdate::CommitKeepingOthers(IniBaseline& baseline) {
+    if (pending_.empty()) return;
+    Store(file_, pending_, &baseline);
+    pending_.clear();
+}
+
 std::string TIniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
-    const auto bytes = LoadFile(file_);
-    if (!bytes) return std::string(def);
-    const Decoded d = Decode(*bytes);
-    const auto value = FindIniValue(d.text, section, key);
+    const auto value = Snapshot().Find(section, key);
     return std::string(value ? *value : def);
 }
 
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
     if (value.find_first_of("\r\n") != std::string_view::npos) throw SettingsWriteError(file_);
+    const FolderLock lock(file_);
     const auto old = LoadFile(file_);
     if (!old) throw SettingsWriteError(file_);
     // Reading trims blanks and takes off one pair of quotes; quoting such a value brings it back whole.
@@ -500,7 +618,9 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
         blankEnds || quotedAlready ? "\"" + std::string(value) + "\"" : std::string(value);
     Decoded d = Decode(*old);
     d.text = SetIniValue(d.text, section, key, stored);
-    if (!ReplaceFile(file_, Encode(d), *old)) throw SettingsWriteError(file_);
+    const std::string data = Encode(d);
+    if (!ReplaceFile(file_, data, *old)) throw SettingsWriteError(file_);
+    snapshot_.emplace(data);
 }
 
 }  // namespace vorinth
