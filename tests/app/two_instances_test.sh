@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Two copies of the program open on one settings file, under a window manager that draws frames
-# (openbox on an Xvfb of its own): each changes a different slider, both close, in turns either
-# first. Both changes must be in the file after every round.
+# (openbox on an Xvfb of its own): each changes a different slider from the keyboard, both close,
+# in turns either first. Both changes must be in the file after every round.
 set -euo pipefail
 exe=$1
 probe=$2
@@ -15,6 +15,7 @@ cleanup() {
 trap cleanup EXIT
 unset QT_QPA_PLATFORM
 export HOME=$work XDG_CONFIG_HOME=$work/.config
+export CUPS_SERVER=/nonexistent/cups.sock  # no printer: the print tests' queues are not this test's business
 
 Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 pids+=($!)
@@ -37,15 +38,16 @@ key() { sed -n '/^\[TMainFm\]/,/^\[/p' "$ini" | sed -n "s/^$1=//p" | head -n 1; 
 window_of() {  # pid -> X id of its main window, once shown
   local id=
   for _ in $(seq 1 300); do
-    id=$(xdotool search --onlyvisible --pid "$1" --name '^Vorinth$' 2>/dev/null | head -n 1) && [ -n "$id" ] && break
+    id=$(xdotool search --all --onlyvisible --pid "$1" --name '^Vorinth$' 2>/dev/null | head -n 1) && [ -n "$id" ] && break
     sleep 0.1
   done
   echo "$id"
 }
-click_in() {  # window id, x from the panel's left edge, y
-  local w
-  read -r _ _ w _ < <("$probe" client "id:$1")
-  xdotool mousemove --window "$1" $((w - 163 + $2)) "$3" click 1
+keys_to() {  # window id, keys: the window is raised and focused first
+  xdotool windowactivate --sync "$1" >/dev/null 2>&1 || true
+  sleep 0.5
+  shift
+  xdotool key --delay 100 "$@"
   sleep 0.3
 }
 close_and_wait() {  # window id, pid
@@ -66,12 +68,10 @@ for round in $(seq 1 "$rounds"); do
   b=$!
   wb=$(window_of $b)
   [ -n "$wb" ] || fail "round $round: second window did not appear"
-  # Both windows sit at the same place; each is raised before its click.
-  xdotool windowactivate --sync "$wa" >/dev/null 2>&1 || true
-  click_in "$wa" 155 36  # the first side's slider, right of its handle: one step up
-  xdotool windowactivate --sync "$wb" >/dev/null 2>&1 || true
-  if [ $((round % 2)) -eq 1 ]; then x=155; else x=5; fi
-  click_in "$wb" "$x" 212  # the flap's slider: a page up or down
+  # A fresh window has no focus: the first Tab goes to the first side's slider, the fifth to the flap's.
+  keys_to "$wa" Tab Right
+  if [ $((round % 2)) -eq 1 ]; then step=Right; else step=Left; fi
+  keys_to "$wb" Tab Tab Tab Tab Tab "$step"
   if [ $((round % 2)) -eq 1 ]; then
     close_and_wait "$wa" $a
     close_and_wait "$wb" $b
@@ -80,7 +80,7 @@ for round in $(seq 1 "$rounds"); do
     close_and_wait "$wa" $a
   fi
   [ "$(key SideLine1)" = $((side + 1)) ] || fail "round $round: SideLine1 is $(key SideLine1), want $((side + 1))"
-  if [ $((round % 2)) -eq 1 ]; then want=$((flange + 2)); else want=$((flange - 2)); fi
+  if [ $((round % 2)) -eq 1 ]; then want=$((flange + 1)); else want=$((flange - 1)); fi
   [ "$(key Flange)" = "$want" ] || fail "round $round: Flange is $(key Flange), want $want"
   grep -c '^SideLine1=' "$ini" | grep -qx 1 || fail "round $round: SideLine1 written twice"
 done
