@@ -509,47 +509,36 @@ std::string UpdateIniFile(std::string_view bytes, std::span<const IniWrite> writ
     return Encode(d);
 }
 
-namespace {
-
-std::string IndexKey(std::string_view section, std::string_view key) {
-    std::string k;
-    k.reserve(section.size() + key.size() + 1);
-    for (char c : section) k += AsciiLower(c);
-    k += '\n';  // no name holds a line break
-    for (char c : key) k += AsciiLower(c);
-    return k;
-}
-
-}  // namespace
-
 IniSnapshot::IniSnapshot(std::string_view bytes) : text_(Decode(bytes).text) {
-    // The rules of Scan for every key at once: only the first section of a name counts, and in it
-    // the first line of a key.
+    // Only the headers are noted here; a question scans the lines of one section.
     const std::string_view text = text_;
-    std::unordered_map<std::string, bool> seen;  // lower-case section names met so far
-    std::optional<std::string> current;           // the section whose keys count, if any
     for (size_t pos = 0; pos < text.size();) {
         const Line line = LineAt(text, pos);
         pos = line.next;
         const std::string_view content = text.substr(line.begin, line.end - line.begin);
-        if (const auto name = SectionName(content)) {
-            std::string lower = IndexKey(*name, "");
-            current = seen.emplace(lower, true).second ? std::optional<std::string>(std::move(lower)) : std::nullopt;
-            continue;
-        }
-        if (!current) continue;
-        const auto kv = SplitKey(content);
-        if (!kv) continue;
-        // An empty value may not point into the text at all.
-        const size_t at = kv->value.empty() ? 0 : static_cast<size_t>(kv->value.data() - text.data());
-        values_.try_emplace(*current + IndexKey("", kv->key).substr(1), at, kv->value.size());
+        const auto name = SectionName(content);
+        if (!name) continue;
+        if (!sections_.empty()) sections_.back().BodyEnd = line.begin;
+        // An empty name may not point into the text at all.
+        const size_t at = name->empty() ? 0 : static_cast<size_t>(name->data() - text.data());
+        sections_.push_back({at, name->size(), line.next, text.size()});
     }
 }
 
 std::optional<std::string_view> IniSnapshot::Find(std::string_view section, std::string_view key) const {
-    const auto it = values_.find(IndexKey(section, key));
-    if (it == values_.end()) return std::nullopt;
-    return Unquote(std::string_view(text_).substr(it->second.first, it->second.second));
+    const std::string_view text = text_;
+    for (const Section& s : sections_) {
+        if (!SameName(text.substr(s.NameBegin, s.NameSize), section)) continue;
+        // Later sections of the same name do not count, as in Scan.
+        for (size_t pos = s.BodyBegin; pos < s.BodyEnd;) {
+            const Line line = LineAt(text, pos);
+            pos = line.next;
+            const auto kv = SplitKey(text.substr(line.begin, line.end - line.begin));
+            if (kv && SameName(kv->key, key)) return Unquote(kv->value);
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 TIniFile::TIniFile(std::filesystem::path file) : file_(std::move(file)) {}

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 #include <span>
 #include <stdexcept>
@@ -23,8 +22,8 @@ public:
     explicit SettingsWriteError(const std::filesystem::path& file);
 };
 
-// A settings file's contents as read once, every value indexed by the rules of FindIniValue, so
-// that a window's load costs one read and one pass however many keys it asks for.
+// A settings file's contents as read once, answered by the rules of FindIniValue, so that a
+// window's load costs one read and one pass over the file however many keys it asks for.
 class IniSnapshot {
 public:
     IniSnapshot() = default;
@@ -35,9 +34,12 @@ public:
     std::optional<std::string_view> Find(std::string_view section, std::string_view key) const;
 
 private:
+    struct Section {
+        size_t NameBegin, NameSize;  // in text_
+        size_t BodyBegin, BodyEnd;   // the lines up to the next header
+    };
     std::string text_;
-    // "section\nkey" in ASCII lower case -> the value's place in text_, quotes not yet taken off.
-    std::unordered_map<std::string, std::pair<size_t, size_t>> values_;
+    std::vector<Section> sections_;  // in file order, so the first of a name is found first
 };
 
 class TIniFile {
