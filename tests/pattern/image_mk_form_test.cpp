@@ -201,8 +201,13 @@ TEST_F(ImageMkFormTest, ViewIsClearedWhenTheImageChangesSize) {
     // rotated: the same sides, a flatter image
     fm->SetTriangle(std::vector<TSglPoint>{{0, 0}, {120, 0}, {84.5833f, 65.3885f}});
     fm->IdleStep(done);
+    // The view's own fill: the triangle without white specks along its edges.
+    FaceImageRenderer renderer;
+    renderer.SetTriangle(fm->FaceTriangle());
+    renderer.SetFill(FaceFill::Triangle);
     TBitmap face;
-    fm->MakeFaceImage(face, w);
+    renderer.MakeFaceImage(
+        PatternView{fm->Automaton().PtnW, fm->Automaton().PtnH, fm->Automaton().Grid, fm->Colors().Palette()}, face, w);
     const PixelBuffer& px = view->Pixels();
     for (int y = 0; y < px.Height(); ++y)
         for (int x = 0; x < px.Width(); ++x) {
