@@ -165,7 +165,7 @@ TEST_F(PrintTest, PatternedPageHasNoWhiteInsideAnyFace) {
         c = 0x00C000;
         return true;
     };
-    generator_->PaintBox2MouseDown(Ctl<TPaintBox>(generator_, "PaintBox2")->ClientWidth() - 1);  // the last key
+    generator_->PaintBox2MouseDown(Ctl<TPaintBox>(generator_, "PaintBox2")->ClientWidth() / 2);  // the second of two keys
     RunGeneratorAndCheckImage();
     Printer().SelectFile(QString::fromStdString(withImages.string()));
     Ctl<QPushButton>(form_, "PrintBtn")->click();
