@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <limits>
 
 #include "platform/text.h"
@@ -339,10 +340,13 @@ bool RewriteInPlace(const std::filesystem::path& target, std::string_view data, 
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     const auto oldSize = static_cast<off_t>(old.size());
     const auto newSize = static_cast<off_t>(data.size());
-    if (ok && newSize > st.st_size && ::posix_fallocate(fd, 0, newSize) != 0) {
-        // The fallback of posix_fallocate writes its way along and may have grown the file.
-        [[maybe_unused]] const int shrunk = ::ftruncate(fd, st.st_size);
-        ok = false;
+    if (ok && newSize > st.st_size) {
+        if (const int error = ::posix_fallocate(fd, 0, newSize); error != 0) {
+            // The fallback of posix_fallocate writes its way along and may have grown the file.
+            [[maybe_unused]] const int shrunk = ::ftruncate(fd, st.st_size);
+            ok = false;
+            errno = error;  // the reason the caller reports
+        }
     }
     const auto put = [fd](std::string_view bytes, off_t size) {
         return ::lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, bytes) && ::ftruncate(fd, size) == 0;
@@ -392,6 +396,14 @@ bool ReplaceFile(const std::filesystem::path& file, std::string_view data, std::
     return true;
 }
 
+// Why a settings file that exists could not be read before a save.
+std::string UnreadableReason(const std::filesystem::path& file) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) return "同じ名前のフォルダがあります";
+    if (!std::filesystem::is_regular_file(file, ec)) return "普通のファイルではありません";
+    return "読み込めません";
+}
+
 // Every program that saves this file holds this while it reads, merges and writes. The folder is
 // locked, not the file, which each save replaces by another; a folder that cannot be opened is
 // saved into unlocked, as before.
@@ -429,7 +441,7 @@ std::string Store(const std::filesystem::path& file, std::span<const IniWrite> w
     const FolderLock lock(file);
     // A file we cannot read must not be replaced by one that lacks its contents.
     const auto old = LoadFile(file);
-    if (!old) throw SettingsWriteError(file);
+    if (!old) throw SettingsWriteError(file, UnreadableReason(file));
     std::vector<IniWrite> kept(writes.begin(), writes.end());
     if (baseline) {
         const IniSnapshot now(*old);
@@ -441,7 +453,8 @@ std::string Store(const std::filesystem::path& file, std::span<const IniWrite> w
         });
     }
     std::string data = UpdateIniFile(*old, kept);
-    if (!ReplaceFile(file, data, *old)) throw SettingsWriteError(file);
+    errno = 0;
+    if (!ReplaceFile(file, data, *old)) throw SettingsWriteError(file, WriteFailureReason(errno, file));
     if (baseline)
         for (const IniWrite& w : kept) {
             IniBaselineEntry* e = FindEntry(*baseline, w.section, w.key);
@@ -454,8 +467,29 @@ std::string Store(const std::filesystem::path& file, std::span<const IniWrite> w
 
 }  // namespace
 
-SettingsWriteError::SettingsWriteError(const std::filesystem::path& file)
-    : std::runtime_error(file.string() + " に書き込めません") {}
+SettingsWriteError::SettingsWriteError(const std::filesystem::path& file, std::string_view reason)
+    : std::runtime_error(file.string() + " に書き込めません" + (reason.empty() ? "" : ": " + std::string(reason))) {}
+
+std::string WriteFailureReason(int error, const std::filesystem::path& file) {
+    // A file the user may not change says so first, whatever call noticed it.
+    if (error == EROFS) return "読み取り専用のファイルシステムです";
+    if (::access(file.c_str(), F_OK) == 0 && ::access(file.c_str(), W_OK) != 0 && errno != EROFS)
+        return "読み取り専用です";
+    switch (error) {
+        case EACCES:
+        case EPERM: return "フォルダに書き込む権限がありません";
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG: return "ディスクの空きが足りません";
+        case ENOENT: return "フォルダがありません";
+        case ENOTDIR: return "途中にフォルダでないものがあります";
+        case EISDIR: return "同じ名前のフォルダがあります";
+        case ENAMETOOLONG: return "名前が長すぎます";
+        case EIO: return "入出力エラーです";
+        case 0: return {};
+        default: return std::strerror(error);
+    }
+}
 
 std::optional<int32_t> ParseIniInteger(std::string_view text) {
     const std::string_view t = Trim(text);
@@ -598,7 +632,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
     if (value.find_first_of("\r\n") != std::string_view::npos) throw SettingsWriteError(file_);
     const FolderLock lock(file_);
     const auto old = LoadFile(file_);
-    if (!old) throw SettingsWriteError(file_);
+    if (!old) throw SettingsWriteError(file_, UnreadableReason(file_));
     // Reading trims blanks and takes off one pair of quotes; quoting such a value brings it back whole.
     const bool blankEnds = !value.empty() && (Trim(value).size() != value.size());
     const bool quotedAlready = value.size() >= 2 && value.front() == value.back() &&
@@ -608,7 +642,8 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
     Decoded d = Decode(*old);
     d.text = SetIniValue(d.text, section, key, stored);
     const std::string data = Encode(d);
-    if (!ReplaceFile(file_, data, *old)) throw SettingsWriteError(file_);
+    errno = 0;
+    if (!ReplaceFile(file_, data, *old)) throw SettingsWriteError(file_, WriteFailureReason(errno, file_));
     snapshot_.emplace(data);
 }
 

@@ -16,11 +16,15 @@
 
 namespace vorinth {
 
-// Raised when a key cannot be stored; the message names the file.
+// Raised when a key cannot be stored; the message names the file and, where the system gave one,
+// why ("... に書き込めません: 読み取り専用です").
 class SettingsWriteError : public std::runtime_error {
 public:
-    explicit SettingsWriteError(const std::filesystem::path& file);
+    explicit SettingsWriteError(const std::filesystem::path& file, std::string_view reason = {});
 };
+
+// The system's reason for a failed write of `file`, in the interface's language.
+std::string WriteFailureReason(int error, const std::filesystem::path& file);
 
 // A settings file's contents as read once, answered by the rules of FindIniValue, so that a
 // window's load costs one read and one pass over the file however many keys it asks for.

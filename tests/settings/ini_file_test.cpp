@@ -443,15 +443,15 @@ FileState StateOf(const std::filesystem::path& file) {
     return {ReadBytes(file), st.st_mode, st.st_ino, st.st_uid};
 }
 
-// One key at a time and batched: the message names the file, and the file (when there
+// One key at a time and batched: the message names the file and why, and the file (when there
 // is one) keeps its bytes, mode, inode and owner.
-void ExpectWriteFails(const std::filesystem::path& file) {
+void ExpectWriteFails(const std::filesystem::path& file, const std::string& reason) {
     const FileState before = StateOf(file);
     try {
         TIniFile(file).WriteInteger("TMainFm", "Left", 1);
         ADD_FAILURE() << "no error writing " << file;
     } catch (const SettingsWriteError& e) {
-        EXPECT_EQ(std::string(e.what()), file.string() + " に書き込めません");
+        EXPECT_EQ(std::string(e.what()), file.string() + " に書き込めません: " + reason);
     }
     TIniUpdate update(file);
     update.WriteInteger("TMainFm", "Top", 1);
@@ -461,7 +461,7 @@ void ExpectWriteFails(const std::filesystem::path& file) {
         update.Commit();
         ADD_FAILURE() << "no error committing to " << file;
     } catch (const SettingsWriteError& e) {
-        EXPECT_EQ(std::string(e.what()), file.string() + " に書き込めません");
+        EXPECT_EQ(std::string(e.what()), file.string() + " に書き込めません: " + reason);
     }
     EXPECT_TRUE(StateOf(file) == before) << file;
 }
@@ -469,11 +469,11 @@ void ExpectWriteFails(const std::filesystem::path& file) {
 TEST(TIniFileWrite, UnwritablePlacesThrowWithThePath) {
     TempDir dir;
     WriteBytes(dir / "plain", "not a folder");
-    ExpectWriteFails(dir / "plain" / "v.ini");  // fails even for root
-    ExpectWriteFails(dir / "missing" / "v.ini");
+    ExpectWriteFails(dir / "plain" / "v.ini", "途中にフォルダでないものがあります");  // fails even for root
+    ExpectWriteFails(dir / "missing" / "v.ini", "フォルダがありません");
     std::filesystem::create_directory(dir / "v.ini");
     WriteBytes(dir / "v.ini" / "inside", "x");
-    ExpectWriteFails(dir / "v.ini");  // the name is taken by a folder
+    ExpectWriteFails(dir / "v.ini", "同じ名前のフォルダがあります");  // the name is taken by a folder
     EXPECT_EQ(ReadBytes(dir / "v.ini" / "inside"), "x");
     EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"plain", "v.ini"}));
 }
@@ -488,8 +488,8 @@ TEST(TIniFileWrite, ReadOnlyFileIsNeverReplaced) {
         ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
         ASSERT_NE(::access(file.c_str(), W_OK), 0) << "permission bits do not bind this user";
         std::filesystem::create_symlink("v.ini", dir / "link.ini");
-        ExpectWriteFails(file);
-        ExpectWriteFails(dir / "link.ini");
+        ExpectWriteFails(file, "読み取り専用です");
+        ExpectWriteFails(dir / "link.ini", "読み取り専用です");
         EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.ini"));
         EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"link.ini", "v.ini"}));
     });
@@ -526,7 +526,7 @@ TEST(TIniFileWrite, ReadOnlyFolderRewritesOnlyWritableFilesInPlace) {
         ASSERT_NE(::access(sub.c_str(), W_OK), 0) << "permission bits do not bind this user";
         const ino_t inode = StateOf(file).inode;
 
-        WithFileSizeLimit(100, [&] { ExpectWriteFails(file); });
+        WithFileSizeLimit(100, [&] { ExpectWriteFails(file, "ディスクの空きが足りません"); });
         EXPECT_EQ(ReadBytes(file), old);
 
         TIniUpdate update(file);
@@ -540,8 +540,8 @@ TEST(TIniFileWrite, ReadOnlyFolderRewritesOnlyWritableFilesInPlace) {
                                                                             {"TMainFm", "Top", 7}}));
         EXPECT_EQ(StateOf(file).inode, inode);
 
-        ExpectWriteFails(sub / "ro.ini");
-        ExpectWriteFails(sub / "new.ini");
+        ExpectWriteFails(sub / "ro.ini", "読み取り専用です");
+        ExpectWriteFails(sub / "new.ini", "フォルダに書き込む権限がありません");
         EXPECT_EQ(FolderEntries(sub), (std::vector<std::string>{"ro.ini", "v.ini"}));
     });
 }
@@ -551,7 +551,7 @@ TEST(TIniFileWrite, FullDiskLeavesTheOldFileWhole) {
     const auto file = dir / "v.ini";
     const std::string old = "; " + std::string(500, 'c') + "\n[TMainFm]\nLeft=5\n";
     WriteBytes(file, old);
-    WithFileSizeLimit(100, [&] { ExpectWriteFails(file); });
+    WithFileSizeLimit(100, [&] { ExpectWriteFails(file, "ディスクの空きが足りません"); });
     EXPECT_EQ(ReadBytes(file), old);
     EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"v.ini"});
 }
