@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "about/about_box.h"
+#include "app/help.h"
 #include "app/main_form.h"
 #include "app/planner_link.h"
 #include "cli/command_line.h"
@@ -40,6 +41,9 @@ int main(int argc, char** argv) {
 
     TPolyhedraFm planner;
     LinkPlanner(mainFm, imageMkFm, planner);
+    THelpFm help;
+    for (QWidget* w : std::initializer_list<QWidget*>{&mainFm, &imageMkFm, &planner, &aboutBox}) AddHelp(w);
+    for (QWidget* w : std::initializer_list<QWidget*>{&mainFm, &imageMkFm, &planner}) AddHelpKey(w, &help);
     mainFm.show();
     return app.exec();
 }
