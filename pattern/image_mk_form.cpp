@@ -29,7 +29,7 @@ TImageMkFm::TImageMkFm(std::filesystem::path settingsFile, QWidget* parent)
     SetDesignedBounds(186, 102, 601, 433);
     LayoutControls();
     ColorDialog1Execute = [this](TColor& color) {
-        const QColor chosen = QColorDialog::getColor(ToQColor(color), this);
+        const QColor chosen = QColorDialog::getColor(ToQColor(color), this, ColorDialogTitle());
         if (!chosen.isValid()) return false;
         color = FromQColor(chosen);
         return true;
@@ -227,9 +227,14 @@ void TImageMkFm::PaintBox2MouseDown(int x) {
     const int32_t k = StripKeyAt(x, PaintBox2->ClientWidth(), FColors.ColDiv());
     if (k < 0) return;
     TColor color = FColors.Keys()[static_cast<size_t>(k)];
+    editingKey_ = k;
     if (!ColorDialog1Execute || !ColorDialog1Execute(color)) return;
     FColors.SetKey(k, color);
     PaintBox2->Invalidate();
+}
+
+QString TImageMkFm::ColorDialogTitle() const {
+    return QStringLiteral("キー色 %1 / %2").arg(editingKey_ + 1).arg(FColors.ColDiv());
 }
 
 void TImageMkFm::SetTriangle(std::span<const TSglPoint> triangle) {

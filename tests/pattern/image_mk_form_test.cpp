@@ -248,20 +248,25 @@ TEST_F(ImageMkFormTest, StripClickChangesTheNearestKeyColour) {
     fm->resize(591, 433);  // the strip spans the whole width
     ASSERT_EQ(Ctl<TPaintBox>(fm, "PaintBox2")->ClientWidth(), 591);
     TColor offered = -1;
+    QString title;
     fm->ColorDialog1Execute = [&](TColor& c) {
         offered = c;
+        title = fm->ColorDialogTitle();
         c = RGB(255, 0, 0);
         return true;
     };
     fm->PaintBox2MouseDown(300);  // nearest to key 1, white
     EXPECT_EQ(offered, clWhite);
+    EXPECT_EQ(title, QStringLiteral("キー色 2 / 2"));  // the dialog says which key it edits
     EXPECT_EQ(fm->Colors().Keys()[1], RGB(255, 0, 0));
     EXPECT_EQ(fm->Colors().Palette()[128], RGB(255, 0, 0));
     fm->ColorDialog1Execute = [&](TColor& c) {
         c = RGB(0, 255, 0);
+        title = fm->ColorDialogTitle();
         return false;  // cancelled
     };
     fm->PaintBox2MouseDown(10);
+    EXPECT_EQ(title, QStringLiteral("キー色 1 / 2"));
     EXPECT_EQ(fm->Colors().Keys()[0], clBlack);
     // the strip shows the palette stretched over its width
     QCoreApplication::processEvents();
