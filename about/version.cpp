@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "platform/text.h"
+#include "base/text.h"
 
 namespace vorinth {
 

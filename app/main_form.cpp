@@ -16,12 +16,12 @@
 #include <QShortcut>
 #include <QWindow>
 
-#include "app/triangle.h"
 #include "export/render_page.h"
 #include "platform/application.h"
 #include "platform/printer.h"
 #include "settings/ini_file.h"
 #include "sheet/sheet.h"
+#include "sheet/triangle.h"
 
 namespace vorinth {
 

@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <functional>
 
+#include "base/types.h"
 #include "export/export_dialog.h"
 #include "pattern/pattern_link.h"
 #include "platform/controls.h"
 #include "platform/form.h"
-#include "platform/types.h"
 #include "sheet/layout.h"
 
 namespace vorinth {

@@ -6,13 +6,13 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "app/triangle.h"
 #include "export/export_sheet.h"
 #include "export/png_writer.h"
 #include "export/render_page.h"
 #include "kaleidoscope/face_image.h"
 #include "pattern/automaton.h"
 #include "pattern/color_ramp.h"
+#include "sheet/triangle.h"
 
 using namespace vorinth;
 

@@ -1,9 +1,9 @@
 #include <benchmark/benchmark.h>
 
-#include "app/triangle.h"
-#include "platform/canvas.h"
+#include "base/canvas.h"
 #include "sheet/layout.h"
 #include "sheet/scale.h"
+#include "sheet/triangle.h"
 #include "sheet/turned_image.h"
 
 using namespace vorinth;

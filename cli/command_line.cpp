@@ -14,18 +14,20 @@
 #include <QImage>
 
 #include "about/version.h"
-#include "app/triangle.h"
 #include "cli/cups_page.h"
 #include "cli/pattern_image.h"
 #include "export/atomic_file.h"
 #include "export/export_sheet.h"
+#include "export/kit_writer.h"
 #include "export/render_page.h"
 #include "export/sheet_geometry.h"
-#include "platform/controls.h"
-#include "polyhedra/solid_view.h"
+#include "polyhedra/kit.h"
 #include "polyhedra/solids.h"
+#include "render/image.h"
+#include "render/solid_renderer.h"
 #include "settings/ini_file.h"
 #include "settings/settings_location.h"
+#include "sheet/triangle.h"
 
 namespace vorinth {
 
@@ -188,11 +190,12 @@ std::string HelpText();
 int RunExport(const CliRequest& r, CliContext& ctx);
 int RunPlan(const CliRequest& r, CliContext& ctx);
 int RunRender3d(const CliRequest& r, CliContext& ctx);
+int RunKit(const CliRequest& r, CliContext& ctx);
 
 // The option groups: which commands each option row serves.
-constexpr std::string_view kSheetCommands = "--export --plan";
-constexpr std::string_view kTriangleCommands = "--export --plan --render-3d";
-constexpr std::string_view kPatternCommands = "--export --render-3d";
+constexpr std::string_view kSheetCommands = "--export --plan --kit";
+constexpr std::string_view kTriangleCommands = "--export --plan --render-3d --kit";
+constexpr std::string_view kPatternCommands = "--export --render-3d --kit";
 
 int RunHelp(const CliRequest&, CliContext& ctx) {
     ctx.Out << HelpText();
@@ -228,6 +231,9 @@ const std::vector<CliOption>& CliOptions() {
          RunPlan},
         {"--render-3d", "FILE.png", "draw the polyhedron named by --polyhedron into a PNG image and exit",
          [](CliRequest& r, std::string_view v) { Once(r.RenderFile, "--render-3d", std::string(v)); }, RunRender3d},
+        {"--kit", "FILE", "write the polyhedron named by --polyhedron as numbered nets to FILE (.pdf, .svg or .png; "
+                          "one .svg or .png per sheet) and exit",
+         [](CliRequest& r, std::string_view v) { Once(r.KitFile, "--kit", std::string(v)); }, RunKit},
         // Further commands join here, each with its Run; their own options go below with the others,
         // each saying which commands it serves.
 
@@ -267,7 +273,7 @@ const std::vector<CliOption>& CliOptions() {
          [](CliRequest& r, std::string_view v) {
              Once(r.Dpi, "--dpi", IntIn("--dpi", v, kMinPngDpi, kMaxPngDpi, " dpi"));
          },
-         nullptr, "--export"},
+         nullptr, "--export --kit"},
         {"--pattern", "N", "fill the faces with the generator's pattern after N generations, 1 to 100000",
          [](CliRequest& r, std::string_view v) {
              Once(r.Generations, "--pattern", IntIn("--pattern", v, 1, kGenerationsMax, " generations"));
@@ -281,9 +287,9 @@ const std::vector<CliOption>& CliOptions() {
         {"--settings", "FILE", "read the defaults from this settings file instead of the window's",
          [](CliRequest& r, std::string_view v) { Once(r.SettingsFile, "--settings", std::string(v)); }, nullptr,
          kTriangleCommands},
-        {"--polyhedron", "NAME", "the polyhedron --render-3d draws, one of the names --plan lists",
+        {"--polyhedron", "NAME", "the polyhedron --render-3d draws or --kit unfolds, one of the names --plan lists",
          [](CliRequest& r, std::string_view v) { Once(r.PolyhedronKey, "--polyhedron", std::string(v)); }, nullptr,
-         "--render-3d"},
+         "--render-3d --kit"},
         {"--size", "PX", "width and height of the --render-3d image in pixels, 64 to 4096 (default 800)",
          [](CliRequest& r, std::string_view v) {
              Once(r.ImageSize, "--size", IntIn("--size", v, kImageSizeMin, kImageSizeMax, " pixels"));
@@ -303,7 +309,8 @@ const CliOption* FindOption(std::string_view name) {
 
 std::string HelpText() {
     std::string text =
-        "Usage: vorinth [--export FILE | --plan | --render-3d FILE.png --polyhedron NAME] [options]\n"
+        "Usage: vorinth [--export FILE | --plan | --render-3d FILE.png --polyhedron NAME |\n"
+        "                --kit FILE --polyhedron NAME] [options]\n"
         "       vorinth --help | --version\n"
         "Without arguments the window opens. The commands work without a window or a display.\n\n";
     for (const CliOption& o : CliOptions()) {
@@ -320,7 +327,8 @@ std::string HelpText() {
         }
     text += "\nExamples: vorinth --export sheet.svg --sides 48,48,48 --flap 5 --paper A4\n"
             "          vorinth --plan --sides 48,48,48\n"
-            "          vorinth --render-3d icosahedron.png --polyhedron icosahedron --sides 48,48,48 --pattern 200\n";
+            "          vorinth --render-3d icosahedron.png --polyhedron icosahedron --sides 48,48,48 --pattern 200\n"
+            "          vorinth --kit icosahedron.pdf --polyhedron icosahedron --sides 48,48,48 --paper A4\n";
     return text;
 }
 
@@ -432,14 +440,8 @@ int RunPlan(const CliRequest& r, CliContext& ctx) {
     return kExitOk;
 }
 
-int RunRender3d(const CliRequest& r, CliContext& ctx) {
-    const std::filesystem::path file = *r.RenderFile;
-    if (ExportFormatOf(file) != ExportFormat::Png) Usage(Quote("--render-3d", *r.RenderFile) + ": the file must end in .png");
-    if (r.Seed && !r.Generations) Usage("--seed: only with --pattern N");
-
-    const TIniFile ini(SettingsFileFor(r, ctx));
-    const SheetSettings st = ChooseSettings(r, ini);
-    const std::vector<Polyhedron> plan = PlanPolyhedra(st.SideA, st.SideB, st.SideC);
+// The solid --polyhedron names among those the triangle builds; a usage error listing them otherwise.
+const Polyhedron* ChosenSolid(const CliRequest& r, const SheetSettings& st, const std::vector<Polyhedron>& plan) {
     const Polyhedron* solid = r.PolyhedronKey ? FindSolid(plan, *r.PolyhedronKey) : nullptr;
     if (!solid) {
         const std::string sides = SidesText(st.SideA, st.SideB, st.SideC);
@@ -455,6 +457,18 @@ int RunRender3d(const CliRequest& r, CliContext& ctx) {
         }
         Usage(what);
     }
+    return solid;
+}
+
+int RunRender3d(const CliRequest& r, CliContext& ctx) {
+    const std::filesystem::path file = *r.RenderFile;
+    if (ExportFormatOf(file) != ExportFormat::Png) Usage(Quote("--render-3d", *r.RenderFile) + ": the file must end in .png");
+    if (r.Seed && !r.Generations) Usage("--seed: only with --pattern N");
+
+    const TIniFile ini(SettingsFileFor(r, ctx));
+    const SheetSettings st = ChooseSettings(r, ini);
+    const std::vector<Polyhedron> plan = PlanPolyhedra(st.SideA, st.SideB, st.SideC);
+    const Polyhedron* solid = ChosenSolid(r, st, plan);
 
     std::optional<FaceTexture> texture;
     if (r.Generations) {
@@ -486,6 +500,65 @@ int RunRender3d(const CliRequest& r, CliContext& ctx) {
     return kExitOk;
 }
 
+
+int RunKit(const CliRequest& r, CliContext& ctx) {
+    const std::filesystem::path file = *r.KitFile;
+    const auto format = KitFormatOf(file);
+    if (!format) Usage(Quote("--kit", *r.KitFile) + ": the file must end in .pdf, .svg or .png");
+    if (r.Dpi && *format != KitFormat::Png) Usage("--dpi: only for a .png file");
+    if (r.Seed && !r.Generations) Usage("--seed: only with --pattern N");
+
+    const TIniFile ini(SettingsFileFor(r, ctx));
+    const SheetSettings st = ChooseSettings(r, ini);
+    const ExportPage page = ChoosePage(r, ctx);
+    const std::vector<Polyhedron> plan = PlanPolyhedra(st.SideA, st.SideB, st.SideC);
+    const Polyhedron* solid = ChosenSolid(r, st, plan);
+    const KitArea area{page.Paper.WidthMm, page.Paper.HeightMm, page.Margins.Left, page.Margins.Top,
+                       page.Margins.Right, page.Margins.Bottom};
+    if (!FaceFitsArea(st, area)) {
+        const std::string paper = DescribePaper(page.Paper) + (page.Landscape() ? " landscape" : " portrait");
+        // The argument to blame: the margins when the bare paper would hold the face, else the paper
+        // when one was asked for, else the triangle.
+        const bool paperHolds = FaceFitsArea(st, KitArea{page.Paper.WidthMm, page.Paper.HeightMm, 0, 0, 0, 0});
+        const std::string what = r.Margin && paperHolds ? "--margin " + Mm(*r.Margin)
+                                 : r.Paper              ? Quote("--paper", *r.PaperName)
+                                                        : Quote("--sides", SidesText(st.SideA, st.SideB, st.SideC));
+        Usage(what + ": one face with its " + std::to_string(st.FlapWidth) + " mm flaps does not fit the printable area of " +
+              paper + " (" + Mm(std::floor(area.Width() * 10) / 10) + " x " + Mm(std::floor(area.Height() * 10) / 10) +
+              " mm)");
+    }
+    const Kit kit = BuildKit(*solid, st, area);
+
+    // The face image at the resolution the sheets are printed at.
+    const int32_t dpi = *format == KitFormat::Png ? r.Dpi.value_or(kDefaultPngDpi) : kDefaultPngDpi;
+    TBitmap faceImage;
+    KitImage image;
+    if (r.Generations) {
+        const TTriangle triangle = ComputeTriangle(st.SideA, st.SideB, st.SideC);
+        const float width = std::max({triangle[0].x, triangle[1].x, triangle[2].x}) -
+                            std::min({triangle[0].x, triangle[1].x, triangle[2].x});
+        const int32_t w = std::max(kSheetFaceImageWidth, static_cast<int32_t>(std::ceil(width * dpi / 25.4)));
+        GrowFaceImage(LoadGeneratorSettings(ini), triangle, *r.Generations, r.Seed.value_or(0), w, faceImage);
+        image = KitImage{&faceImage, FaceImageCorners(triangle, w)};
+    }
+    try {
+        const auto files = WriteKitFiles(kit, file, *format, dpi, r.Generations ? &image : nullptr);
+        const std::string paper = DescribePaper(page.Paper) + (page.Landscape() ? " landscape" : " portrait");
+        for (size_t i = 0; i < files.size(); ++i) {
+            ctx.Out << "wrote " << files[i].string() << ": " << solid->Key << ", ";
+            if (files.size() == kit.Sheets.size() && files.size() > 1)
+                ctx.Out << "sheet " << i + 1 << " of " << kit.Sheets.size();
+            else
+                ctx.Out << kit.Sheets.size() << (kit.Sheets.size() == 1 ? " sheet" : " sheets");
+            ctx.Out << ", " << kit.Pieces << (kit.Pieces == 1 ? " piece" : " pieces") << ", " << kit.Seams
+                    << " seams, " << paper << "\n";
+        }
+        return kExitOk;
+    } catch (const ExportWriteError& e) {
+        ctx.Err << "vorinth: " << e.what() << "\n";
+        return kExitFailed;
+    }
+}
 }  // namespace
 
 std::optional<ToolkitOptionKind> ToolkitOption(std::string_view arg) {
@@ -551,7 +624,7 @@ CliRequest ParseCommandLine(std::span<const std::string_view> args) {
         given.push_back(option);
     }
     if (!r.Command)
-        Usage("a command is missing: --export FILE, --plan or --render-3d FILE.png; options need one (see --help)");
+        Usage("a command is missing: --export FILE, --plan, --render-3d FILE.png or --kit FILE; options need one (see --help)");
     // --help and --version answer whatever else is given.
     if (*r.Command != "--help" && *r.Command != "--version")
         for (const CliOption* o : given) {

@@ -1,5 +1,5 @@
 #pragma once
-// The command line: `vorinth --export FILE [options]`, `--plan`, `--render-3d FILE.png`, `--help`, `--version`. It runs the same model
+// The command line: `vorinth --export FILE [options]`, `--plan`, `--render-3d FILE.png`, `--kit FILE`, `--help`, `--version`. It runs the same model
 // code as the windows and never opens a display: no application object is made on this path.
 #include <array>
 #include <cstdint>
@@ -33,6 +33,7 @@ struct CliRequest {
     std::optional<uint32_t> Seed;
     std::optional<std::string> SettingsFile;
     std::optional<std::string> RenderFile;
+    std::optional<std::string> KitFile;
     std::optional<std::string> PolyhedronKey;
     std::optional<int32_t> ImageSize;
 };

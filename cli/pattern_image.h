@@ -2,9 +2,9 @@
 // The generator's pattern without its window: its stored settings, a seeded run, the face image.
 #include <cstdint>
 
+#include "base/canvas.h"
+#include "base/types.h"
 #include "pattern/generator_colors.h"
-#include "platform/canvas.h"
-#include "platform/types.h"
 #include "settings/ini_file.h"
 
 namespace vorinth {

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <functional>
 
+#include "base/canvas.h"
 #include "export/export_sheet.h"
-#include "platform/canvas.h"
 #include "sheet/layout.h"
 
 class QWidget;

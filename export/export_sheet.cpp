@@ -4,12 +4,12 @@
 #include <cctype>
 #include <stdexcept>
 
-#include "app/triangle.h"
 #include "export/atomic_file.h"
 #include "export/png_writer.h"
 #include "export/render_page.h"
 #include "export/sheet_geometry.h"
 #include "export/svg_writer.h"
+#include "sheet/triangle.h"
 
 namespace vorinth {
 

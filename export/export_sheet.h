@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "base/canvas.h"
 #include "export/page.h"
-#include "platform/canvas.h"
 #include "sheet/layout.h"
 
 namespace vorinth {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/numeric.h"
+#include "base/numeric.h"
 #include "sheet/scale.h"
 
 namespace vorinth {

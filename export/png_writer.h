@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/canvas.h"
+#include "base/canvas.h"
 
 namespace vorinth {
 

@@ -2,9 +2,9 @@
 // The page raster exactly as "Print" draws it, for any surface: the printer, a PNG, a benchmark.
 #include <cstdint>
 
+#include "base/canvas.h"
+#include "base/types.h"
 #include "export/page.h"
-#include "platform/canvas.h"
-#include "platform/types.h"
 #include "sheet/layout.h"
 #include "sheet/scale.h"
 

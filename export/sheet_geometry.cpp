@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/canvas.h"
-#include "platform/numeric.h"
+#include "base/canvas.h"
+#include "base/numeric.h"
 #include "sheet/flap.h"
 
 namespace vorinth {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/types.h"
 #include "export/page.h"
-#include "platform/types.h"
 #include "sheet/layout.h"
 
 namespace vorinth {

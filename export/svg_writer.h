@@ -3,8 +3,8 @@
 // what prints, what a cutting machine cuts and where the paper folds.
 #include <string>
 
+#include "base/canvas.h"
 #include "export/sheet_geometry.h"
-#include "platform/canvas.h"
 
 namespace vorinth {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/numeric.h"
-#include "platform/types.h"
+#include "base/numeric.h"
+#include "base/types.h"
 
 namespace vorinth {
 

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/canvas.h"
+#include "base/types.h"
 #include "kaleidoscope/common.h"
-#include "platform/canvas.h"
-#include "platform/types.h"
 
 namespace vorinth {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/numeric.h"
+#include "base/numeric.h"
 
 namespace vorinth {
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "platform/numeric.h"
+#include "base/numeric.h"
 
 namespace vorinth {
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/types.h"
+#include "base/types.h"
 
 namespace vorinth {
 

@@ -7,8 +7,8 @@
 #include <span>
 #include <vector>
 
-#include "platform/canvas.h"
-#include "platform/types.h"
+#include "base/canvas.h"
+#include "base/types.h"
 
 namespace vorinth {
 

@@ -2,8 +2,8 @@
 // What the main window may ask of the pattern generator window, and nothing more.
 #include <span>
 
-#include "platform/canvas.h"
-#include "platform/types.h"
+#include "base/canvas.h"
+#include "base/types.h"
 
 namespace vorinth {
 

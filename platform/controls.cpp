@@ -119,17 +119,10 @@ void TSplitter::mouseMoveEvent(QMouseEvent* e) {
     });
 }
 
-QImage ImageOf(const PixelBuffer& pixels) {
-    return QImage(pixels.Data(), pixels.Width(), pixels.Height(), pixels.Stride(), QImage::Format_BGR888);
-}
-
 QFont UiFont(int pixelSize) {
     QFont f(QStringLiteral("ＭＳ ゴシック"));
     f.setPixelSize(pixelSize);
     return f;
 }
-
-QColor ToQColor(TColor c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
-TColor FromQColor(const QColor& c) { return RGB(c.red(), c.green(), c.blue()); }
 
 }  // namespace vorinth

@@ -9,7 +9,8 @@
 #include <functional>
 #include <stdexcept>
 
-#include "platform/canvas.h"
+#include "base/canvas.h"
+#include "render/image.h"
 
 namespace vorinth {
 
@@ -92,8 +93,6 @@ private:
     int pressSize_ = 0;
 };
 
-QImage ImageOf(const PixelBuffer& pixels);  // shares the pixels, no copy
-
 class ComponentNotFound : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -113,9 +112,5 @@ T* Ctl(const P& window, const char* name) {
 
 // The windows' Japanese fixed-pitch font at a character height in pixels.
 QFont UiFont(int pixelSize);
-
-// Windows colour layout <-> Qt.
-QColor ToQColor(TColor c);
-TColor FromQColor(const QColor& c);
 
 }  // namespace vorinth

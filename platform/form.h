@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/bounds.h"
+#include "base/bounds.h"
 #include "platform/controls.h"
 #include "settings/ini_file.h"
 

@@ -15,8 +15,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/numeric.h"
 #include "platform/controls.h"
-#include "platform/numeric.h"
 
 namespace vorinth {
 

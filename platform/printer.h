@@ -8,7 +8,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "platform/canvas.h"
+#include "base/canvas.h"
 
 class QWidget;
 

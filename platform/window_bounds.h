@@ -3,7 +3,7 @@
 // load and save them through here, so that a store, start, close, store round is the identity.
 #include <QSize>
 
-#include "platform/bounds.h"
+#include "base/bounds.h"
 
 class QWidget;
 

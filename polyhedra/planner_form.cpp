@@ -7,9 +7,9 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
-#include "app/triangle.h"
 #include "platform/application.h"
 #include "platform/controls.h"
+#include "sheet/triangle.h"
 
 namespace vorinth {
 namespace {

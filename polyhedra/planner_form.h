@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/canvas.h"
-#include "polyhedra/solid_view.h"
+#include "base/canvas.h"
+#include "polyhedra/polyhedron_view.h"
 #include "polyhedra/solids.h"
 
 class QLabel;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/numeric.h"
-#include "platform/types.h"
+#include "base/numeric.h"
+#include "base/types.h"
 
 namespace vorinth {
 
@@ -37,6 +37,10 @@ struct Polyhedron {
     // vertex Pi sits, so P0 -> P1 -> P2 runs clockwise seen from outside, as on the printed page.
     std::vector<Vec3> Points;
     std::vector<std::array<int32_t, 3>> Corners;
+    // Empty when no face is mirrored; else parallel to Corners, true where the face is the
+    // triangle's mirror image: its P0 -> P1 -> P2 then runs counter-clockwise seen from outside.
+    std::vector<bool> Mirrored;
+    bool Flat = false;
 };
 
 // Every solid this triangle builds, fewest faces first. Throws std::invalid_argument for sides

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/text.h"
+#include "base/text.h"
 
 namespace vorinth {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/numeric.h"
+#include "base/numeric.h"
 #include "sheet/flap.h"
 
 namespace vorinth {

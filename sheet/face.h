@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/canvas.h"
-#include "platform/types.h"
+#include "base/canvas.h"
+#include "base/types.h"
 #include "sheet/scale.h"
 
 namespace vorinth {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/numeric.h"
+#include "base/numeric.h"
 
 namespace vorinth {
 

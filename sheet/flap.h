@@ -2,7 +2,7 @@
 // The two outer corners of a glue flap standing on one edge of a face.
 #include <cstdint>
 
-#include "platform/types.h"
+#include "base/types.h"
 
 namespace vorinth {
 

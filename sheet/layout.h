@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/canvas.h"
-#include "platform/numeric.h"
-#include "platform/types.h"
+#include "base/canvas.h"
+#include "base/numeric.h"
+#include "base/types.h"
 #include "sheet/scale.h"
 
 namespace vorinth {

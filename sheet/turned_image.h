@@ -1,6 +1,6 @@
 #pragma once
 // The face image turned by half a turn, for the faces the layout turns.
-#include "platform/canvas.h"
+#include "base/canvas.h"
 
 namespace vorinth {
 

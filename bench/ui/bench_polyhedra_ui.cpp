@@ -8,10 +8,10 @@
 #include <cstring>
 #include <vector>
 
-#include "app/triangle.h"
 #include "pattern/automaton.h"
 #include "pattern/color_ramp.h"
-#include "polyhedra/solid_view.h"
+#include "render/solid_renderer.h"
+#include "sheet/triangle.h"
 
 using namespace vorinth;
 

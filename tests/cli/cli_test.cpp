@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <cstdio>
 #include <cstring>
@@ -20,8 +21,8 @@
 
 #include "../export/png_read.h"
 #include "../settings/temp_dir.h"
-#include "app/triangle.h"
 #include "export/sheet_geometry.h"
+#include "sheet/triangle.h"
 
 extern char** environ;
 
@@ -182,6 +183,19 @@ const BadCase kBadCases[] = {
     {"picture seed alone",
      {"--render-3d", "s.png", "--sides", "48,48,48", "--polyhedron", "icosahedron", "--seed", "3"},
      {"--seed", "--pattern"}},
+    {"kit format", {"--kit", "k.dxf", "--polyhedron", "icosahedron"}, {"--kit k.dxf", ".pdf, .svg or .png"}},
+    {"kit solid the triangle does not build",
+     {"--kit", "k.pdf", "--sides", "48,48,48", "--polyhedron", "cube"},
+     {"--polyhedron cube", "48,48,48", "icosahedron"}},
+    {"kit without a solid", {"--kit", "k.pdf", "--sides", "48,48,48"}, {"--polyhedron NAME", "tetrahedron"}},
+    {"kit face larger than the paper",
+     {"--kit", "k.svg", "--sides", "200,200,200", "--flap", "15", "--polyhedron", "tetrahedron", "--paper", "A5"},
+     {"--paper A5", "does not fit the printable area", "A5 portrait"}},
+    {"kit face larger than the margins leave",
+     {"--kit", "k.svg", "--sides", "150,150,150", "--polyhedron", "tetrahedron", "--paper", "A4", "--margin", "40"},
+     {"--margin 40", "does not fit the printable area"}},
+    {"kit dpi for a PDF", {"--kit", "k.pdf", "--polyhedron", "icosahedron", "--dpi", "300"}, {"--dpi", ".png"}},
+    {"kit size", {"--kit", "k.pdf", "--polyhedron", "icosahedron", "--size", "300"}, {"--size", "--kit"}},
 };
 
 void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
@@ -592,4 +606,55 @@ TEST(Render3d, WritesTheShadedSolidAndItsPattern) {
     EXPECT_EQ(png.Width, 800u);  // the default size
     EXPECT_EQ(png.Height, 800u);
     EXPECT_GT(CountSolidPixels(png).Coloured, 800 * 800 / 20);
+}
+
+TEST(Kit, OneSvgASheetNumberedAndNamedOnStandardOutput) {
+    TempDir dir;
+    const Ran r = RunVorinth({"--kit", "ico.svg", "--polyhedron", "icosahedron", "--sides", "48,48,48", "--paper",
+                              "120x120", "--margin", "5"},
+                             dir.path());
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    EXPECT_TRUE(r.Err.empty()) << r.Err;
+    const size_t sheets = Lines(r.Out);
+    ASSERT_GE(sheets, 2u) << r.Out;
+    EXPECT_EQ(Entries(dir.path()), sheets);
+    for (size_t i = 1; i <= sheets; ++i) {
+        const std::string name = "ico-" + std::to_string(i) + ".svg";
+        EXPECT_TRUE(fs::exists(dir / name)) << name;
+        EXPECT_NE(r.Out.find("wrote " + name + ": icosahedron, sheet " + std::to_string(i) + " of " +
+                             std::to_string(sheets)),
+                  std::string::npos)
+            << r.Out;
+        const std::string svg = ReadBytes(dir / name);
+        EXPECT_NE(svg.find(">" + std::to_string(i) + " / " + std::to_string(sheets) + "</text>"), std::string::npos);
+    }
+}
+
+TEST(Kit, OneSheetIsTheFileItselfAndAPdfHoldsEverySheet) {
+    TempDir dir;
+    Ran r = RunVorinth({"--kit", "tet.png", "--polyhedron", "tetrahedron", "--sides", "48,48,48", "--paper", "A4",
+                        "--dpi", "100", "--pattern", "20", "--seed", "3"},
+                       dir.path());
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    EXPECT_EQ(r.Out, "wrote tet.png: tetrahedron, 1 sheet, 1 piece, 3 seams, A4 portrait\n");
+    EXPECT_EQ(Entries(dir.path()), 1u);
+    const auto png = ReadPng(dir / "tet.png");
+    EXPECT_EQ(png.Width, static_cast<uint32_t>(std::lround(210 / 25.4 * 100)));
+    EXPECT_TRUE(png.HasPhys);
+
+    r = RunVorinth({"--kit", "ico.pdf", "--polyhedron", "icosahedron", "--sides", "48,48,48", "--paper", "A6"},
+                   dir.path());
+    // A6 is not among the named papers: the error names it.
+    EXPECT_EQ(r.Code, 2);
+    r = RunVorinth({"--kit", "ico.pdf", "--polyhedron", "icosahedron", "--sides", "48,48,48", "--paper", "105x148"},
+                   dir.path());
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    EXPECT_EQ(Lines(r.Out), 1u) << r.Out;
+    EXPECT_TRUE(r.Out.starts_with("wrote ico.pdf: icosahedron, ")) << r.Out;
+    const std::string pdf = ReadBytes(dir / "ico.pdf");
+    EXPECT_TRUE(pdf.starts_with("%PDF-"));
+    const size_t at = r.Out.find(" sheets");
+    ASSERT_NE(at, std::string::npos) << r.Out;
+    const std::string count = r.Out.substr(r.Out.rfind(' ', at - 1) + 1, at - r.Out.rfind(' ', at - 1) - 1);
+    EXPECT_NE(pdf.find("/Count " + count + " "), std::string::npos);
 }

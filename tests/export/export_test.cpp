@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "../settings/temp_dir.h"
-#include "app/triangle.h"
 #include "export/atomic_file.h"
 #include "export/export_sheet.h"
 #include "export/page.h"
@@ -19,6 +18,7 @@
 #include "png_read.h"
 #include "sheet/face.h"
 #include "sheet/flap.h"
+#include "sheet/triangle.h"
 
 using namespace vorinth;
 using vorinth::testing::ReadPng;

@@ -11,7 +11,6 @@
 
 #include "../settings/temp_dir.h"
 #include "app/main_form.h"
-#include "app/triangle.h"
 #include "cli/pattern_image.h"
 #include "export/export_dialog.h"
 #include "export/render_page.h"
@@ -19,6 +18,7 @@
 #include "platform/printer.h"
 #include "png_read.h"
 #include "settings/ini_file.h"
+#include "sheet/triangle.h"
 
 using namespace vorinth;
 using vorinth::testing::ReadBytes;

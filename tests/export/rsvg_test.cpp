@@ -7,10 +7,10 @@
 #include <string>
 
 #include "../settings/temp_dir.h"
-#include "app/triangle.h"
 #include "export/export_sheet.h"
 #include "export/sheet_geometry.h"
 #include "png_read.h"
+#include "sheet/triangle.h"
 
 using namespace vorinth;
 using vorinth::testing::DecodedPng;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/numeric.h"
 #include "pattern/color_ramp.h"
-#include "platform/numeric.h"
 
 using namespace vorinth;
 

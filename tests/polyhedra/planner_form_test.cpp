@@ -9,9 +9,9 @@
 #include <QTreeWidget>
 #include <QWheelEvent>
 
+#include "base/numeric.h"
 #include "platform/application.h"
 #include "platform/controls.h"
-#include "platform/numeric.h"
 
 namespace vorinth {
 namespace {

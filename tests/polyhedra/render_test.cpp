@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "polyhedra/solid_view.h"
 #include "polyhedra/solids.h"
+#include "render/solid_renderer.h"
 
 using namespace vorinth;
 

@@ -4,8 +4,8 @@
 #include <climits>
 #include <cmath>
 
-#include "platform/canvas.h"
-#include "platform/numeric.h"
+#include "base/canvas.h"
+#include "base/numeric.h"
 #include "sheet/face.h"
 #include "sheet/flap.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <random>
 
-#include "platform/numeric.h"
+#include "base/numeric.h"
 #include "sheet/flap.h"
 
 using namespace vorinth;

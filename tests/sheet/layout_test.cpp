@@ -6,12 +6,12 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/triangle.h"
-#include "platform/canvas.h"
-#include "platform/numeric.h"
+#include "base/canvas.h"
+#include "base/numeric.h"
 #include "sheet/face.h"
 #include "sheet/flap.h"
 #include "sheet/layout.h"
+#include "sheet/triangle.h"
 #include "sheet/turned_image.h"
 
 using namespace vorinth;

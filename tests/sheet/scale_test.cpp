@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/numeric.h"
+#include "base/numeric.h"
 #include "sheet/scale.h"
 
 using namespace vorinth;

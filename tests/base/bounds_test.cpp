@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "platform/bounds.h"
+#include "base/bounds.h"
 
 using namespace vorinth;
 

@@ -2,19 +2,20 @@
 // A solid drawn with QPainter alone: orthographic, back faces culled, each face flat-shaded and,
 // when there is a face image, textured with it as the face lies on paper. No OpenGL, so it draws
 // the same on any desktop, under Xvfb and into a QImage with no display at all.
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPointF>
-#include <QTimer>
-#include <QWidget>
+#include <QRectF>
+#include <QSize>
+#include <QString>
 #include <array>
-#include <functional>
-#include <optional>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "kaleidoscope/face_image.h"
 #include "polyhedra/solids.h"
+
+class QPainter;
 
 namespace vorinth {
 
@@ -75,50 +76,5 @@ QImage RenderSolidImage(const Polyhedron& solid, QSize size, const FaceTexture* 
 // file. Returns an empty string, or one line saying what went wrong.
 std::string WriteSolidPng(const QString& file, int32_t a, int32_t b, int32_t c, const std::string& key,
                           const FaceTexture* texture = nullptr, QSize size = QSize(800, 800));
-
-// The view in the planner: drag to turn, wheel to zoom. Redraws are coalesced to about 30 a
-// second, however often the solid, the image or the pose change.
-class PolyhedronView : public QWidget {
-    Q_OBJECT
-
-public:
-    explicit PolyhedronView(QWidget* parent = nullptr);
-
-    void SetSolid(const Polyhedron* solid);  // nullptr: nothing to show
-    void SetTexture(const QImage& image, const std::array<QPointF, 3>& corners);
-    // Pulled only when the view is about to draw, so a pattern that grows fast costs one image per frame.
-    void SetTextureSource(std::function<FaceTexture()> source);
-    void TextureChanged();
-
-    const SolidPose& Pose() const { return pose_; }
-    int PaintCount() const { return paints_; }
-    int LastFaceCount() const { return lastFaces_; }
-    void ScheduleRedraw();
-
-    static constexpr int kFrameMs = 33;
-    // Redraws that follow the pattern take at most one part in this many of the time.
-    static constexpr double kPatternShare = 40;
-
-protected:
-    void paintEvent(QPaintEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
-    void wheelEvent(QWheelEvent* e) override;
-
-private:
-    SolidRenderer renderer_;
-    SolidPose pose_ = SolidPose::Initial();
-    std::function<FaceTexture()> source_;
-    bool textureStale_ = false;
-    bool updatePending_ = false;  // an update() whose paint has not come yet
-    void ScheduleRedraw(qint64 gap);
-    QTimer frame_;
-    qint64 gap_ = kFrameMs;      // the gap the pending frame keeps to the last paint
-    double lastPaintMs_ = 0;     // how long the last paint took
-    QElapsedTimer sinceLastPaint_;
-    QPointF dragFrom_;
-    int paints_ = 0;
-    int lastFaces_ = 0;
-};
 
 }  // namespace vorinth

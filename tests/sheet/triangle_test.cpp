@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/triangle.h"
+#include "sheet/triangle.h"
 
 using namespace vorinth;
 

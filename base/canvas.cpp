@@ -1,4 +1,4 @@
-#include "platform/canvas.h"
+#include "base/canvas.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "platform/bounds.h"
+#include "base/bounds.h"
 
 #include <algorithm>
 #include <cstdint>

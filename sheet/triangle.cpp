@@ -1,8 +1,8 @@
-#include "app/triangle.h"
+#include "sheet/triangle.h"
 
 #include <cmath>
 
-#include "platform/numeric.h"
+#include "base/numeric.h"
 
 namespace vorinth {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/canvas.h"
+#include "base/canvas.h"
 
 using namespace vorinth;
 

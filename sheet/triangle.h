@@ -2,7 +2,7 @@
 // The face triangle from its three whole side lengths.
 #include <cstdint>
 
-#include "platform/types.h"
+#include "base/types.h"
 
 namespace vorinth {
 

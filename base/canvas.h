@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/types.h"
+#include "base/types.h"
 
 namespace vorinth {
 

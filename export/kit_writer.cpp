@@ -1,0 +1,594 @@
+#include "export/kit_writer.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <deque>
+#include <map>
+#include <stdexcept>
+#include <string_view>
+
+#include "export/atomic_file.h"
+#include "export/png_writer.h"
+
+namespace vorinth {
+
+namespace {
+
+// ---- Numbers and small geometry ----
+
+// Fixed decimals, whatever the process's locale says: a ten-thousandth of a millimetre.
+std::string Num(Extended v) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(v), std::chars_format::fixed, 4);
+    std::string s(buf, r.ptr);
+    while (!s.empty() && s.back() == '0') s.pop_back();
+    if (!s.empty() && s.back() == '.') s.pop_back();
+    if (s == "-0" || s.empty()) s = "0";
+    return s;
+}
+
+std::string Pt(KitPoint p) { return Num(p.x) + "," + Num(p.y); }
+
+// x' = a x + c y + e, y' = b x + d y + f (SVG's matrix order).
+struct Affine {
+    Extended a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+    KitPoint operator()(KitPoint p) const { return {a * p.x + c * p.y + e, b * p.x + d * p.y + f}; }
+};
+
+Affine Then(const Affine& first, const Affine& second) {
+    return {second.a * first.a + second.c * first.b, second.b * first.a + second.d * first.b,
+            second.a * first.c + second.c * first.d, second.b * first.c + second.d * first.d,
+            second.a * first.e + second.c * first.f + second.e, second.b * first.e + second.d * first.f + second.f};
+}
+
+Affine Inverse(const Affine& m) {
+    const Extended det = m.a * m.d - m.b * m.c;
+    Affine r{Div(m.d, det), Div(-m.b, det), Div(-m.c, det), Div(m.a, det), 0, 0};
+    r.e = -(r.a * m.e + r.c * m.f);
+    r.f = -(r.b * m.e + r.d * m.f);
+    return r;
+}
+
+// The map taking the image's P0, P1, P2 (pixels) onto the face's corners (mm on the paper).
+Affine ImageToFace(const KitImage& img, const KitFace& face) {
+    const KitPoint k0{img.Corners[0].x, img.Corners[0].y}, k1{img.Corners[1].x, img.Corners[1].y},
+        k2{img.Corners[2].x, img.Corners[2].y};
+    const Affine fromUnit{k1.x - k0.x, k1.y - k0.y, k2.x - k0.x, k2.y - k0.y, k0.x, k0.y};
+    const KitPoint c0 = face.Corners[0], c1 = face.Corners[1], c2 = face.Corners[2];
+    const Affine toFace{c1.x - c0.x, c1.y - c0.y, c2.x - c0.x, c2.y - c0.y, c0.x, c0.y};
+    return Then(Inverse(fromUnit), toFace);
+}
+
+bool HasImage(const KitImage* image) {
+    return image && image->Image && image->Image->Width() > 0 && image->Image->Height() > 0;
+}
+
+std::string Base64(std::string_view data) {
+    static const char* const kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((data.size() + 2) / 3 * 4);
+    for (size_t i = 0; i < data.size(); i += 3) {
+        uint32_t n = static_cast<uint32_t>(static_cast<uint8_t>(data[i])) << 16;
+        if (i + 1 < data.size()) n |= static_cast<uint32_t>(static_cast<uint8_t>(data[i + 1])) << 8;
+        if (i + 2 < data.size()) n |= static_cast<uint8_t>(data[i + 2]);
+        out.push_back(kDigits[(n >> 18) & 63]);
+        out.push_back(kDigits[(n >> 12) & 63]);
+        out.push_back(i + 1 < data.size() ? kDigits[(n >> 6) & 63] : '=');
+        out.push_back(i + 2 < data.size() ? kDigits[n & 63] : '=');
+    }
+    return out;
+}
+
+// The text's baseline start and direction, for renderers that anchor text at its baseline.
+struct Baseline {
+    KitPoint Middle;  // the middle of the baseline
+    Extended Cos, Sin;
+};
+
+Baseline BaselineOf(const KitLabel& l) {
+    const Extended c = std::cos(l.Angle), s = std::sin(l.Angle);
+    // "Up" for the glyphs is (s, -c) on the y-down page.
+    return {{l.Centre.x - s * l.Height / 2, l.Centre.y + c * l.Height / 2}, c, s};
+}
+
+constexpr Extended kCapHeight = 0.72L;  // of the em, for the sans faces the SVG names
+constexpr Extended kOutlineMm = 0.1L, kFoldMm = 0.15L, kCutMm = 0.025L;
+constexpr Extended kDashOn = 1.5L, kDashOff = 1.0L;
+constexpr Extended kHaloMm = 0.6L;
+
+const char* LabelClass(KitLabelKind k) {
+    switch (k) {
+        case KitLabelKind::Seam: return "seam";
+        case KitLabelKind::Piece: return "piece";
+        case KitLabelKind::Sheet: return "sheet";
+    }
+    return "";
+}
+
+}  // namespace
+
+PixelBuffer BleedFaceImage(const PixelBuffer& image, const std::array<TSglPoint, 3>& k) {
+    const int32_t w = image.Width(), h = image.Height();
+    PixelBuffer out = image;
+    std::vector<int8_t> known(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+    std::deque<std::pair<int32_t, int32_t>> queue;
+    // A pixel belongs to the triangle when its centre lies at least a pixel inside every edge.
+    auto inside = [&](Extended x, Extended y) {
+        const Extended turn = (static_cast<Extended>(k[1].x) - k[0].x) * (static_cast<Extended>(k[2].y) - k[0].y) -
+                              (static_cast<Extended>(k[1].y) - k[0].y) * (static_cast<Extended>(k[2].x) - k[0].x);
+        for (int i = 0; i < 3; ++i) {
+            const TSglPoint p = k[static_cast<size_t>(i)], q = k[static_cast<size_t>((i + 1) % 3)];
+            const Extended ex = static_cast<Extended>(q.x) - p.x, ey = static_cast<Extended>(q.y) - p.y;
+            const Extended len = std::sqrt(ex * ex + ey * ey);
+            const Extended d = (ex * (y - p.y) - ey * (x - p.x)) / len * (turn > 0 ? 1 : -1);
+            if (d < 1) return false;
+        }
+        return true;
+    };
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            if (inside(x + 0.5L, y + 0.5L)) {
+                known[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = 1;
+                queue.emplace_back(x, y);
+            }
+    // Breadth-first from the inside: each outer pixel takes the colour of the neighbour that reached it.
+    while (!queue.empty()) {
+        const auto [x, y] = queue.front();
+        queue.pop_front();
+        const TColor c = out.Get(x, y);
+        for (const auto& [dx, dy] : {std::pair(1, 0), std::pair(-1, 0), std::pair(0, 1), std::pair(0, -1)}) {
+            const int32_t nx = x + dx, ny = y + dy;
+            if (!out.Contains(nx, ny)) continue;
+            int8_t& seen = known[static_cast<size_t>(ny) * static_cast<size_t>(w) + static_cast<size_t>(nx)];
+            if (seen) continue;
+            seen = 1;
+            out.Set(nx, ny, c);
+            queue.emplace_back(nx, ny);
+        }
+    }
+    return out;
+}
+
+// ---- SVG ----
+
+std::string WriteKitSvg(const Kit& kit, size_t n, const KitImage* image) {
+    const KitSheet& sheet = kit.Sheets.at(n);
+    const KitArea& area = kit.Area;
+    const SheetSettings& st = kit.Settings;
+    std::string svg;
+    svg.reserve(8192 + sheet.Faces.size() * 1024);
+    svg += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n";
+    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\"\n"
+           "     xmlns:inkscape=\"http://www.inkscape.org/namespaces/inkscape\" version=\"1.1\"\n";
+    svg += "     width=\"" + Num(area.PaperWidth) + "mm\" height=\"" + Num(area.PaperHeight) + "mm\" viewBox=\"0 0 " +
+           Num(area.PaperWidth) + " " + Num(area.PaperHeight) + "\">\n";
+    svg += "  <title>Vorinth kit " + std::to_string(st.SideA) + "-" + std::to_string(st.SideB) + "-" +
+           std::to_string(st.SideC) + " mm, sheet " + std::to_string(n + 1) + " of " +
+           std::to_string(kit.Sheets.size()) + "</title>\n";
+    const bool images = HasImage(image);
+    if (images) {
+        const PixelBuffer bled = BleedFaceImage(image->Image->Pixels(), image->Corners);
+        svg += "  <defs>\n    <image id=\"face-image\" x=\"0\" y=\"0\" width=\"" + std::to_string(bled.Width()) +
+               "\" height=\"" + std::to_string(bled.Height()) +
+               "\" preserveAspectRatio=\"none\" style=\"image-rendering:optimizeSpeed\" "
+               "xlink:href=\"data:image/png;base64," +
+               Base64(EncodePng(bled, 0)) + "\"/>\n";
+        for (size_t i = 0; i < sheet.Faces.size(); ++i) {
+            const KitFace& f = sheet.Faces[i];
+            svg += "    <clipPath id=\"face-clip-" + std::to_string(i + 1) + "\" clipPathUnits=\"userSpaceOnUse\"><path d=\"M " +
+                   Pt(f.Corners[0]) + " L " + Pt(f.Corners[1]) + " L " + Pt(f.Corners[2]) + " Z\"/></clipPath>\n";
+        }
+        svg += "  </defs>\n";
+    }
+    svg += "  <g id=\"print\" inkscape:groupmode=\"layer\" inkscape:label=\"Print\">\n";
+    if (images)
+        for (size_t i = 0; i < sheet.Faces.size(); ++i) {
+            const Affine m = ImageToFace(*image, sheet.Faces[i]);
+            svg += "    <g clip-path=\"url(#face-clip-" + std::to_string(i + 1) + ")\"><use xlink:href=\"#face-image\" "
+                   "transform=\"matrix(" + Num(m.a) + " " + Num(m.b) + " " + Num(m.c) + " " + Num(m.d) + " " +
+                   Num(m.e) + " " + Num(m.f) + ")\"/></g>\n";
+        }
+    // Where each face and flap lies, drawn by the outlines and folds below rather than stroked itself:
+    // a hinge stroked solid would hide its fold's dashes.
+    svg += "    <g fill=\"none\" stroke=\"none\">\n";
+    for (size_t i = 0; i < sheet.Faces.size(); ++i) {
+        const KitFace& f = sheet.Faces[i];
+        svg += std::string("      <path class=\"face") + (f.Mirrored ? " mirrored" : "") + "\" d=\"M " + Pt(f.Corners[0]) +
+               " L " + Pt(f.Corners[1]) + " L " + Pt(f.Corners[2]) + " Z\"/>\n";
+    }
+    for (const KitFlap& f : sheet.Flaps) {
+        std::string d;
+        for (size_t i = 0; i < f.Outline.size(); ++i) d += (i ? " L " : "M ") + Pt(f.Outline[i]);
+        svg += "      <path class=\"flap\" d=\"" + d + "\"/>\n";
+    }
+    svg += "    </g>\n";
+    svg += "    <g fill=\"none\" stroke=\"#000000\" stroke-width=\"" + Num(kOutlineMm) +
+           "\" stroke-linejoin=\"round\" stroke-linecap=\"round\">\n";
+    for (const KitPiece& p : sheet.Pieces) {
+        std::string d;
+        for (size_t i = 0; i < p.Outline.size(); ++i) d += (i ? " L " : "M ") + Pt(p.Outline[i]);
+        svg += "      <path class=\"outline\" d=\"" + d + " Z\"/>\n";
+    }
+    svg += "    </g>\n";
+    svg += "    <g fill=\"none\" stroke=\"#000000\" stroke-width=\"" + Num(kOutlineMm) + "\" stroke-dasharray=\"" +
+           Num(kDashOn) + "," + Num(kDashOff) + "\">\n";
+    for (const KitLine& l : sheet.Folds)
+        svg += "      <path class=\"mountain\" d=\"M " + Pt(l.From) + " L " + Pt(l.To) + "\"/>\n";
+    svg += "    </g>\n";
+    // White round the glyphs keeps the numbers legible on a dark pattern.
+    svg += "    <g fill=\"#000000\" stroke=\"#ffffff\" stroke-width=\"" + Num(kHaloMm) +
+           "\" stroke-linejoin=\"round\" paint-order=\"stroke\" "
+           "font-family=\"DejaVu Sans, Helvetica, Arial, sans-serif\" text-anchor=\"middle\">\n";
+    for (const KitLabel& l : sheet.Labels) {
+        const Baseline b = BaselineOf(l);
+        const Extended deg = l.Angle * 180 / Pi;
+        svg += std::string("      <text class=\"") + LabelClass(l.Kind) + "\" x=\"" + Num(b.Middle.x) + "\" y=\"" +
+               Num(b.Middle.y) + "\" font-size=\"" + Num(l.Height / kCapHeight) + "\"" +
+               (std::abs(deg) > 1e-9L ? " transform=\"rotate(" + Num(deg) + " " + Num(b.Middle.x) + " " + Num(b.Middle.y) + ")\""
+                                      : std::string()) +
+               ">" + l.Text + "</text>\n";
+    }
+    svg += "    </g>\n  </g>\n";
+    svg += "  <g id=\"cut\" inkscape:groupmode=\"layer\" inkscape:label=\"Cut\">\n";
+    for (const KitPiece& p : sheet.Pieces) {
+        std::string d;
+        for (size_t i = 0; i < p.Outline.size(); ++i) d += (i ? " L " : "M ") + Pt(p.Outline[i]);
+        svg += "    <path id=\"cut-" + p.Letter + "\" d=\"" + d + " Z\" fill=\"none\" stroke=\"#ff0000\" stroke-width=\"" +
+               Num(kCutMm) + "\"/>\n";
+    }
+    svg += "  </g>\n";
+    svg += "  <g id=\"fold\" inkscape:groupmode=\"layer\" inkscape:label=\"Fold\">\n";
+    for (const KitLine& l : sheet.Folds)
+        svg += "    <path class=\"mountain\" d=\"M " + Pt(l.From) + " L " + Pt(l.To) +
+               "\" fill=\"none\" stroke=\"#0000ff\" stroke-width=\"" + Num(kFoldMm) + "\" stroke-dasharray=\"" +
+               Num(kDashOn) + "," + Num(kDashOff) + "\"/>\n";
+    svg += "  </g>\n</svg>\n";
+    return svg;
+}
+
+// ---- PNG: the sheet rasterised here, so that it needs no toolkit ----
+
+namespace {
+
+// Strokes of the letters and digits the kit prints, in a box 0.6 wide and 1 high, y up.
+const std::vector<std::vector<std::pair<float, float>>>& Glyph(char ch) {
+    using S = std::vector<std::vector<std::pair<float, float>>>;
+    static const std::map<char, S> glyphs = {
+        {'0', {{{0.1f, 0}, {0, 0.1f}, {0, 0.9f}, {0.1f, 1}, {0.5f, 1}, {0.6f, 0.9f}, {0.6f, 0.1f}, {0.5f, 0}, {0.1f, 0}}}},
+        {'1', {{{0.15f, 0.8f}, {0.3f, 1}, {0.3f, 0}}, {{0.1f, 0}, {0.5f, 0}}}},
+        {'2', {{{0, 0.9f}, {0.1f, 1}, {0.5f, 1}, {0.6f, 0.9f}, {0.6f, 0.6f}, {0, 0}, {0.6f, 0}}}},
+        {'3', {{{0, 0.9f}, {0.1f, 1}, {0.5f, 1}, {0.6f, 0.9f}, {0.6f, 0.6f}, {0.5f, 0.5f}, {0.2f, 0.5f}},
+               {{0.5f, 0.5f}, {0.6f, 0.4f}, {0.6f, 0.1f}, {0.5f, 0}, {0.1f, 0}, {0, 0.1f}}}},
+        {'4', {{{0.45f, 0}, {0.45f, 1}, {0, 0.3f}, {0.6f, 0.3f}}}},
+        {'5', {{{0.6f, 1}, {0, 1}, {0, 0.55f}, {0.5f, 0.55f}, {0.6f, 0.45f}, {0.6f, 0.1f}, {0.5f, 0}, {0.1f, 0}, {0, 0.1f}}}},
+        {'6', {{{0.6f, 0.9f}, {0.5f, 1}, {0.1f, 1}, {0, 0.9f}, {0, 0.1f}, {0.1f, 0}, {0.5f, 0}, {0.6f, 0.1f},
+                {0.6f, 0.45f}, {0.5f, 0.55f}, {0, 0.55f}}}},
+        {'7', {{{0, 1}, {0.6f, 1}, {0.2f, 0}}}},
+        {'8', {{{0.1f, 0.5f}, {0, 0.6f}, {0, 0.9f}, {0.1f, 1}, {0.5f, 1}, {0.6f, 0.9f}, {0.6f, 0.6f}, {0.5f, 0.5f},
+                {0.1f, 0.5f}, {0, 0.4f}, {0, 0.1f}, {0.1f, 0}, {0.5f, 0}, {0.6f, 0.1f}, {0.6f, 0.4f}, {0.5f, 0.5f}}}},
+        {'9', {{{0, 0.1f}, {0.1f, 0}, {0.5f, 0}, {0.6f, 0.1f}, {0.6f, 0.9f}, {0.5f, 1}, {0.1f, 1}, {0, 0.9f},
+                {0, 0.55f}, {0.1f, 0.45f}, {0.6f, 0.45f}}}},
+        {'/', {{{0, 0}, {0.6f, 1}}}},
+        {'A', {{{0, 0}, {0.3f, 1}, {0.6f, 0}}, {{0.12f, 0.4f}, {0.48f, 0.4f}}}},
+        {'B', {{{0, 0}, {0, 1}, {0.45f, 1}, {0.55f, 0.9f}, {0.55f, 0.6f}, {0.45f, 0.5f}, {0, 0.5f}},
+               {{0.45f, 0.5f}, {0.6f, 0.4f}, {0.6f, 0.1f}, {0.5f, 0}, {0, 0}}}},
+        {'C', {{{0.6f, 0.1f}, {0.5f, 0}, {0.1f, 0}, {0, 0.1f}, {0, 0.9f}, {0.1f, 1}, {0.5f, 1}, {0.6f, 0.9f}}}},
+        {'D', {{{0, 0}, {0, 1}, {0.4f, 1}, {0.6f, 0.8f}, {0.6f, 0.2f}, {0.4f, 0}, {0, 0}}}},
+        {'E', {{{0.6f, 0}, {0, 0}, {0, 1}, {0.6f, 1}}, {{0, 0.5f}, {0.45f, 0.5f}}}},
+        {'F', {{{0, 0}, {0, 1}, {0.6f, 1}}, {{0, 0.5f}, {0.45f, 0.5f}}}},
+        {'G', {{{0.6f, 0.9f}, {0.5f, 1}, {0.1f, 1}, {0, 0.9f}, {0, 0.1f}, {0.1f, 0}, {0.5f, 0}, {0.6f, 0.1f},
+                {0.6f, 0.45f}, {0.35f, 0.45f}}}},
+        {'H', {{{0, 0}, {0, 1}}, {{0.6f, 0}, {0.6f, 1}}, {{0, 0.5f}, {0.6f, 0.5f}}}},
+        {'I', {{{0.3f, 0}, {0.3f, 1}}, {{0.1f, 0}, {0.5f, 0}}, {{0.1f, 1}, {0.5f, 1}}}},
+        {'J', {{{0.6f, 1}, {0.6f, 0.1f}, {0.5f, 0}, {0.1f, 0}, {0, 0.1f}, {0, 0.3f}}}},
+        {'K', {{{0, 0}, {0, 1}}, {{0.6f, 1}, {0, 0.4f}}, {{0.2f, 0.6f}, {0.6f, 0}}}},
+        {'L', {{{0, 1}, {0, 0}, {0.6f, 0}}}},
+        {'M', {{{0, 0}, {0, 1}, {0.3f, 0.5f}, {0.6f, 1}, {0.6f, 0}}}},
+        {'N', {{{0, 0}, {0, 1}, {0.6f, 0}, {0.6f, 1}}}},
+        {'O', {{{0.1f, 0}, {0, 0.1f}, {0, 0.9f}, {0.1f, 1}, {0.5f, 1}, {0.6f, 0.9f}, {0.6f, 0.1f}, {0.5f, 0}, {0.1f, 0}}}},
+        {'P', {{{0, 0}, {0, 1}, {0.5f, 1}, {0.6f, 0.9f}, {0.6f, 0.6f}, {0.5f, 0.5f}, {0, 0.5f}}}},
+        {'Q', {{{0.1f, 0}, {0, 0.1f}, {0, 0.9f}, {0.1f, 1}, {0.5f, 1}, {0.6f, 0.9f}, {0.6f, 0.1f}, {0.5f, 0}, {0.1f, 0}},
+               {{0.35f, 0.25f}, {0.65f, -0.05f}}}},
+        {'R', {{{0, 0}, {0, 1}, {0.5f, 1}, {0.6f, 0.9f}, {0.6f, 0.6f}, {0.5f, 0.5f}, {0, 0.5f}}, {{0.3f, 0.5f}, {0.6f, 0}}}},
+        {'S', {{{0.6f, 0.9f}, {0.5f, 1}, {0.1f, 1}, {0, 0.9f}, {0, 0.6f}, {0.1f, 0.5f}, {0.5f, 0.5f}, {0.6f, 0.4f},
+                {0.6f, 0.1f}, {0.5f, 0}, {0.1f, 0}, {0, 0.1f}}}},
+        {'T', {{{0, 1}, {0.6f, 1}}, {{0.3f, 1}, {0.3f, 0}}}},
+        {'U', {{{0, 1}, {0, 0.1f}, {0.1f, 0}, {0.5f, 0}, {0.6f, 0.1f}, {0.6f, 1}}}},
+        {'V', {{{0, 1}, {0.3f, 0}, {0.6f, 1}}}},
+        {'W', {{{0, 1}, {0.15f, 0}, {0.3f, 0.6f}, {0.45f, 0}, {0.6f, 1}}}},
+        {'X', {{{0, 0}, {0.6f, 1}}, {{0, 1}, {0.6f, 0}}}},
+        {'Y', {{{0, 1}, {0.3f, 0.5f}, {0.6f, 1}}, {{0.3f, 0.5f}, {0.3f, 0}}}},
+        {'Z', {{{0, 1}, {0.6f, 1}, {0, 0}, {0.6f, 0}}}},
+    };
+    static const S none;
+    const auto it = glyphs.find(ch);
+    return it == glyphs.end() ? none : it->second;
+}
+
+constexpr Extended kAdvance = 0.85L;  // of the height, per character
+
+class Raster {
+public:
+    Raster(PixelBuffer& px, Extended pxPerMm) : px_(px), k_(pxPerMm) {}
+
+    // A stroke of `widthMm`, as a capsule round the segment.
+    void Line(KitPoint a, KitPoint b, Extended widthMm, TColor colour) {
+        const Extended r = std::max(widthMm * k_ / 2, Extended(0.5L));
+        const Extended ax = a.x * k_, ay = a.y * k_, bx = b.x * k_, by = b.y * k_;
+        const int32_t x0 = static_cast<int32_t>(std::floor(std::min(ax, bx) - r)), x1 = static_cast<int32_t>(std::ceil(std::max(ax, bx) + r));
+        const int32_t y0 = static_cast<int32_t>(std::floor(std::min(ay, by) - r)), y1 = static_cast<int32_t>(std::ceil(std::max(ay, by) + r));
+        const Extended dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
+        for (int32_t y = std::max(y0, 0); y <= std::min(y1, px_.Height() - 1); ++y)
+            for (int32_t x = std::max(x0, 0); x <= std::min(x1, px_.Width() - 1); ++x) {
+                const Extended cx = x + 0.5L, cy = y + 0.5L;
+                Extended t = len2 > 0 ? ((cx - ax) * dx + (cy - ay) * dy) / len2 : 0;
+                t = std::clamp(t, Extended(0), Extended(1));
+                const Extended ex = cx - (ax + t * dx), ey = cy - (ay + t * dy);
+                if (ex * ex + ey * ey <= r * r) px_.Set(x, y, colour);
+            }
+    }
+
+    void Dashed(KitPoint a, KitPoint b, Extended widthMm, TColor colour) {
+        const Extended len = std::hypot(b.x - a.x, b.y - a.y);
+        if (len <= 0) return;
+        for (Extended s = 0; s < len; s += kDashOn + kDashOff) {
+            const Extended e = std::min(len, s + kDashOn);
+            Line({a.x + (b.x - a.x) * s / len, a.y + (b.y - a.y) * s / len},
+                 {a.x + (b.x - a.x) * e / len, a.y + (b.y - a.y) * e / len}, widthMm, colour);
+        }
+    }
+
+    // Every pixel whose centre lies in the face, or within half a pixel of it, so that neighbours meet.
+    void Image(const KitFace& face, const PixelBuffer& image, const Affine& imageToFace) {
+        const Affine toImage = Inverse(imageToFace);
+        Extended xs[3], ys[3];
+        for (int i = 0; i < 3; ++i) xs[i] = face.Corners[static_cast<size_t>(i)].x * k_, ys[i] = face.Corners[static_cast<size_t>(i)].y * k_;
+        const Extended turn = (xs[1] - xs[0]) * (ys[2] - ys[0]) - (ys[1] - ys[0]) * (xs[2] - xs[0]);
+        const int32_t x0 = std::max(0, static_cast<int32_t>(std::floor(std::min({xs[0], xs[1], xs[2]}) - 1)));
+        const int32_t x1 = std::min(px_.Width() - 1, static_cast<int32_t>(std::ceil(std::max({xs[0], xs[1], xs[2]}) + 1)));
+        const int32_t y0 = std::max(0, static_cast<int32_t>(std::floor(std::min({ys[0], ys[1], ys[2]}) - 1)));
+        const int32_t y1 = std::min(px_.Height() - 1, static_cast<int32_t>(std::ceil(std::max({ys[0], ys[1], ys[2]}) + 1)));
+        for (int32_t y = y0; y <= y1; ++y)
+            for (int32_t x = x0; x <= x1; ++x) {
+                const Extended cx = x + 0.5L, cy = y + 0.5L;
+                bool in = true;
+                for (int i = 0; i < 3 && in; ++i) {
+                    const int j = (i + 1) % 3;
+                    const Extended ex = xs[j] - xs[i], ey = ys[j] - ys[i];
+                    const Extended d = (ex * (cy - ys[i]) - ey * (cx - xs[i])) / std::hypot(ex, ey) * (turn > 0 ? 1 : -1);
+                    in = d >= -0.5L;
+                }
+                if (!in) continue;
+                const KitPoint q = toImage({cx / k_, cy / k_});
+                const int32_t ix = std::clamp(static_cast<int32_t>(std::floor(q.x)), 0, image.Width() - 1);
+                const int32_t iy = std::clamp(static_cast<int32_t>(std::floor(q.y)), 0, image.Height() - 1);
+                px_.Set(x, y, image.Get(ix, iy));
+            }
+    }
+
+    void Text(const KitLabel& l) {
+        Strokes(l, l.Height * 0.12L + kHaloMm, clWhite);
+        Strokes(l, l.Height * 0.12L, clBlack);
+    }
+
+    void Strokes(const KitLabel& l, Extended widthMm, TColor colour) {
+        const Baseline b = BaselineOf(l);
+        const Extended h = l.Height, width = kAdvance * h * static_cast<Extended>(l.Text.size()) - 0.25L * h;
+        // Glyph (u, v) with v up goes to start + u d + v up, up = (sin, -cos) on the y-down page.
+        const KitPoint start{b.Middle.x - b.Cos * width / 2, b.Middle.y - b.Sin * width / 2};
+        auto at = [&](Extended u, Extended v) {
+            return KitPoint{start.x + u * b.Cos + v * b.Sin, start.y + u * b.Sin - v * b.Cos};
+        };
+        for (size_t i = 0; i < l.Text.size(); ++i)
+            for (const auto& stroke : Glyph(l.Text[i]))
+                for (size_t s = 0; s + 1 < stroke.size(); ++s) {
+                    const Extended u0 = (kAdvance * static_cast<Extended>(i) + stroke[s].first) * h,
+                                   u1 = (kAdvance * static_cast<Extended>(i) + stroke[s + 1].first) * h;
+                    Line(at(u0, stroke[s].second * h), at(u1, stroke[s + 1].second * h), widthMm, colour);
+                }
+    }
+
+private:
+    PixelBuffer& px_;
+    Extended k_;
+};
+
+}  // namespace
+
+PixelBuffer RenderKitSheet(const Kit& kit, size_t n, int32_t dpi, const KitImage* image) {
+    const KitSheet& sheet = kit.Sheets.at(n);
+    const Extended k = dpi / 25.4L;
+    PixelBuffer px(Round(kit.Area.PaperWidth * k), Round(kit.Area.PaperHeight * k), clWhite);
+    Raster r(px, k);
+    if (HasImage(image)) {
+        const PixelBuffer bled = BleedFaceImage(image->Image->Pixels(), image->Corners);
+        for (const KitFace& f : sheet.Faces) r.Image(f, bled, ImageToFace(*image, f));
+    }
+    for (const KitPiece& p : sheet.Pieces)
+        for (size_t i = 0; i < p.Outline.size(); ++i)
+            r.Line(p.Outline[i], p.Outline[(i + 1) % p.Outline.size()], kOutlineMm, clBlack);
+    for (const KitLine& l : sheet.Folds) r.Dashed(l.From, l.To, kOutlineMm, clBlack);
+    for (const KitLabel& l : sheet.Labels) r.Text(l);
+    return px;
+}
+
+// ---- PDF: the page in points, y up; everything drawn in millimetres through one matrix ----
+
+namespace {
+
+// Helvetica's advance widths (thousandths of the em) for what the labels use.
+Extended HelveticaWidth(const std::string& s) {
+    static const std::map<char, int> w = {
+        {' ', 278}, {'/', 278}, {'A', 667}, {'B', 667}, {'C', 722}, {'D', 722}, {'E', 667}, {'F', 611}, {'G', 778},
+        {'H', 722}, {'I', 278}, {'J', 500}, {'K', 667}, {'L', 556}, {'M', 833}, {'N', 722}, {'O', 778}, {'P', 667},
+        {'Q', 778}, {'R', 722}, {'S', 667}, {'T', 611}, {'U', 722}, {'V', 667}, {'W', 944}, {'X', 667}, {'Y', 667},
+        {'Z', 611}};
+    Extended total = 0;
+    for (const char c : s) {
+        const auto it = w.find(c);
+        total += (c >= '0' && c <= '9') ? 556 : it == w.end() ? 556 : it->second;
+    }
+    return total / 1000;
+}
+
+constexpr Extended kHelveticaCap = 0.718L;
+
+std::string Deflated(std::string_view data) {
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    std::string out(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+                  static_cast<uLong>(data.size()), 6) != Z_OK)
+        throw std::runtime_error("PDF compression failed");
+    out.resize(size);
+    return out;
+}
+
+std::string PathOf(const std::vector<KitPoint>& pts, bool close) {
+    std::string d;
+    for (size_t i = 0; i < pts.size(); ++i) d += Num(pts[i].x) + " " + Num(pts[i].y) + (i ? " l\n" : " m\n");
+    if (close) d += "h\n";
+    return d;
+}
+
+}  // namespace
+
+std::string WriteKitPdf(const Kit& kit, const KitImage* image) {
+    std::vector<std::string> objects;  // object i + 1
+    auto add = [&](std::string body) {
+        objects.push_back(std::move(body));
+        return objects.size();
+    };
+    const size_t catalog = add(""), pagesObj = add(""), font = add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    const bool images = HasImage(image);
+    size_t imageObj = 0;
+    PixelBuffer bled;
+    if (images) {
+        bled = BleedFaceImage(image->Image->Pixels(), image->Corners);
+        std::string rgb;
+        rgb.reserve(static_cast<size_t>(bled.Width()) * static_cast<size_t>(bled.Height()) * 3);
+        for (int32_t y = 0; y < bled.Height(); ++y)
+            for (int32_t x = 0; x < bled.Width(); ++x) {
+                const TColor c = bled.Get(x, y);
+                rgb.push_back(static_cast<char>(GetRValue(c)));
+                rgb.push_back(static_cast<char>(GetGValue(c)));
+                rgb.push_back(static_cast<char>(GetBValue(c)));
+            }
+        const std::string data = Deflated(rgb);
+        imageObj = add("<< /Type /XObject /Subtype /Image /Width " + std::to_string(bled.Width()) + " /Height " +
+                       std::to_string(bled.Height()) + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Interpolate false"
+                       " /Filter /FlateDecode /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
+                       "\nendstream");
+    }
+    const Extended pt = 72 / 25.4L;
+    const KitArea& area = kit.Area;
+    std::string kids;
+    for (size_t n = 0; n < kit.Sheets.size(); ++n) {
+        const KitSheet& sheet = kit.Sheets[n];
+        std::string c;
+        // Millimetres, y down, from the paper's top left corner.
+        c += Num(pt) + " 0 0 " + Num(-pt) + " 0 " + Num(area.PaperHeight * pt) + " cm\n";
+        if (images)
+            for (const KitFace& f : sheet.Faces) {
+                // The image's unit square, row 0 at its top, onto its pixels, then onto the face.
+                const Affine unitToPixels{static_cast<Extended>(bled.Width()), 0, 0, -static_cast<Extended>(bled.Height()), 0,
+                                          static_cast<Extended>(bled.Height())};
+                const Affine m = Then(unitToPixels, ImageToFace(*image, f));
+                c += "q\n" + PathOf({f.Corners.begin(), f.Corners.end()}, true) + "W n\n" + Num(m.a) + " " + Num(m.b) +
+                     " " + Num(m.c) + " " + Num(m.d) + " " + Num(m.e) + " " + Num(m.f) + " cm\n/Im1 Do\nQ\n";
+            }
+        c += "0 G " + Num(kOutlineMm) + " w 1 J 1 j\n";
+        for (const KitPiece& p : sheet.Pieces) c += PathOf(p.Outline, true) + "S\n";
+        c += "[" + Num(kDashOn) + " " + Num(kDashOff) + "] 0 d 0 J\n";
+        for (const KitLine& l : sheet.Folds) c += PathOf({l.From, l.To}, false) + "S\n";
+        c += "[] 0 d\n0 g\n";
+        for (const KitLabel& l : sheet.Labels) {
+            const Baseline b = BaselineOf(l);
+            const Extended fs = l.Height / kHelveticaCap;
+            const Extended half = HelveticaWidth(l.Text) * fs / 2;
+            const KitPoint start{b.Middle.x - b.Cos * half, b.Middle.y - b.Sin * half};
+            // Glyph x along the baseline, glyph y "up" = (sin, -cos) on this y-down page.
+            const std::string tm = Num(fs * b.Cos) + " " + Num(fs * b.Sin) + " " + Num(fs * b.Sin) + " " +
+                                   Num(-fs * b.Cos) + " " + Num(start.x) + " " + Num(start.y) + " Tm (" + l.Text + ") Tj ET\n";
+            // A white halo stroked first keeps the numbers legible on a dark pattern; its width is in text space.
+            c += "BT /F1 1 Tf 1 G 2 Tr " + Num(kHaloMm / fs) + " w 1 j " + tm;
+            c += "BT /F1 1 Tf 0 Tr " + tm;
+        }
+        const std::string stream = Deflated(c);
+        const size_t contents = add("<< /Length " + std::to_string(stream.size()) + " /Filter /FlateDecode >>\nstream\n" +
+                                    stream + "\nendstream");
+        const size_t page = add("<< /Type /Page /Parent " + std::to_string(pagesObj) + " 0 R /MediaBox [0 0 " +
+                                Num(area.PaperWidth * pt) + " " + Num(area.PaperHeight * pt) + "] /Resources << /Font << /F1 " +
+                                std::to_string(font) + " 0 R >>" +
+                                (images ? " /XObject << /Im1 " + std::to_string(imageObj) + " 0 R >>" : std::string()) +
+                                " >> /Contents " + std::to_string(contents) + " 0 R >>");
+        kids += std::to_string(page) + " 0 R ";
+    }
+    objects[catalog - 1] = "<< /Type /Catalog /Pages " + std::to_string(pagesObj) + " 0 R >>";
+    objects[pagesObj - 1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kit.Sheets.size()) + " >>";
+    std::string pdf = "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const size_t o : offsets) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
+        pdf += line;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root " + std::to_string(catalog) +
+           " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+// ---- Files ----
+
+std::optional<KitFormat> KitFormatOf(const std::filesystem::path& file) {
+    std::string ext = file.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (ext == ".svg") return KitFormat::Svg;
+    if (ext == ".png") return KitFormat::Png;
+    if (ext == ".pdf") return KitFormat::Pdf;
+    return std::nullopt;
+}
+
+std::vector<std::filesystem::path> KitFiles(const std::filesystem::path& file, KitFormat format, size_t sheets) {
+    if (format == KitFormat::Pdf || sheets <= 1) return {file};
+    std::vector<std::filesystem::path> files;
+    for (size_t i = 1; i <= sheets; ++i) {
+        std::filesystem::path f = file;
+        f.replace_filename(file.stem().string() + "-" + std::to_string(i) + file.extension().string());
+        files.push_back(f);
+    }
+    return files;
+}
+
+std::vector<std::filesystem::path> WriteKitFiles(const Kit& kit, const std::filesystem::path& file, KitFormat format,
+                                                 int32_t pngDpi, const KitImage* image) {
+    const std::vector<std::filesystem::path> files = KitFiles(file, format, kit.Sheets.size());
+    std::vector<std::filesystem::path> written;
+    try {
+        for (size_t i = 0; i < files.size(); ++i) {
+            std::string contents;
+            switch (format) {
+                case KitFormat::Svg: contents = WriteKitSvg(kit, i, image); break;
+                case KitFormat::Png: contents = EncodePng(RenderKitSheet(kit, i, pngDpi, image), pngDpi); break;
+                case KitFormat::Pdf: contents = WriteKitPdf(kit, image); break;
+            }
+            WriteFileAtomically(files[i], contents);
+            written.push_back(files[i]);
+        }
+    } catch (...) {
+        std::error_code ec;
+        for (const auto& f : written) std::filesystem::remove(f, ec);
+        throw;
+    }
+    return written;
+}
+
+}  // namespace vorinth

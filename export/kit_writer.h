@@ -1,0 +1,46 @@
+#pragma once
+// A kit's sheets as files: SVG (one per sheet, with Print, Cut and Fold layers), PNG (one per
+// sheet) and PDF (one vector page per sheet), all at true scale, without a toolkit.
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/canvas.h"
+#include "base/types.h"
+#include "polyhedra/kit.h"
+
+namespace vorinth {
+
+// The face image and where the triangle's P0, P1, P2 lie in it (pixels, y down); every face of
+// the kit carries it stretched by its own corners, so mirrored faces get it mirrored.
+struct KitImage {
+    const TBitmap* Image = nullptr;
+    std::array<TSglPoint, 3> Corners{};
+};
+
+// The face image with the pixels outside its triangle taken from the nearest pixel inside, so
+// that no white shows where a face's edge falls between pixels.
+PixelBuffer BleedFaceImage(const PixelBuffer& image, const std::array<TSglPoint, 3>& corners);
+
+std::string WriteKitSvg(const Kit& kit, size_t sheet, const KitImage* image = nullptr);
+PixelBuffer RenderKitSheet(const Kit& kit, size_t sheet, int32_t dpi, const KitImage* image = nullptr);
+std::string WriteKitPdf(const Kit& kit, const KitImage* image = nullptr);
+
+enum class KitFormat { Svg, Png, Pdf };
+
+// By the file's extension, in any case.
+std::optional<KitFormat> KitFormatOf(const std::filesystem::path& file);
+
+// The files a kit of `sheets` sheets goes to: FILE itself for a PDF or a single sheet, else
+// FILE with the sheet number before the extension (kit-1.svg, kit-2.svg, ...).
+std::vector<std::filesystem::path> KitFiles(const std::filesystem::path& file, KitFormat format, size_t sheets);
+
+// Writes every file of the kit, each whole or not at all; when one fails, the ones written before
+// it are removed again and ExportWriteError is thrown. Returns the files written.
+std::vector<std::filesystem::path> WriteKitFiles(const Kit& kit, const std::filesystem::path& file, KitFormat format,
+                                                 int32_t pngDpi, const KitImage* image = nullptr);
+
+}  // namespace vorinth

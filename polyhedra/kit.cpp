@@ -1,0 +1,881 @@
+#include "polyhedra/kit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <queue>
+#include <random>
+#include <tuple>
+#include <utility>
+
+namespace vorinth {
+
+namespace {
+
+using P = KitPoint;
+
+P operator+(P a, P b) { return {a.x + b.x, a.y + b.y}; }
+P operator-(P a, P b) { return {a.x - b.x, a.y - b.y}; }
+P operator*(Extended s, P a) { return {s * a.x, s * a.y}; }
+Extended Cross(P a, P b) { return a.x * b.y - a.y * b.x; }
+Extended Dot(P a, P b) { return a.x * b.x + a.y * b.y; }
+Extended Length(P a) { return std::sqrt(Dot(a, a)); }
+
+// Overlaps thinner than this are shared edges and corners, not paper on paper.
+constexpr Extended kTouch = 1e-6L;
+// Room between pieces on a sheet, so that each is cut on its own line.
+constexpr Extended kPieceGap = 2;
+// The least a seam's flap may shrink to: a quarter of the width asked, slanted sides at 15 degrees.
+constexpr Extended kLeastFlapShare = 0.25L, kLeastFlapAngleDeg = 15;
+// Turns tried when fitting a piece into the printable area: every 2.5 degrees of a half turn.
+constexpr int32_t kTurns = 72;
+
+struct Box {
+    Extended x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool Meets(const Box& o) const {
+        return x0 < o.x1 - kTouch && o.x0 < x1 - kTouch && y0 < o.y1 - kTouch && o.y0 < y1 - kTouch;
+    }
+};
+
+// A convex polygon of at most four corners: a face or a flap.
+struct Convex {
+    std::array<P, 4> p{};
+    int32_t n = 0;
+    Box box;
+};
+
+Convex MakeConvex(const P* points, int32_t n) {
+    Convex c;
+    c.n = n;
+    for (int32_t i = 0; i < n; ++i) c.p[static_cast<size_t>(i)] = points[i];
+    c.box = {points[0].x, points[0].y, points[0].x, points[0].y};
+    for (int32_t i = 1; i < n; ++i) {
+        c.box.x0 = std::min(c.box.x0, points[i].x);
+        c.box.y0 = std::min(c.box.y0, points[i].y);
+        c.box.x1 = std::max(c.box.x1, points[i].x);
+        c.box.y1 = std::max(c.box.y1, points[i].y);
+    }
+    return c;
+}
+
+bool SeparatedAlongEdges(const Convex& a, const Convex& b) {
+    for (int32_t i = 0; i < a.n; ++i) {
+        const P e = a.p[static_cast<size_t>((i + 1) % a.n)] - a.p[static_cast<size_t>(i)];
+        const Extended len = Length(e);
+        if (len < kTouch) continue;
+        const P axis{-e.y / len, e.x / len};
+        Extended amin = Dot(axis, a.p[0]), amax = amin, bmin = Dot(axis, b.p[0]), bmax = bmin;
+        for (int32_t k = 1; k < a.n; ++k) {
+            const Extended d = Dot(axis, a.p[static_cast<size_t>(k)]);
+            amin = std::min(amin, d);
+            amax = std::max(amax, d);
+        }
+        for (int32_t k = 1; k < b.n; ++k) {
+            const Extended d = Dot(axis, b.p[static_cast<size_t>(k)]);
+            bmin = std::min(bmin, d);
+            bmax = std::max(bmax, d);
+        }
+        if (amax <= bmin + kTouch || bmax <= amin + kTouch) return true;
+    }
+    return false;
+}
+
+// Whether two convex polygons share more than a line or a point.
+bool Overlap(const Convex& a, const Convex& b) {
+    if (!a.box.Meets(b.box)) return false;
+    return !SeparatedAlongEdges(a, b) && !SeparatedAlongEdges(b, a);
+}
+
+// The triangle's sides by edge: a from P0 to P1, b from P1 to P2, c from P2 to P0.
+using Sides = std::array<Extended, 3>;
+
+// Edge index of the edge joining corners u and v.
+int32_t EdgeOf(int32_t u, int32_t v) { return (u + 1) % 3 == v ? u : v; }
+
+struct Neighbour {
+    int32_t Face = -1, Edge = -1;
+};
+
+struct Solid {
+    int32_t Faces = 0;
+    const Polyhedron* Source = nullptr;
+    std::vector<std::array<Neighbour, 3>> Across;
+    std::vector<bool> Mirrored;
+};
+
+Solid PrepareSolid(const Polyhedron& s) {
+    Solid solid;
+    solid.Source = &s;
+    solid.Faces = static_cast<int32_t>(s.Corners.size());
+    solid.Across.resize(s.Corners.size());
+    solid.Mirrored.assign(s.Corners.size(), false);
+    for (size_t f = 0; f < s.Mirrored.size() && f < s.Corners.size(); ++f) solid.Mirrored[f] = s.Mirrored[f];
+    std::map<std::pair<int32_t, int32_t>, std::vector<Neighbour>> edges;
+    for (int32_t f = 0; f < solid.Faces; ++f)
+        for (int32_t i = 0; i < 3; ++i) {
+            const int32_t u = s.Corners[static_cast<size_t>(f)][static_cast<size_t>(i)];
+            const int32_t v = s.Corners[static_cast<size_t>(f)][static_cast<size_t>((i + 1) % 3)];
+            edges[{std::min(u, v), std::max(u, v)}].push_back({f, i});
+        }
+    for (const auto& [key, sides] : edges) {
+        if (sides.size() != 2) throw std::logic_error("kit: the solid " + s.Key + " is not closed");
+        solid.Across[static_cast<size_t>(sides[0].Face)][static_cast<size_t>(sides[0].Edge)] = sides[1];
+        solid.Across[static_cast<size_t>(sides[1].Face)][static_cast<size_t>(sides[1].Edge)] = sides[0];
+    }
+    return solid;
+}
+
+using Corners = std::array<P, 3>;
+
+// The triangle as the designed sheet prints it: P0 at the origin, P1 along x, P2 below (y down);
+// mirrored, P2 above.
+Corners RootCorners(const Sides& L, bool mirrored) {
+    const Extended a = L[0], b = L[1], c = L[2];
+    const Extended cosA = Div(a * a + c * c - b * b, 2 * a * c);
+    const Extended sinA = std::sqrt(std::max(Extended(0), 1 - cosA * cosA));
+    return {P{0, 0}, P{a, 0}, P{c * cosA, (mirrored ? -1 : 1) * c * sinA}};
+}
+
+// Face g unfolded across its edge j onto face f, whose corners are placed.
+Corners Unfold(const Polyhedron& s, const Sides& L, int32_t f, const Corners& fc, int32_t g, int32_t j) {
+    const auto& fi = s.Corners[static_cast<size_t>(f)];
+    const auto& gi = s.Corners[static_cast<size_t>(g)];
+    Corners gc{};
+    int32_t fThird = 0;
+    for (int32_t m = 0; m < 3; ++m) {
+        const int32_t id = fi[static_cast<size_t>(m)];
+        if (id == gi[static_cast<size_t>(j)]) gc[static_cast<size_t>(j)] = fc[static_cast<size_t>(m)];
+        else if (id == gi[static_cast<size_t>((j + 1) % 3)]) gc[static_cast<size_t>((j + 1) % 3)] = fc[static_cast<size_t>(m)];
+        else fThird = m;
+    }
+    const P A = gc[static_cast<size_t>(j)], B = gc[static_cast<size_t>((j + 1) % 3)];
+    const Extended d = Length(B - A);
+    const P u = Div(1, d) * (B - A);
+    const Extended rA = L[static_cast<size_t>((j + 2) % 3)], rB = L[static_cast<size_t>((j + 1) % 3)];
+    const Extended x = (rA * rA - rB * rB + d * d) / (2 * d);
+    const Extended h = std::sqrt(std::max(Extended(0), rA * rA - x * x));
+    const Extended side = Cross(B - A, fc[static_cast<size_t>(fThird)] - A);
+    const P n = (side > 0 ? Extended(-1) : Extended(1)) * P{-u.y, u.x};
+    gc[static_cast<size_t>((j + 2) % 3)] = A + x * u + h * n;
+    return gc;
+}
+
+Convex FaceConvex(const Corners& c) { return MakeConvex(c.data(), 3); }
+
+// Extents of a point set along each of the trial turns.
+struct Extents {
+    std::array<Extended, kTurns> umin, umax, vmin, vmax;
+    Extents() {
+        umin.fill(1e30L);
+        vmin.fill(1e30L);
+        umax.fill(-1e30L);
+        vmax.fill(-1e30L);
+    }
+};
+
+const std::array<std::pair<Extended, Extended>, kTurns>& TurnTable() {
+    static const auto table = [] {
+        std::array<std::pair<Extended, Extended>, kTurns> t{};
+        for (int32_t k = 0; k < kTurns; ++k) {
+            const Extended th = Pi * k / kTurns;
+            t[static_cast<size_t>(k)] = {std::cos(th), std::sin(th)};
+        }
+        return t;
+    }();
+    return table;
+}
+
+void Extend(Extents& e, P p) {
+    const auto& t = TurnTable();
+    for (size_t k = 0; k < t.size(); ++k) {
+        // The point turned by -theta: its coordinates in the frame turned by theta.
+        const Extended u = p.x * t[k].first + p.y * t[k].second;
+        const Extended v = -p.x * t[k].second + p.y * t[k].first;
+        e.umin[k] = std::min(e.umin[k], u);
+        e.umax[k] = std::max(e.umax[k], u);
+        e.vmin[k] = std::min(e.vmin[k], v);
+        e.vmax[k] = std::max(e.vmax[k], v);
+    }
+}
+
+bool Fits(const Extents& e, Extended w, Extended h) {
+    for (size_t k = 0; k < static_cast<size_t>(kTurns); ++k)
+        if (e.umax[k] - e.umin[k] <= w && e.vmax[k] - e.vmin[k] <= h) return true;
+    return false;
+}
+
+// The flap on the edge from s to e of a face whose third corner is t: height h, base angles at s and e.
+std::vector<P> FlapOutline(P s, P e, P t, Extended h, Extended angS, Extended angE) {
+    const Extended len = Length(e - s);
+    const P u = Div(1, len) * (e - s);
+    P n{-u.y, u.x};
+    if (Dot(n, t - s) > 0) n = Extended(-1) * n;
+    const Extended cs = std::cos(angS) / std::sin(angS), ce = std::cos(angE) / std::sin(angE);
+    if (h * (cs + ce) >= len) {
+        // The slanted sides meet before the full height: a triangle.
+        const Extended apexH = len / (cs + ce);
+        return {s, s + (apexH * cs) * u + apexH * n, e};
+    }
+    return {s, s + (h * cs) * u + h * n, e - (h * ce) * u + h * n, e};
+}
+
+Convex ConvexOf(const std::vector<P>& pts) { return MakeConvex(pts.data(), static_cast<int32_t>(pts.size())); }
+
+// One face with full flaps on every edge: the least a piece can be.
+bool SingleFaceFits(const Sides& L, int32_t flapWidth, Extended flapAngle, Extended w, Extended h) {
+    const Corners c = RootCorners(L, false);
+    Extents e;
+    for (const P& p : c) Extend(e, p);
+    if (flapWidth > 0)
+        for (int32_t i = 0; i < 3; ++i)
+            for (const P& p : FlapOutline(c[static_cast<size_t>(i)], c[static_cast<size_t>((i + 1) % 3)],
+                                          c[static_cast<size_t>((i + 2) % 3)], flapWidth, flapAngle, flapAngle))
+                Extend(e, p);
+    return Fits(e, w, h);
+}
+
+// ---- One unfolding: faces grouped into pieces, each a tree of faces joined at hinges. ----
+
+struct Layout {
+    std::vector<int32_t> PieceOf;                 // by solid face
+    std::vector<Corners> At;                      // corners in the piece's own frame
+    std::vector<std::array<bool, 3>> Hinge;       // edge joins a face of the same piece on paper
+    std::vector<std::vector<int32_t>> Pieces;     // solid faces, the root first
+};
+
+enum class Order { Nearest, Breadth, Random };
+
+struct Growth {
+    const Solid& solid;
+    const Sides& L;
+    Extended fitW, fitH;  // the printable area less a flap's width on every side
+    // The smallest flap a seam may have; zero height when there are no flaps.
+    Extended minFlapH, minFlapAngle;
+};
+
+// The smallest flap on edge e of a face with these corners.
+Convex LeastFlap(const Growth& g, const Corners& c, int32_t e) {
+    const std::vector<P> o = FlapOutline(c[static_cast<size_t>(e)], c[static_cast<size_t>((e + 1) % 3)],
+                                         c[static_cast<size_t>((e + 2) % 3)], g.minFlapH, g.minFlapAngle, g.minFlapAngle);
+    return MakeConvex(o.data(), static_cast<int32_t>(o.size()));
+}
+
+bool AnyOverlap(const Convex& c, const std::vector<Convex>& shapes, const Convex* extra = nullptr) {
+    if (extra && Overlap(c, *extra)) return true;
+    return std::any_of(shapes.begin(), shapes.end(), [&](const Convex& o) { return Overlap(c, o); });
+}
+
+bool EdgesCollinearOverlap(P a0, P a1, P b0, P b1) {
+    const P d = a1 - a0;
+    const Extended len = Length(d);
+    if (std::abs(Cross(d, b0 - a0)) / len > 1e-5L || std::abs(Cross(d, b1 - a0)) / len > 1e-5L) return false;
+    const Extended t0 = Dot(d, b0 - a0) / (len * len), t1 = Dot(d, b1 - a0) / (len * len);
+    const Extended lo = std::max(Extended(0), std::min(t0, t1)), hi = std::min(Extended(1), std::max(t0, t1));
+    return (hi - lo) * len > 1e-4L;
+}
+
+Layout Grow(const Growth& g, Order order, uint32_t seed, int32_t firstRoot) {
+    const Polyhedron& s = *g.solid.Source;
+    const int32_t F = g.solid.Faces;
+    Layout lay;
+    lay.PieceOf.assign(static_cast<size_t>(F), -1);
+    lay.At.resize(static_cast<size_t>(F));
+    lay.Hinge.assign(static_cast<size_t>(F), {false, false, false});
+    std::mt19937 rng(seed);
+    int32_t placed = 0;
+    std::vector<std::vector<Convex>> shapesOf;  // by piece, parallel to its faces
+    const bool flaps = g.minFlapH > 0;
+    // A seam between face f (edge e, at fc) and a placed face across it has room for the least flap
+    // on one side or the other; `extra` is the face being tried, which is not yet in its piece.
+    auto seamHasRoom = [&](int32_t f, int32_t e, const Corners& fc, int32_t fPiece, const Convex* extra) {
+        const Neighbour nb = g.solid.Across[static_cast<size_t>(f)][static_cast<size_t>(e)];
+        const int32_t nPiece = lay.PieceOf[static_cast<size_t>(nb.Face)];
+        if (!AnyOverlap(LeastFlap(g, fc, e), shapesOf[static_cast<size_t>(fPiece)], extra)) return true;
+        const Convex other = LeastFlap(g, lay.At[static_cast<size_t>(nb.Face)], nb.Edge);
+        return !AnyOverlap(other, shapesOf[static_cast<size_t>(nPiece)], nPiece == fPiece ? extra : nullptr);
+    };
+    while (placed < F) {
+        // The next root: the given one, then an unplaced face beside the pieces so far.
+        int32_t root = -1;
+        if (placed == 0) root = firstRoot;
+        for (int32_t f = 0; f < F && root < 0; ++f) {
+            if (lay.PieceOf[static_cast<size_t>(f)] >= 0) continue;
+            for (const Neighbour& nb : g.solid.Across[static_cast<size_t>(f)])
+                if (lay.PieceOf[static_cast<size_t>(nb.Face)] >= 0) root = f;
+        }
+        for (int32_t f = 0; f < F && root < 0; ++f)
+            if (lay.PieceOf[static_cast<size_t>(f)] < 0) root = f;
+        const int32_t piece = static_cast<int32_t>(lay.Pieces.size());
+        lay.Pieces.push_back({root});
+        lay.PieceOf[static_cast<size_t>(root)] = piece;
+        lay.At[static_cast<size_t>(root)] = RootCorners(g.L, g.solid.Mirrored[static_cast<size_t>(root)]);
+        ++placed;
+        shapesOf.push_back({FaceConvex(lay.At[static_cast<size_t>(root)])});
+        std::vector<Convex>& shapes = shapesOf.back();
+        Extents ext;
+        for (const P& p : lay.At[static_cast<size_t>(root)]) Extend(ext, p);
+        const Corners& rc = lay.At[static_cast<size_t>(root)];
+        const P centre = Extended(1) / 3 * (rc[0] + rc[1] + rc[2]);
+
+        struct Candidate {
+            Extended Key;
+            int32_t Face, Edge;
+            bool operator<(const Candidate& o) const { return Key > o.Key; }  // smallest first
+        };
+        std::priority_queue<Candidate> frontier;
+        Extended tick = 0;
+        auto offer = [&](int32_t f) {
+            const Corners& c = lay.At[static_cast<size_t>(f)];
+            for (int32_t i = 0; i < 3; ++i) {
+                const Neighbour nb = g.solid.Across[static_cast<size_t>(f)][static_cast<size_t>(i)];
+                if (lay.PieceOf[static_cast<size_t>(nb.Face)] >= 0) continue;
+                Extended key = 0;
+                switch (order) {
+                    case Order::Nearest: {
+                        const P mid = Extended(0.5L) * (c[static_cast<size_t>(i)] + c[static_cast<size_t>((i + 1) % 3)]);
+                        key = Length(mid - centre);
+                        break;
+                    }
+                    case Order::Breadth: key = tick; break;
+                    case Order::Random: key = std::uniform_real_distribution<double>(0, 1)(rng); break;
+                }
+                tick += 1;
+                frontier.push({key, f, i});
+            }
+        };
+        offer(root);
+        while (!frontier.empty()) {
+            const Candidate cand = frontier.top();
+            frontier.pop();
+            const Neighbour nb = g.solid.Across[static_cast<size_t>(cand.Face)][static_cast<size_t>(cand.Edge)];
+            if (lay.PieceOf[static_cast<size_t>(nb.Face)] >= 0) continue;
+            const Corners gc = Unfold(s, g.L, cand.Face, lay.At[static_cast<size_t>(cand.Face)], nb.Face, nb.Edge);
+            const Convex shape = FaceConvex(gc);
+            bool clear = true;
+            for (const Convex& other : shapes)
+                if (Overlap(shape, other)) {
+                    clear = false;
+                    break;
+                }
+            if (!clear) continue;
+            // An edge lying along another face's edge would leave its seam no room for a flap.
+            for (size_t k = 0; k < lay.Pieces[static_cast<size_t>(piece)].size() && clear; ++k) {
+                const int32_t other = lay.Pieces[static_cast<size_t>(piece)][k];
+                if (other == cand.Face) continue;
+                const Corners& oc = lay.At[static_cast<size_t>(other)];
+                if (!shapes[k].box.Meets(Box{shape.box.x0 - 1, shape.box.y0 - 1, shape.box.x1 + 1, shape.box.y1 + 1}))
+                    continue;
+                for (int32_t i = 0; i < 3 && clear; ++i)
+                    for (int32_t m = 0; m < 3 && clear; ++m)
+                        if (EdgesCollinearOverlap(gc[static_cast<size_t>(i)], gc[static_cast<size_t>((i + 1) % 3)],
+                                                  oc[static_cast<size_t>(m)], oc[static_cast<size_t>((m + 1) % 3)]))
+                            clear = false;
+            }
+            if (!clear) continue;
+            if (flaps) {
+                // Its own seams to faces already placed, and the seams beside it it might crowd.
+                for (int32_t k = 0; k < 3 && clear; ++k) {
+                    if (k == nb.Edge) continue;
+                    const Neighbour across = g.solid.Across[static_cast<size_t>(nb.Face)][static_cast<size_t>(k)];
+                    if (lay.PieceOf[static_cast<size_t>(across.Face)] < 0) continue;
+                    clear = seamHasRoom(nb.Face, k, gc, piece, &shape);
+                }
+                for (const int32_t other : lay.Pieces[static_cast<size_t>(piece)]) {
+                    if (!clear) break;
+                    const Corners& oc = lay.At[static_cast<size_t>(other)];
+                    for (int32_t k = 0; k < 3 && clear; ++k) {
+                        if (lay.Hinge[static_cast<size_t>(other)][static_cast<size_t>(k)]) continue;
+                        const Neighbour across = g.solid.Across[static_cast<size_t>(other)][static_cast<size_t>(k)];
+                        if (across.Face == nb.Face || lay.PieceOf[static_cast<size_t>(across.Face)] < 0) continue;
+                        if (!Overlap(LeastFlap(g, oc, k), shape)) continue;
+                        clear = seamHasRoom(other, k, oc, piece, &shape);
+                    }
+                }
+            }
+            if (!clear) continue;
+            Extents grown = ext;
+            for (const P& p : gc) Extend(grown, p);
+            if (!Fits(grown, g.fitW, g.fitH)) continue;
+            ext = grown;
+            lay.At[static_cast<size_t>(nb.Face)] = gc;
+            lay.PieceOf[static_cast<size_t>(nb.Face)] = piece;
+            lay.Hinge[static_cast<size_t>(cand.Face)][static_cast<size_t>(cand.Edge)] = true;
+            lay.Hinge[static_cast<size_t>(nb.Face)][static_cast<size_t>(nb.Edge)] = true;
+            lay.Pieces[static_cast<size_t>(piece)].push_back(nb.Face);
+            shapes.push_back(shape);
+            ++placed;
+            offer(nb.Face);
+        }
+    }
+    return lay;
+}
+
+// ---- Flaps: one per seam, on whichever side has room, shortened or trimmed only where needed. ----
+
+struct FlapChoice {
+    int32_t Face = -1, Edge = -1;  // solid face and edge carrying it
+    std::vector<P> Outline;
+    bool Trimmed = false;
+};
+
+struct Flapped {
+    bool Ok = true;
+    std::vector<FlapChoice> Flaps;
+};
+
+Flapped ChooseFlaps(const Solid& solid, const Layout& lay, int32_t flapWidth, Extended flapAngle) {
+    Flapped out;
+    if (flapWidth <= 0) return out;
+    const int32_t F = solid.Faces;
+    std::vector<std::vector<Convex>> shapes(lay.Pieces.size());
+    for (int32_t f = 0; f < F; ++f)
+        shapes[static_cast<size_t>(lay.PieceOf[static_cast<size_t>(f)])].push_back(FaceConvex(lay.At[static_cast<size_t>(f)]));
+    const Extended w = flapWidth;
+    std::vector<Extended> heights{w, 0.75L * w, 0.5L * w, 0.35L * w, kLeastFlapShare * w};
+    std::vector<Extended> angles{flapAngle};
+    for (const Extended deg : {45.0L, 30.0L, kLeastFlapAngleDeg}) {
+        const Extended a = deg * Pi / 180;
+        if (a < angles.back() - 1e-9L) angles.push_back(a);
+    }
+    struct Trial {
+        Extended h, s, e;
+    };
+    std::vector<Trial> trials;
+    for (const Extended h : heights) {
+        std::vector<std::pair<size_t, size_t>> pairs;
+        for (size_t i = 0; i < angles.size(); ++i)
+            for (size_t j = 0; j < angles.size(); ++j) pairs.push_back({i, j});
+        std::stable_sort(pairs.begin(), pairs.end(),
+                         [](const auto& p, const auto& q) { return p.first + p.second < q.first + q.second; });
+        for (const auto& [i, j] : pairs) trials.push_back({h, angles[i], angles[j]});
+    }
+    for (int32_t f = 0; f < F; ++f)
+        for (int32_t i = 0; i < 3; ++i) {
+            if (lay.Hinge[static_cast<size_t>(f)][static_cast<size_t>(i)]) continue;
+            const Neighbour nb = solid.Across[static_cast<size_t>(f)][static_cast<size_t>(i)];
+            if (std::pair(nb.Face, nb.Edge) < std::pair(f, i)) continue;  // each seam once
+            bool done = false;
+            for (size_t t = 0; t < trials.size() && !done; ++t)
+                for (const auto& [face, edge] : {std::pair(f, i), std::pair(nb.Face, nb.Edge)}) {
+                    const Corners& c = lay.At[static_cast<size_t>(face)];
+                    const std::vector<P> outline =
+                        FlapOutline(c[static_cast<size_t>(edge)], c[static_cast<size_t>((edge + 1) % 3)],
+                                    c[static_cast<size_t>((edge + 2) % 3)], trials[t].h, trials[t].s, trials[t].e);
+                    const Convex shape = ConvexOf(outline);
+                    std::vector<Convex>& mine = shapes[static_cast<size_t>(lay.PieceOf[static_cast<size_t>(face)])];
+                    bool clear = true;
+                    for (const Convex& other : mine)
+                        if (Overlap(shape, other)) {
+                            clear = false;
+                            break;
+                        }
+                    if (!clear) continue;
+                    mine.push_back(shape);
+                    out.Flaps.push_back({face, edge, outline, t > 0});
+                    done = true;
+                    break;
+                }
+            if (!done) {
+                out.Ok = false;
+                return out;
+            }
+        }
+    return out;
+}
+
+// ---- Turning each piece and packing the pieces onto sheets. ----
+
+struct PieceFit {
+    Extended Turn = 0;  // radians, counter-clockwise in the maths sense on the y-down page coordinates
+    Extended W = 0, H = 0;
+    P Min;  // the turned piece's box corner
+};
+
+P Turned(P p, Extended c, Extended s) { return {p.x * c - p.y * s, p.x * s + p.y * c}; }
+
+// The turn of the smallest box that fits the area; the box as wide as it is long or wider.
+bool FitPiece(const std::vector<P>& pts, Extended areaW, Extended areaH, PieceFit& best) {
+    bool found = false;
+    for (int32_t k = 0; k < 2 * kTurns; ++k) {
+        const Extended th = Pi * k / kTurns;
+        const Extended c = std::cos(th), s = std::sin(th);
+        P lo{1e30L, 1e30L}, hi{-1e30L, -1e30L};
+        for (const P& p : pts) {
+            const P q = Turned(p, c, s);
+            lo = {std::min(lo.x, q.x), std::min(lo.y, q.y)};
+            hi = {std::max(hi.x, q.x), std::max(hi.y, q.y)};
+        }
+        const Extended w = hi.x - lo.x, h = hi.y - lo.y;
+        if (w > areaW + 1e-9L || h > areaH + 1e-9L) continue;
+        // Smallest area first; among equals the one lying flattest, since shelves stack by height.
+        const Extended score = w * h + 1e-6L * h;
+        if (!found || score < best.W * best.H + 1e-6L * best.H - 1e-9L) {
+            best = {th, w, h, lo};
+            found = true;
+        }
+    }
+    return found;
+}
+
+struct Placement {
+    int32_t Sheet = 0;
+    P At;  // where the turned piece's box corner goes within the printable area
+    bool Quarter = false;  // turned a further quarter turn to fit
+};
+
+// Shelves, tallest pieces first, each into the first sheet with room.
+std::vector<Placement> Pack(const std::vector<PieceFit>& fits, Extended W, Extended H, int32_t& sheets) {
+    struct Shelf {
+        Extended Y, Height, Used;
+    };
+    std::vector<std::vector<Shelf>> shelves;  // per sheet
+    std::vector<Extended> used;               // height used on each sheet
+    std::vector<size_t> order(fits.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return fits[a].H > fits[b].H; });
+    std::vector<Placement> out(fits.size());
+    for (const size_t i : order) {
+        bool placed = false;
+        for (size_t sh = 0; sh < shelves.size() && !placed; ++sh) {
+            for (Shelf& shelf : shelves[sh]) {
+                for (const bool quarter : {false, true}) {
+                    const Extended w = quarter ? fits[i].H : fits[i].W, h = quarter ? fits[i].W : fits[i].H;
+                    const Extended x = shelf.Used == 0 ? 0 : shelf.Used + kPieceGap;
+                    if (h <= shelf.Height + 1e-9L && x + w <= W + 1e-9L) {
+                        out[i] = {static_cast<int32_t>(sh), P{x, shelf.Y}, quarter};
+                        shelf.Used = x + w;
+                        placed = true;
+                        break;
+                    }
+                }
+                if (placed) break;
+            }
+            if (placed) break;
+            const Extended y = used[sh] == 0 ? 0 : used[sh] + kPieceGap;
+            for (const bool quarter : {false, true}) {
+                const Extended w = quarter ? fits[i].H : fits[i].W, h = quarter ? fits[i].W : fits[i].H;
+                if (y + h <= H + 1e-9L && w <= W + 1e-9L) {
+                    shelves[sh].push_back({y, h, w});
+                    used[sh] = y + h;
+                    out[i] = {static_cast<int32_t>(sh), P{0, y}, quarter};
+                    placed = true;
+                    break;
+                }
+            }
+        }
+        if (!placed) {
+            const bool quarter = !(fits[i].W <= W + 1e-9L && fits[i].H <= H + 1e-9L);
+            const Extended w = quarter ? fits[i].H : fits[i].W, h = quarter ? fits[i].W : fits[i].H;
+            shelves.push_back({Shelf{0, h, w}});
+            used.push_back(h);
+            out[i] = {static_cast<int32_t>(shelves.size() - 1), P{0, 0}, quarter};
+        }
+    }
+    sheets = static_cast<int32_t>(shelves.size());
+    return out;
+}
+
+struct Candidate {
+    Layout Lay;
+    Flapped Flaps;
+    std::vector<PieceFit> Fits;
+    std::vector<Placement> Places;
+    int32_t Sheets = 0;
+};
+
+std::vector<P> PiecePoints(const Layout& lay, const Flapped& flaps, size_t piece) {
+    std::vector<P> pts;
+    for (const int32_t f : lay.Pieces[piece])
+        for (const P& p : lay.At[static_cast<size_t>(f)]) pts.push_back(p);
+    for (const FlapChoice& fl : flaps.Flaps)
+        if (static_cast<size_t>(lay.PieceOf[static_cast<size_t>(fl.Face)]) == piece)
+            for (const P& p : fl.Outline) pts.push_back(p);
+    return pts;
+}
+
+bool Finish(Candidate& c, Extended W, Extended H) {
+    c.Fits.resize(c.Lay.Pieces.size());
+    for (size_t p = 0; p < c.Lay.Pieces.size(); ++p)
+        if (!FitPiece(PiecePoints(c.Lay, c.Flaps, p), W, H, c.Fits[p])) return false;
+    c.Places = Pack(c.Fits, W, H, c.Sheets);
+    return true;
+}
+
+// ---- From the chosen unfolding to the sheets. ----
+
+struct PageOrder {
+    std::array<int32_t, 3> Corner;  // corners in counter-clockwise order on the page's maths frame
+};
+
+PageOrder OrderOf(const Corners& c) {
+    return Cross(c[1] - c[0], c[2] - c[0]) > 0 ? PageOrder{{0, 1, 2}} : PageOrder{{0, 2, 1}};
+}
+
+KitLabel EdgeLabel(const Corners& c, int32_t edge, std::string text, int32_t face) {
+    const P s = c[static_cast<size_t>(edge)], e = c[static_cast<size_t>((edge + 1) % 3)];
+    const P t = c[static_cast<size_t>((edge + 2) % 3)];
+    const Extended len = Length(e - s);
+    P d = Div(1, len) * (e - s);
+    P inward{-d.y, d.x};
+    if (Dot(inward, t - s) < 0) inward = Extended(-1) * inward;
+    // The glyphs stand on the edge and look into the face: their "up" is the inward direction.
+    if (Dot(P{d.y, -d.x}, inward) < 0) d = Extended(-1) * d;
+    KitLabel l;
+    l.Kind = KitLabelKind::Seam;
+    l.Text = std::move(text);
+    l.Face = face;
+    l.Height = kSeamNumberHeight;
+    l.Centre = Extended(0.5L) * (s + e) + (0.9L + kSeamNumberHeight / 2) * inward;
+    l.Angle = std::atan2(d.y, d.x);
+    return l;
+}
+
+// Where the letter goes: the face's incentre.
+P Incentre(const Corners& c) {
+    const Extended la = Length(c[1] - c[2]), lb = Length(c[2] - c[0]), lc = Length(c[0] - c[1]);
+    return Div(1, la + lb + lc) * (la * c[0] + lb * c[1] + lc * c[2]);
+}
+
+}  // namespace
+
+std::string PieceLetter(int32_t index) {
+    std::string s;
+    for (int32_t n = index + 1; n > 0; n = (n - 1) / 26) s.insert(s.begin(), static_cast<char>('A' + (n - 1) % 26));
+    return s;
+}
+
+bool FaceFitsArea(const SheetSettings& st, const KitArea& area) {
+    const Sides L{Extended(st.SideA), Extended(st.SideB), Extended(st.SideC)};
+    return SingleFaceFits(L, st.FlapWidth, st.FlapAngleDeg * Pi / 180, area.Width(), area.Height());
+}
+
+Kit BuildKit(const Polyhedron& solid, const SheetSettings& st, const KitArea& area) {
+    const Sides L{Extended(st.SideA), Extended(st.SideB), Extended(st.SideC)};
+    const Extended W = area.Width(), H = area.Height();
+    const Extended flapAngle = std::clamp(st.FlapAngleDeg, 1, 90) * Pi / 180;
+    const int32_t flapWidth = std::max(st.FlapWidth, 0);
+    if (!(W > 0 && H > 0) || !SingleFaceFits(L, flapWidth, flapAngle, W, H))
+        throw KitError("one face with its flaps does not fit the printable area");
+    const Solid s = PrepareSolid(solid);
+    if (s.Faces == 0) throw KitError("the solid has no faces");
+
+    // Growth checks the faces alone, with room for a flap on every side of the box.
+    const Growth growth{s, L, W - 2 * flapWidth, H - 2 * flapWidth, kLeastFlapShare * flapWidth,
+                        std::min(flapAngle, kLeastFlapAngleDeg * Pi / 180)};
+    std::optional<Candidate> best;
+    auto consider = [&](Layout lay) {
+        Candidate c{std::move(lay), {}, {}, {}, 0};
+        c.Flaps = ChooseFlaps(s, c.Lay, flapWidth, flapAngle);
+        if (!c.Flaps.Ok || !Finish(c, W, H)) return;
+        const auto score = [](const Candidate& k) { return std::pair(k.Lay.Pieces.size(), k.Sheets); };
+        if (!best || score(c) < score(*best)) best = std::move(c);
+    };
+    // A few orders and roots; the first whole net ends the search. The largest solids get fewer tries.
+    const int32_t tries = s.Faces <= 32 ? 24 : s.Faces <= 128 ? 12 : 6;
+    for (int32_t t = 0; t < tries; ++t) {
+        const Order order = t % 3 == 0 ? Order::Nearest : t % 3 == 1 ? Order::Breadth : Order::Random;
+        const int32_t root = static_cast<int32_t>((static_cast<int64_t>(t / 3) * 7919) % s.Faces);
+        consider(Grow(growth, order, static_cast<uint32_t>(t + 1), root));
+        if (best && best->Lay.Pieces.size() == 1) break;
+    }
+    if (!best) {
+        // Every face on its own always has room for its flaps.
+        Layout lay;
+        lay.PieceOf.resize(static_cast<size_t>(s.Faces));
+        lay.At.resize(static_cast<size_t>(s.Faces));
+        lay.Hinge.assign(static_cast<size_t>(s.Faces), {false, false, false});
+        for (int32_t f = 0; f < s.Faces; ++f) {
+            lay.PieceOf[static_cast<size_t>(f)] = f;
+            lay.At[static_cast<size_t>(f)] = RootCorners(L, s.Mirrored[static_cast<size_t>(f)]);
+            lay.Pieces.push_back({f});
+        }
+        consider(std::move(lay));
+        if (!best) throw std::logic_error("kit: single faces found no room for their flaps");
+    }
+    const Candidate& c = *best;
+
+    Kit kit;
+    kit.Area = area;
+    kit.Settings = st;
+    kit.Pieces = static_cast<int32_t>(c.Lay.Pieces.size());
+    kit.Sheets.resize(static_cast<size_t>(c.Sheets));
+
+    // Pieces in reading order on each sheet, so that letters and numbers run down the pages.
+    std::vector<size_t> pieceOrder(c.Lay.Pieces.size());
+    for (size_t i = 0; i < pieceOrder.size(); ++i) pieceOrder[i] = i;
+    std::stable_sort(pieceOrder.begin(), pieceOrder.end(), [&](size_t a, size_t b) {
+        const Placement &pa = c.Places[a], &pb = c.Places[b];
+        return std::tuple(pa.Sheet, pa.At.y, pa.At.x) < std::tuple(pb.Sheet, pb.At.y, pb.At.x);
+    });
+
+    // Each piece's frame to the paper.
+    struct Frame {
+        Extended c, s;
+        P shift;
+    };
+    std::vector<Frame> frames(c.Lay.Pieces.size());
+    for (size_t p = 0; p < frames.size(); ++p) {
+        const PieceFit& fit = c.Fits[p];
+        const Placement& pl = c.Places[p];
+        Extended th = fit.Turn;
+        P lo = fit.Min;
+        if (pl.Quarter) {
+            // A further quarter turn: the box (x, y) -> (-y, x); its new corner is (-maxY, minX).
+            th += Pi / 2;
+            lo = P{-(fit.Min.y + fit.H), fit.Min.x};
+        }
+        frames[p] = {std::cos(th), std::sin(th), P{area.Left + pl.At.x - lo.x, area.Top + pl.At.y - lo.y}};
+    }
+    auto toPaper = [&](size_t piece, P q) {
+        const Frame& f = frames[piece];
+        return Turned(q, f.c, f.s) + f.shift;
+    };
+
+    // Seam numbers in reading order.
+    std::vector<std::array<int32_t, 3>> seamOf(static_cast<size_t>(s.Faces), {0, 0, 0});
+    std::vector<int32_t> sheetFace(static_cast<size_t>(s.Faces), -1);
+    std::map<std::pair<int32_t, int32_t>, const FlapChoice*> flapAt;
+    for (const FlapChoice& fl : c.Flaps.Flaps) flapAt[{fl.Face, fl.Edge}] = &fl;
+    int32_t nextSeam = 0;
+    for (const size_t p : pieceOrder)
+        for (const int32_t f : c.Lay.Pieces[p])
+            for (int32_t i = 0; i < 3; ++i) {
+                if (c.Lay.Hinge[static_cast<size_t>(f)][static_cast<size_t>(i)] ||
+                    seamOf[static_cast<size_t>(f)][static_cast<size_t>(i)])
+                    continue;
+                const Neighbour nb = s.Across[static_cast<size_t>(f)][static_cast<size_t>(i)];
+                seamOf[static_cast<size_t>(f)][static_cast<size_t>(i)] = ++nextSeam;
+                seamOf[static_cast<size_t>(nb.Face)][static_cast<size_t>(nb.Edge)] = nextSeam;
+            }
+    kit.Seams = nextSeam;
+
+    int32_t letter = 0;
+    for (const size_t p : pieceOrder) {
+        KitSheet& sheet = kit.Sheets[static_cast<size_t>(c.Places[p].Sheet)];
+        KitPiece piece;
+        piece.Letter = PieceLetter(letter++);
+        const int32_t pieceIndex = static_cast<int32_t>(sheet.Pieces.size());
+        const std::vector<int32_t>& faces = c.Lay.Pieces[p];
+        std::map<int32_t, Corners> at;  // solid face -> corners on the paper
+        for (const int32_t f : faces) {
+            Corners q = c.Lay.At[static_cast<size_t>(f)];
+            for (P& v : q) v = toPaper(p, v);
+            at[f] = q;
+            sheetFace[static_cast<size_t>(f)] = static_cast<int32_t>(sheet.Faces.size());
+            KitFace kf;
+            kf.SolidFace = f;
+            kf.Piece = pieceIndex;
+            kf.Mirrored = s.Mirrored[static_cast<size_t>(f)];
+            kf.Corners = q;
+            kf.Seams = seamOf[static_cast<size_t>(f)];
+            piece.Faces.push_back(static_cast<int32_t>(sheet.Faces.size()));
+            sheet.Faces.push_back(kf);
+        }
+        for (const int32_t f : faces) {
+            const int32_t sf = sheetFace[static_cast<size_t>(f)];
+            const Corners& q = at[f];
+            for (int32_t i = 0; i < 3; ++i) {
+                const Neighbour nb = s.Across[static_cast<size_t>(f)][static_cast<size_t>(i)];
+                if (c.Lay.Hinge[static_cast<size_t>(f)][static_cast<size_t>(i)]) {
+                    if (f < nb.Face)
+                        sheet.Folds.push_back({q[static_cast<size_t>(i)], q[static_cast<size_t>((i + 1) % 3)]});
+                    continue;
+                }
+                const int32_t seam = seamOf[static_cast<size_t>(f)][static_cast<size_t>(i)];
+                sheet.Labels.push_back(EdgeLabel(q, i, std::to_string(seam), sf));
+                const auto fl = flapAt.find({f, i});
+                if (fl == flapAt.end()) continue;
+                KitFlap flap;
+                flap.Seam = seam;
+                flap.Face = sf;
+                flap.Edge = i;
+                flap.Trimmed = fl->second->Trimmed;
+                for (const P& v : fl->second->Outline) flap.Outline.push_back(toPaper(p, v));
+                sheet.Flaps.push_back(flap);
+                sheet.Folds.push_back({q[static_cast<size_t>(i)], q[static_cast<size_t>((i + 1) % 3)]});
+            }
+        }
+        // The cut contour: round the tree of faces, crossing every hinge, swinging out along every flap.
+        const int32_t root = faces.front();
+        int32_t f = root, k = 0;
+        const size_t limit = 3 * faces.size() + 3;
+        for (size_t step = 0; step < 2 * limit; ++step) {
+            const Corners& q = at[f];
+            const PageOrder o = OrderOf(q);
+            const int32_t u = o.Corner[static_cast<size_t>(k)], v = o.Corner[static_cast<size_t>((k + 1) % 3)];
+            const int32_t e = EdgeOf(u, v);
+            if (c.Lay.Hinge[static_cast<size_t>(f)][static_cast<size_t>(e)]) {
+                const Neighbour nb = s.Across[static_cast<size_t>(f)][static_cast<size_t>(e)];
+                const PageOrder og = OrderOf(at[nb.Face]);
+                int32_t kg = 0;
+                while (EdgeOf(og.Corner[static_cast<size_t>(kg)], og.Corner[static_cast<size_t>((kg + 1) % 3)]) != nb.Edge)
+                    ++kg;
+                f = nb.Face;
+                k = (kg + 1) % 3;
+            } else {
+                piece.Outline.push_back(q[static_cast<size_t>(u)]);
+                const auto fl = flapAt.find({f, e});
+                if (fl != flapAt.end()) {
+                    std::vector<P> out;
+                    for (const P& v2 : fl->second->Outline) out.push_back(toPaper(p, v2));
+                    // The flap's outline runs from the edge's start corner; walk it the way the contour goes.
+                    const bool forward = Length(out.front() - q[static_cast<size_t>(u)]) < 1e-6L;
+                    if (!forward) std::reverse(out.begin(), out.end());
+                    for (size_t m = 1; m + 1 < out.size(); ++m) piece.Outline.push_back(out[m]);
+                }
+                k = (k + 1) % 3;
+            }
+            if (f == root && k == 0) break;
+        }
+        KitLabel l;
+        l.Kind = KitLabelKind::Piece;
+        l.Text = piece.Letter;
+        l.Face = sheetFace[static_cast<size_t>(root)];
+        l.Height = kPieceLetterHeight;
+        l.Centre = Incentre(at[root]);
+        l.Angle = 0;
+        sheet.Labels.push_back(l);
+        sheet.Pieces.push_back(std::move(piece));
+    }
+
+    // Each sheet's place in the kit, in a corner the pieces leave free.
+    const int32_t count = static_cast<int32_t>(kit.Sheets.size());
+    for (int32_t n = 0; n < count; ++n) {
+        KitSheet& sheet = kit.Sheets[static_cast<size_t>(n)];
+        KitLabel l;
+        l.Kind = KitLabelKind::Sheet;
+        l.Text = std::to_string(n + 1) + " / " + std::to_string(count);
+        l.Height = kSeamNumberHeight;
+        const Extended bw = 0.7L * kSeamNumberHeight * static_cast<Extended>(l.Text.size()) + 1, bh = kSeamNumberHeight + 1;
+        std::vector<Convex> taken;
+        for (const KitFace& f : sheet.Faces) taken.push_back(MakeConvex(f.Corners.data(), 3));
+        for (const KitFlap& f : sheet.Flaps) taken.push_back(ConvexOf(f.Outline));
+        const P corners[] = {{area.Left + W - bw, area.Top + H - bh}, {area.Left, area.Top + H - bh},
+                             {area.Left + W - bw, area.Top}, {area.Left, area.Top}};
+        P chosen = corners[0];
+        for (const P& at : corners) {
+            const P box[] = {at, at + P{bw, 0}, at + P{bw, bh}, at + P{0, bh}};
+            const Convex label = MakeConvex(box, 4);
+            if (std::none_of(taken.begin(), taken.end(), [&](const Convex& t) { return Overlap(label, t); })) {
+                chosen = at;
+                break;
+            }
+        }
+        l.Centre = chosen + P{bw / 2, bh / 2};
+        sheet.Labels.push_back(l);
+    }
+    return kit;
+}
+
+std::vector<KitFacePlace> PlacesOfSolidFaces(const Kit& kit, int32_t solidFaces) {
+    std::vector<KitFacePlace> places(static_cast<size_t>(std::max(solidFaces, 0)));
+    for (size_t sh = 0; sh < kit.Sheets.size(); ++sh)
+        for (size_t f = 0; f < kit.Sheets[sh].Faces.size(); ++f) {
+            const int32_t sf = kit.Sheets[sh].Faces[f].SolidFace;
+            if (sf >= 0 && sf < solidFaces) places[static_cast<size_t>(sf)] = {static_cast<int32_t>(sh), static_cast<int32_t>(f)};
+        }
+    return places;
+}
+
+}  // namespace vorinth
