@@ -259,7 +259,7 @@ TEST_F(PrintTest, WithoutAPrinterPrintFailsClearlyAndLeavesNoDocumentOpen) {
     EXPECT_EQ(Printer().PageHeight(), 7016);
     Ctl<QPushButton>(form_, "PrintBtn")->click();
     ASSERT_EQ(errors_.size(), 1u);
-    EXPECT_NE(errors_[0].find("No printer"), std::string::npos) << errors_[0];
+    EXPECT_NE(errors_[0].find("プリンタがありません"), std::string::npos) << errors_[0];
     EXPECT_FALSE(Printer().Printing());
     // the next print, to a file, works
     const fs::path pdf = fs::path(tmp_.path().toStdString()) / "after.pdf";
