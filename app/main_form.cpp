@@ -20,6 +20,7 @@
 #include "platform/application.h"
 #include "platform/printer.h"
 #include "settings/ini_file.h"
+#include "settings/stored_settings.h"
 #include "sheet/sheet.h"
 #include "sheet/triangle.h"
 
@@ -48,7 +49,7 @@ QPixmap HelpGlyph(bool enabled) {
 }  // namespace
 
 TMainFm::TMainFm(std::filesystem::path settingsFile, QWidget* parent)
-    : TForm(std::move(settingsFile), "TMainFm", parent) {
+    : TForm(std::move(settingsFile), kMainSection, parent) {
     setObjectName(QStringLiteral("MainFm"));
     setWindowTitle(QStringLiteral("Vorinth"));
     setFont(UiFont(16));
@@ -131,19 +132,20 @@ void TMainFm::CreateControls() {
 
     StaticText1 = MakeStaticText(QStringLiteral("StaticText1"), QStringLiteral("辺の長さ："), {24, 8, 84, 20});
     PrmStx1 = MakeStaticText(QStringLiteral("PrmStx1"), QStringLiteral("256"), {104, 8, 28, 20});
-    SideLineTb1 = MakeTrackBar(QStringLiteral("SideLineTb1"), {1, 24, 159, 25}, 10, 200, 48, 1, 1);
+    SideLineTb1 = MakeTrackBar(QStringLiteral("SideLineTb1"), {1, 24, 159, 25}, kSideRange.Min, kSideRange.Max, kSideRange.Default, 1, 1);
     StaticText5 = MakeStaticText(QStringLiteral("StaticText5"), QStringLiteral("  糊代  ："), {24, 184, 84, 20});
     PrmStx4 = MakeStaticText(QStringLiteral("PrmStx4"), QStringLiteral("256"), {104, 184, 28, 20});
-    FlangeTb = MakeTrackBar(QStringLiteral("FlangeTb"), {1, 200, 159, 25}, 0, 15, 5, 4, 2);
+    FlangeTb = MakeTrackBar(QStringLiteral("FlangeTb"), {1, 200, 159, 25}, kFlapRange.Min, kFlapRange.Max, kFlapRange.Default, 4, 2);
     StaticText6 = MakeStaticText(QStringLiteral("StaticText6"), QStringLiteral("糊代角度："), {24, 232, 84, 20});
     PrmStx5 = MakeStaticText(QStringLiteral("PrmStx5"), QStringLiteral("256"), {104, 232, 28, 20});
-    FlangeAngTb = MakeTrackBar(QStringLiteral("FlangeAngTb"), {1, 248, 159, 25}, 10, 90, 60, 5, 2);
+    FlangeAngTb = MakeTrackBar(QStringLiteral("FlangeAngTb"), {1, 248, 159, 25}, kFlapAngleRange.Min, kFlapAngleRange.Max,
+                               kFlapAngleRange.Default, 5, 2);
     StaticText2 = MakeStaticText(QStringLiteral("StaticText2"), QStringLiteral("辺の長さ："), {24, 56, 84, 20});
     PrmStx2 = MakeStaticText(QStringLiteral("PrmStx2"), QStringLiteral("256"), {104, 56, 28, 20});
-    SideLineTb2 = MakeTrackBar(QStringLiteral("SideLineTb2"), {1, 72, 159, 25}, 10, 200, 48, 2, 1);
+    SideLineTb2 = MakeTrackBar(QStringLiteral("SideLineTb2"), {1, 72, 159, 25}, kSideRange.Min, kSideRange.Max, kSideRange.Default, 2, 1);
     StaticText3 = MakeStaticText(QStringLiteral("StaticText3"), QStringLiteral("辺の長さ："), {24, 104, 84, 20});
     PrmStx3 = MakeStaticText(QStringLiteral("PrmStx3"), QStringLiteral("256"), {104, 104, 28, 20});
-    SideLineTb3 = MakeTrackBar(QStringLiteral("SideLineTb3"), {1, 120, 159, 25}, 10, 200, 48, 3, 1);
+    SideLineTb3 = MakeTrackBar(QStringLiteral("SideLineTb3"), {1, 120, 159, 25}, kSideRange.Min, kSideRange.Max, kSideRange.Default, 3, 1);
     ScrSizeBtn = MakeButton(QStringLiteral("ScrSizeBtn"), QStringLiteral("画面サイズ補正"), {16, 432, 97, 25}, 13);
     RttBtn = MakeButton(QStringLiteral("RttBtn"), QStringLiteral("回転"), {24, 152, 57, 25});
     HotchpotchBtn = MakeButton(QStringLiteral("HotchpotchBtn"), QStringLiteral("Hotchpotch"), {8, 288, 89, 25});
@@ -257,12 +259,12 @@ void TMainFm::showEvent(QShowEvent* e) {
 void TMainFm::FormShow() {
     const TIniFile ini(SettingsFile());
     const IntRect b = ReadBounds(ini);
-    const std::string& section = Section();
-    SideLineTb1->SetPosition(ini.ReadInteger(section, "SideLine1", SideLineTb1->Position()));
-    SideLineTb2->SetPosition(ini.ReadInteger(section, "SideLine2", SideLineTb2->Position()));
-    SideLineTb3->SetPosition(ini.ReadInteger(section, "SideLine3", SideLineTb3->Position()));
-    FlangeTb->SetPosition(ini.ReadInteger(section, "Flange", FlangeTb->Position()));
-    FlangeAngTb->SetPosition(ini.ReadInteger(section, "FlangeAng", FlangeAngTb->Position()));
+    const SheetSettings stored = LoadSheetSettings(ini);
+    SideLineTb1->SetPosition(stored.SideA);
+    SideLineTb2->SetPosition(stored.SideB);
+    SideLineTb3->SetPosition(stored.SideC);
+    FlangeTb->SetPosition(stored.FlapWidth);
+    FlangeAngTb->SetPosition(stored.FlapAngleDeg);
     SetBounds(b.X, b.Y, b.W, b.H);
     LayoutControls();
     FDpiX = static_cast<float>(Printer().PixelsPerInchX());
@@ -285,13 +287,8 @@ bool TMainFm::FormCloseQuery() {
 }
 
 void TMainFm::WriteSettings(TIniUpdate& ini) const {
-    const std::string& section = Section();
     WriteBounds(ini);
-    ini.WriteInteger(section, "SideLine1", SideLineTb1->Position());
-    ini.WriteInteger(section, "SideLine2", SideLineTb2->Position());
-    ini.WriteInteger(section, "SideLine3", SideLineTb3->Position());
-    ini.WriteInteger(section, "Flange", FlangeTb->Position());
-    ini.WriteInteger(section, "FlangeAng", FlangeAngTb->Position());
+    SaveSheetSettings(ini, Settings());
 }
 
 void TMainFm::closeEvent(QCloseEvent* e) {

@@ -27,18 +27,20 @@
 #include "render/solid_renderer.h"
 #include "settings/ini_file.h"
 #include "settings/settings_location.h"
+#include "settings/stored_settings.h"
 #include "sheet/triangle.h"
 
 namespace vorinth {
 
 namespace {
 
-// The main window's track-bar ranges; the command line checks against them instead of clamping.
-constexpr int32_t kSideMin = 10, kSideMax = 200, kFlapMax = 15, kAngleMin = 10, kAngleMax = 90;
+// The command line checks values against the main window's track-bar ranges instead of clamping.
+constexpr int32_t kSideMin = kSideRange.Min, kSideMax = kSideRange.Max;
 constexpr Extended kPaperMin = 50, kPaperMax = 1000, kMarginMax = 50, kMinPrintable = 20;
 constexpr int32_t kGenerationsMax = 100000;
 constexpr int32_t kImageSizeMin = 64, kImageSizeMax = 4096, kImageSizeDefault = 800;
-const char* const kMainSection = "TMainFm";
+
+std::string Range(const IntRange& r) { return std::to_string(r.Min) + " to " + std::to_string(r.Max); }
 
 [[noreturn]] void Usage(std::string message) { throw UsageError{std::move(message)}; }
 
@@ -238,15 +240,15 @@ const std::vector<CliOption>& CliOptions() {
         // each saying which commands it serves.
 
         // Options; For names the commands that take them.
-        {"--sides", "A,B,C", "side lengths in mm, each 10 to 200, making a triangle (default: settings file)",
+        {"--sides", "A,B,C", "side lengths in mm, each " + Range(kSideRange) + ", making a triangle (default: settings file)",
          [](CliRequest& r, std::string_view v) { Once(r.Sides, "--sides", ParseSides(v)); }, nullptr,
          kTriangleCommands},
-        {"--flap", "MM", "glue flap width in mm, 0 to 15 (default: settings file)",
-         [](CliRequest& r, std::string_view v) { Once(r.Flap, "--flap", IntIn("--flap", v, 0, kFlapMax, " mm")); },
+        {"--flap", "MM", "glue flap width in mm, " + Range(kFlapRange) + " (default: settings file)",
+         [](CliRequest& r, std::string_view v) { Once(r.Flap, "--flap", IntIn("--flap", v, kFlapRange.Min, kFlapRange.Max, " mm")); },
          nullptr, kSheetCommands},
-        {"--flap-angle", "DEG", "glue flap angle in degrees, 10 to 90 (default: settings file)",
+        {"--flap-angle", "DEG", "glue flap angle in degrees, " + Range(kFlapAngleRange) + " (default: settings file)",
          [](CliRequest& r, std::string_view v) {
-             Once(r.FlapAngle, "--flap-angle", IntIn("--flap-angle", v, kAngleMin, kAngleMax, " degrees"));
+             Once(r.FlapAngle, "--flap-angle", IntIn("--flap-angle", v, kFlapAngleRange.Min, kFlapAngleRange.Max, " degrees"));
          },
          nullptr, kSheetCommands},
         {"--paper", "NAME|WxH", "A4, A3, A5, B5, Letter, Legal or WxH in mm (default: the default printer's, else A4)",
@@ -261,7 +263,7 @@ const std::vector<CliOption>& CliOptions() {
              r.Landscape = true;
          },
          nullptr, kSheetCommands},
-        {"--margin", "MM", "margin on every side in mm, 0 to 50 (default: the printer's, else 0)",
+        {"--margin", "MM", "margin on every side in mm, 0 to " + Mm(kMarginMax) + " (default: the printer's, else 0)",
          [](CliRequest& r, std::string_view v) {
              const auto m = Decimal(v);
              if (!m || *m < 0 || *m > kMarginMax)
@@ -269,12 +271,13 @@ const std::vector<CliOption>& CliOptions() {
              Once(r.Margin, "--margin", *m);
          },
          nullptr, kSheetCommands},
-        {"--dpi", "N", "PNG resolution, 72 to 600 (default 300)",
+        {"--dpi", "N", "PNG resolution, " + std::to_string(kMinPngDpi) + " to " + std::to_string(kMaxPngDpi) + " (default " +
+             std::to_string(kDefaultPngDpi) + ")",
          [](CliRequest& r, std::string_view v) {
              Once(r.Dpi, "--dpi", IntIn("--dpi", v, kMinPngDpi, kMaxPngDpi, " dpi"));
          },
          nullptr, "--export --kit"},
-        {"--pattern", "N", "fill the faces with the generator's pattern after N generations, 1 to 100000",
+        {"--pattern", "N", "fill the faces with the generator's pattern after N generations, 1 to " + std::to_string(kGenerationsMax),
          [](CliRequest& r, std::string_view v) {
              Once(r.Generations, "--pattern", IntIn("--pattern", v, 1, kGenerationsMax, " generations"));
          },
@@ -290,7 +293,8 @@ const std::vector<CliOption>& CliOptions() {
         {"--polyhedron", "NAME", "the polyhedron --render-3d draws or --kit unfolds, one of the names --plan lists",
          [](CliRequest& r, std::string_view v) { Once(r.PolyhedronKey, "--polyhedron", std::string(v)); }, nullptr,
          "--render-3d --kit"},
-        {"--size", "PX", "width and height of the --render-3d image in pixels, 64 to 4096 (default 800)",
+        {"--size", "PX", "width and height of the --render-3d image in pixels, " + std::to_string(kImageSizeMin) + " to " +
+             std::to_string(kImageSizeMax) + " (default " + std::to_string(kImageSizeDefault) + ")",
          [](CliRequest& r, std::string_view v) {
              Once(r.ImageSize, "--size", IntIn("--size", v, kImageSizeMin, kImageSizeMax, " pixels"));
          },
@@ -357,14 +361,7 @@ ExportPage ChoosePage(const CliRequest& r, CliContext& ctx) {
 }
 
 SheetSettings ChooseSettings(const CliRequest& r, const TIniFile& ini) {
-    // As the window loads them: each track bar keeps its range, then the three sides are made a
-    // triangle in the order the window does it.
-    std::array<int32_t, 3> s{};
-    for (int i = 0; i < 3; ++i)
-        s[i] = std::clamp(ini.ReadInteger(kMainSection, "SideLine" + std::to_string(i + 1), 48), kSideMin, kSideMax);
-    for (int n = 0; n < 3; ++n) s[n] = std::clamp(ClampSide(s[n], s[(n + 1) % 3], s[(n + 2) % 3]), kSideMin, kSideMax);
-    SheetSettings st{s[0], s[1], s[2], std::clamp(ini.ReadInteger(kMainSection, "Flange", 5), 0, kFlapMax),
-                     std::clamp(ini.ReadInteger(kMainSection, "FlangeAng", 60), kAngleMin, kAngleMax)};
+    SheetSettings st = LoadSheetSettings(ini);
     if (r.Sides) std::tie(st.SideA, st.SideB, st.SideC) = std::tuple((*r.Sides)[0], (*r.Sides)[1], (*r.Sides)[2]);
     if (r.Flap) st.FlapWidth = *r.Flap;
     if (r.FlapAngle) st.FlapAngleDeg = *r.FlapAngle;

@@ -60,7 +60,7 @@ struct UsageError {
 struct CliOption {
     std::string_view Name;
     std::string_view Value;  // the value's placeholder in the help; empty for a flag
-    std::string_view Help;
+    std::string Help;
     std::function<void(CliRequest&, std::string_view value)> Apply;  // throws UsageError
     std::function<int(const CliRequest&, CliContext&)> Run;          // set for commands only
     // The commands an option row serves, separated by spaces; any other command refuses it.

@@ -8,21 +8,6 @@
 
 namespace vorinth {
 
-namespace {
-const char* const kSection = "TImageMkFm";
-}  // namespace
-
-GeneratorSettings LoadGeneratorSettings(const TIniFile& ini) {
-    GeneratorSettings g;
-    g.PtnW = std::clamp(ini.ReadInteger(kSection, "PtnW", 100), GeneratorColors::kMinPtnW, GeneratorColors::kMaxPtnW);
-    g.Colors.Load(ini.ReadInteger(kSection, "UseCol", 256), ini.ReadInteger(kSection, "ColDiv", 2),
-                  [&](int32_t k, TColor def) { return ini.ReadInteger(kSection, "Color" + std::to_string(k), def); });
-    // The window's start-up then passes both counts through their track bars, as a user's move would.
-    g.Colors.SetUseCol(g.Colors.UseCol());
-    g.Colors.SetColDiv(g.Colors.ColDiv());
-    return g;
-}
-
 void GrowFaceImage(const GeneratorSettings& settings, const TTriangle& triangle, int32_t generations, uint32_t seed,
                    int32_t width, TBitmap& image) {
     Hodgepodge automaton;

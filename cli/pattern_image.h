@@ -4,19 +4,9 @@
 
 #include "base/canvas.h"
 #include "base/types.h"
-#include "pattern/generator_colors.h"
-#include "settings/ini_file.h"
+#include "settings/stored_settings.h"
 
 namespace vorinth {
-
-// What the generator window keeps in the settings file, brought into its controls' ranges as the
-// window does when it loads them.
-struct GeneratorSettings {
-    int32_t PtnW = 100;
-    GeneratorColors Colors;
-};
-
-GeneratorSettings LoadGeneratorSettings(const TIniFile& ini);
 
 // Seeds the automaton from `seed` as the first Run after start does from its fresh generator (seed
 // 0 is exactly that), steps it `generations` times at the default coefficients and draws the face

@@ -5,11 +5,12 @@
 #include "pattern/color_ramp.h"
 #include "platform/application.h"
 #include "settings/ini_file.h"
+#include "settings/stored_settings.h"
 
 namespace vorinth {
 
 TImageMkFm::TImageMkFm(std::filesystem::path settingsFile, QWidget* parent)
-    : TForm(std::move(settingsFile), "TImageMkFm", parent) {
+    : TForm(std::move(settingsFile), kGeneratorSection, parent) {
     setObjectName(QStringLiteral("ImageMkFm"));
     setWindowTitle(QStringLiteral("Tessaly"));
     setFont(UiFont(16));
@@ -87,12 +88,12 @@ void TImageMkFm::CreateControls() {
         int min, max, pos, tag;
     };
     const Row rows[] = {
-        {&StaticText1, "StaticText1", "使用色数：", &PrmStx1, &TrackBar1, "TrackBar1", 16, 512, 256, 1},
-        {&StaticText3, "StaticText3", " 分割数 ：", &PrmStx2, &TrackBar2, "TrackBar2", 2, 32, 4, 2},
+        {&StaticText1, "StaticText1", "使用色数：", &PrmStx1, &TrackBar1, "TrackBar1", kUseColRange.Min, kUseColRange.Max, kUseColRange.Default, 1},
+        {&StaticText3, "StaticText3", " 分割数 ：", &PrmStx2, &TrackBar2, "TrackBar2", kColDivRange.Min, kColDivRange.Max, 4, 2},
         {&StaticText5, "StaticText5", " 係数１ ：", &PrmStx3, &TrackBar3, "TrackBar3", 1, 9, 2, 3},
         {&StaticText7, "StaticText7", " 係数２ ：", &PrmStx4, &TrackBar4, "TrackBar4", 1, 9, 3, 4},
         {&StaticText9, "StaticText9", " 係数３ ：", &PrmStx5, &TrackBar5, "TrackBar5", 1, 20, 5, 5},
-        {&StaticText2, "StaticText2", " 解像度 ：", &PrmStx6, &PtnWidthTb, "PtnWidthTb", 10, 500, 100, 6},
+        {&StaticText2, "StaticText2", " 解像度 ：", &PrmStx6, &PtnWidthTb, "PtnWidthTb", kPtnWRange.Min, kPtnWRange.Max, kPtnWRange.Default, 6},
     };
     int y = 30;
     for (const Row& r : rows) {
@@ -132,14 +133,9 @@ void TImageMkFm::FormCreate() {
     const TIniFile ini(SettingsFile());
     const IntRect b = ReadBounds(ini);
     SetBounds(b.X, b.Y, b.W, b.H);
-    // A hand-edited file may hold counts no control produces; they are brought into the controls'
-    // ranges before anything is sized or divided by them.
-    FAutomaton.SetResolution(std::clamp(ini.ReadInteger(Section(), "PtnW", 100), PtnWidthTb->Min(), PtnWidthTb->Max()));
-    const int32_t useCol = ini.ReadInteger(Section(), "UseCol", 256);
-    const int32_t colDiv = ini.ReadInteger(Section(), "ColDiv", 2);
-    FColors.Load(useCol, colDiv, [&](int32_t k, TColor def) {
-        return ini.ReadInteger(Section(), "Color" + std::to_string(k), def);
-    });
+    GeneratorSettings stored = ReadGeneratorSettings(ini);
+    FAutomaton.SetResolution(stored.PtnW);
+    FColors = std::move(stored.Colors);
     FAutomaton.UseCol = FColors.UseCol();
     PaintBox2->Invalidate();
     PtnWidthTb->SetPosition(FAutomaton.PtnW);
@@ -207,11 +203,7 @@ void TImageMkFm::SaveSettings() {
 
 void TImageMkFm::WriteSettings(TIniUpdate& ini) const {
     WriteBounds(ini);
-    ini.WriteInteger(Section(), "PtnW", FAutomaton.PtnW);
-    ini.WriteInteger(Section(), "UseCol", FColors.UseCol());
-    ini.WriteInteger(Section(), "ColDiv", FColors.ColDiv());
-    for (int32_t k = 0; k < FColors.ColDiv(); ++k)
-        ini.WriteInteger(Section(), "Color" + std::to_string(k), FColors.Keys()[static_cast<size_t>(k)]);
+    SaveGeneratorSettings(ini, GeneratorSettings{FAutomaton.PtnW, FColors});
 }
 
 void TImageMkFm::SplitterCanResize(TSplitter* sender, int& newSize, bool&) {

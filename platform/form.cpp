@@ -5,6 +5,7 @@
 
 #include "platform/window_bounds.h"
 #include "settings/ini_file.h"
+#include "settings/stored_settings.h"
 
 namespace vorinth {
 
@@ -35,23 +36,14 @@ void TForm::SetBounds(int left, int top, int width, int height) {
 }
 
 IntRect TForm::ReadBounds(const TIniFile& ini) {
-    const IntRect b = Bounds();
-    IntRect r;
-    r.X = ini.ReadInteger(section_, "Left", b.X);
-    r.Y = ini.ReadInteger(section_, "Top", b.Y);
-    r.W = ini.ReadInteger(section_, "Width", b.W);
-    r.H = ini.ReadInteger(section_, "Height", b.H);
-    readBounds_ = r;
-    return r;
+    readBounds_ = ReadWindowBounds(ini, section_, Bounds());
+    return readBounds_;
 }
 
 void TForm::WriteBounds(TIniUpdate& ini) const {
     IntRect b = Bounds();
     if (!WindowSystemPlacesClients()) b.X = readBounds_.X, b.Y = readBounds_.Y;
-    ini.WriteInteger(section_, "Top", b.Y);
-    ini.WriteInteger(section_, "Left", b.X);
-    ini.WriteInteger(section_, "Width", b.W);
-    ini.WriteInteger(section_, "Height", b.H);
+    WriteWindowBounds(ini, section_, b);
 }
 
 void TForm::RememberLoaded(const TIniFile& ini, const std::function<void(TIniUpdate&)>& writeKeys) {

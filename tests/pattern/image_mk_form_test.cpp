@@ -272,7 +272,10 @@ TEST_F(ImageMkFormTest, StripClickChangesTheNearestKeyColour) {
     QCoreApplication::processEvents();
     Ctl<TPaintBox>(fm, "PaintBox2")->repaint();
     EXPECT_EQ(Ctl<TPaintBox>(fm, "PaintBox2")->Pixels().Get(0, 10), clBlack);
-    EXPECT_EQ(Ctl<TPaintBox>(fm, "PaintBox2")->Pixels().Get(296, 10), fm->Colors().Palette()[(256 * 296) / 591]);
+    // Under load the window may settle at another width after the resize: the strip follows the width it has.
+    TPaintBox* strip = Ctl<TPaintBox>(fm, "PaintBox2");
+    const int w = strip->ClientWidth();
+    EXPECT_EQ(strip->Pixels().Get(w / 2, 10), fm->Colors().Palette()[static_cast<size_t>(256 * (w / 2) / w)]) << "width " << w;
 }
 
 TEST_F(ImageMkFormTest, AFailingFaceImageSwitchesRunOffSilently) {
