@@ -1,6 +1,9 @@
 #include "app/planner_link.h"
 
+#include <QCheckBox>
+
 #include "app/main_form.h"
+#include "platform/controls.h"
 #include "pattern/image_mk_form.h"
 #include "polyhedra/planner_form.h"
 
@@ -12,6 +15,7 @@ void LinkPlanner(TMainFm& mainFm, TImageMkFm& generator, TPolyhedraFm& planner) 
         const SheetSettings s = mainFm.Settings();
         planner.SetSides(s.SideA, s.SideB, s.SideC);
         planner.SetFacesPerSheet(mainFm.PrinterFaceCount());
+        planner.SetFlaps(s.FlapWidth, s.FlapAngleDeg);
     };
     mainFm.OnSheetChanged = [&planner, followSheet] {
         if (planner.isVisible()) followSheet();
@@ -28,6 +32,12 @@ void LinkPlanner(TMainFm& mainFm, TImageMkFm& generator, TPolyhedraFm& planner) 
         TBitmap face;
         generator.MakeFaceImage(face, 300);
         return ImageOf(face.Pixels()).copy();
+    });
+    // A kit carries the face image when the sheet does: "Image" checked and a pattern ready.
+    planner.SetKitImageSource([&mainFm, &generator](int32_t width, TBitmap& face) {
+        if (!Ctl<QCheckBox>(&mainFm, "ImageCbx")->isChecked() || !generator.PatternReady()) return false;
+        generator.MakeFaceImage(face, width);
+        return true;
     });
     generator.OnPatternGrown = [&planner] {
         if (planner.isVisible()) planner.PatternChanged();

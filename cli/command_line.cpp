@@ -534,7 +534,7 @@ int RunKit(const CliRequest& r, CliContext& ctx) {
         const TTriangle triangle = ComputeTriangle(st.SideA, st.SideB, st.SideC);
         const float width = std::max({triangle[0].x, triangle[1].x, triangle[2].x}) -
                             std::min({triangle[0].x, triangle[1].x, triangle[2].x});
-        const int32_t w = std::max(kSheetFaceImageWidth, static_cast<int32_t>(std::ceil(width * dpi / 25.4)));
+        const int32_t w = std::max(kSheetFaceImageWidth, static_cast<int32_t>(std::ceil(width * static_cast<float>(dpi) / 25.4f)));
         GrowFaceImage(LoadGeneratorSettings(ini), triangle, *r.Generations, r.Seed.value_or(0), w, faceImage);
         image = KitImage{&faceImage, FaceImageCorners(triangle, w)};
     }

@@ -53,14 +53,36 @@ Affine Inverse(const Affine& m) {
 }
 
 // The map taking the image's P0, P1, P2 (pixels) onto the face's corners (mm on the paper).
-Affine ImageToFace(const KitImage& img, const KitFace& face) {
-    const KitPoint k0{img.Corners[0].x, img.Corners[0].y}, k1{img.Corners[1].x, img.Corners[1].y},
-        k2{img.Corners[2].x, img.Corners[2].y};
+Affine ImageToFace(const std::array<TSglPoint, 3>& k, const KitFace& face) {
+    const KitPoint k0{k[0].x, k[0].y}, k1{k[1].x, k[1].y}, k2{k[2].x, k[2].y};
     const Affine fromUnit{k1.x - k0.x, k1.y - k0.y, k2.x - k0.x, k2.y - k0.y, k0.x, k0.y};
     const KitPoint c0 = face.Corners[0], c1 = face.Corners[1], c2 = face.Corners[2];
     const Affine toFace{c1.x - c0.x, c1.y - c0.y, c2.x - c0.x, c2.y - c0.y, c0.x, c0.y};
     return Then(Inverse(fromUnit), toFace);
 }
+
+// The face grown by d on every side: the clip of its image, so that neighbouring faces' images
+// overlap a little instead of leaving the background to show through where their edges meet.
+std::array<KitPoint, 3> Grown(const std::array<KitPoint, 3>& c, Extended d) {
+    const Extended turn = (c[1].x - c[0].x) * (c[2].y - c[0].y) - (c[1].y - c[0].y) * (c[2].x - c[0].x);
+    const Extended side = turn > 0 ? -1 : 1;  // which normal points out
+    std::array<KitPoint, 3> out{};
+    for (size_t i = 0; i < 3; ++i) {
+        const KitPoint p = c[i], prev = c[(i + 2) % 3], next = c[(i + 1) % 3];
+        auto outward = [&](KitPoint a, KitPoint b) {
+            const Extended len = std::hypot(b.x - a.x, b.y - a.y);
+            return KitPoint{side * -(b.y - a.y) / len, side * (b.x - a.x) / len};
+        };
+        // The corner moves so that both its edges lie d further out: along the sum of their normals.
+        const KitPoint n1 = outward(prev, p), n2 = outward(p, next);
+        const Extended dot = n1.x * n2.x + n1.y * n2.y;
+        const Extended k = d / (1 + dot);
+        out[i] = {p.x + k * (n1.x + n2.x), p.y + k * (n1.y + n2.y)};
+    }
+    return out;
+}
+
+constexpr Extended kImageOverlapMm = 0.05L;
 
 bool HasImage(const KitImage* image) {
     return image && image->Image && image->Image->Width() > 0 && image->Image->Height() > 0;
@@ -110,12 +132,24 @@ const char* LabelClass(KitLabelKind k) {
 
 }  // namespace
 
-PixelBuffer BleedFaceImage(const PixelBuffer& image, const std::array<TSglPoint, 3>& k) {
-    const int32_t w = image.Width(), h = image.Height();
-    PixelBuffer out = image;
+// The face image leaves a line of white along its edges, a pixel or two wide: those pixels are
+// taken from further in, as the ones outside are.
+constexpr Extended kBleedInsetPx = 3;
+
+BledFaceImage BleedFaceImage(const KitImage& source, int32_t pad) {
+    const PixelBuffer& image = source.Image->Pixels();
+    const int32_t w = image.Width() + 2 * pad, h = image.Height() + 2 * pad;
+    BledFaceImage bled;
+    PixelBuffer& out = bled.Pixels;
+    out.Resize(w, h, clWhite);
+    for (int32_t y = 0; y < image.Height(); ++y)
+        for (int32_t x = 0; x < image.Width(); ++x) out.Set(x + pad, y + pad, image.Get(x, y));
+    std::array<TSglPoint, 3>& k = bled.Corners;
+    for (size_t i = 0; i < 3; ++i)
+        k[i] = TSglPoint{source.Corners[i].x + static_cast<float>(pad), source.Corners[i].y + static_cast<float>(pad)};
     std::vector<int8_t> known(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
     std::deque<std::pair<int32_t, int32_t>> queue;
-    // A pixel belongs to the triangle when its centre lies at least a pixel inside every edge.
+    // A pixel keeps its colour when its centre lies kBleedInsetPx inside every edge.
     auto inside = [&](Extended x, Extended y) {
         const Extended turn = (static_cast<Extended>(k[1].x) - k[0].x) * (static_cast<Extended>(k[2].y) - k[0].y) -
                               (static_cast<Extended>(k[1].y) - k[0].y) * (static_cast<Extended>(k[2].x) - k[0].x);
@@ -124,7 +158,7 @@ PixelBuffer BleedFaceImage(const PixelBuffer& image, const std::array<TSglPoint,
             const Extended ex = static_cast<Extended>(q.x) - p.x, ey = static_cast<Extended>(q.y) - p.y;
             const Extended len = std::sqrt(ex * ex + ey * ey);
             const Extended d = (ex * (y - p.y) - ey * (x - p.x)) / len * (turn > 0 ? 1 : -1);
-            if (d < 1) return false;
+            if (d < kBleedInsetPx) return false;
         }
         return true;
     };
@@ -149,12 +183,13 @@ PixelBuffer BleedFaceImage(const PixelBuffer& image, const std::array<TSglPoint,
             queue.emplace_back(nx, ny);
         }
     }
-    return out;
+    return bled;
 }
 
 // ---- SVG ----
 
 std::string WriteKitSvg(const Kit& kit, size_t n, const KitImage* image) {
+    BledFaceImage bled;
     const KitSheet& sheet = kit.Sheets.at(n);
     const KitArea& area = kit.Area;
     const SheetSettings& st = kit.Settings;
@@ -170,23 +205,24 @@ std::string WriteKitSvg(const Kit& kit, size_t n, const KitImage* image) {
            std::to_string(kit.Sheets.size()) + "</title>\n";
     const bool images = HasImage(image);
     if (images) {
-        const PixelBuffer bled = BleedFaceImage(image->Image->Pixels(), image->Corners);
-        svg += "  <defs>\n    <image id=\"face-image\" x=\"0\" y=\"0\" width=\"" + std::to_string(bled.Width()) +
-               "\" height=\"" + std::to_string(bled.Height()) +
+        bled = BleedFaceImage(*image);
+        svg += "  <defs>\n    <image id=\"face-image\" x=\"0\" y=\"0\" width=\"" + std::to_string(bled.Pixels.Width()) +
+               "\" height=\"" + std::to_string(bled.Pixels.Height()) +
                "\" preserveAspectRatio=\"none\" style=\"image-rendering:optimizeSpeed\" "
                "xlink:href=\"data:image/png;base64," +
-               Base64(EncodePng(bled, 0)) + "\"/>\n";
+               Base64(EncodePng(bled.Pixels, 0)) + "\"/>\n";
         for (size_t i = 0; i < sheet.Faces.size(); ++i) {
             const KitFace& f = sheet.Faces[i];
+            const auto g = Grown(f.Corners, kImageOverlapMm);
             svg += "    <clipPath id=\"face-clip-" + std::to_string(i + 1) + "\" clipPathUnits=\"userSpaceOnUse\"><path d=\"M " +
-                   Pt(f.Corners[0]) + " L " + Pt(f.Corners[1]) + " L " + Pt(f.Corners[2]) + " Z\"/></clipPath>\n";
+                   Pt(g[0]) + " L " + Pt(g[1]) + " L " + Pt(g[2]) + " Z\"/></clipPath>\n";
         }
         svg += "  </defs>\n";
     }
     svg += "  <g id=\"print\" inkscape:groupmode=\"layer\" inkscape:label=\"Print\">\n";
     if (images)
         for (size_t i = 0; i < sheet.Faces.size(); ++i) {
-            const Affine m = ImageToFace(*image, sheet.Faces[i]);
+            const Affine m = ImageToFace(bled.Corners, sheet.Faces[i]);
             svg += "    <g clip-path=\"url(#face-clip-" + std::to_string(i + 1) + ")\"><use xlink:href=\"#face-image\" "
                    "transform=\"matrix(" + Num(m.a) + " " + Num(m.b) + " " + Num(m.c) + " " + Num(m.d) + " " +
                    Num(m.e) + " " + Num(m.f) + ")\"/></g>\n";
@@ -312,12 +348,13 @@ constexpr Extended kAdvance = 0.85L;  // of the height, per character
 
 class Raster {
 public:
-    Raster(PixelBuffer& px, Extended pxPerMm) : px_(px), k_(pxPerMm) {}
+    // Paper point (x, y) mm lands on pixel ((x - originX) k, (y - originY) k).
+    Raster(PixelBuffer& px, Extended pxPerMm, KitPoint origin = {}) : px_(px), k_(pxPerMm), o_(origin) {}
 
     // A stroke of `widthMm`, as a capsule round the segment.
     void Line(KitPoint a, KitPoint b, Extended widthMm, TColor colour) {
         const Extended r = std::max(widthMm * k_ / 2, Extended(0.5L));
-        const Extended ax = a.x * k_, ay = a.y * k_, bx = b.x * k_, by = b.y * k_;
+        const Extended ax = (a.x - o_.x) * k_, ay = (a.y - o_.y) * k_, bx = (b.x - o_.x) * k_, by = (b.y - o_.y) * k_;
         const int32_t x0 = static_cast<int32_t>(std::floor(std::min(ax, bx) - r)), x1 = static_cast<int32_t>(std::ceil(std::max(ax, bx) + r));
         const int32_t y0 = static_cast<int32_t>(std::floor(std::min(ay, by) - r)), y1 = static_cast<int32_t>(std::ceil(std::max(ay, by) + r));
         const Extended dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
@@ -345,7 +382,8 @@ public:
     void Image(const KitFace& face, const PixelBuffer& image, const Affine& imageToFace) {
         const Affine toImage = Inverse(imageToFace);
         Extended xs[3], ys[3];
-        for (int i = 0; i < 3; ++i) xs[i] = face.Corners[static_cast<size_t>(i)].x * k_, ys[i] = face.Corners[static_cast<size_t>(i)].y * k_;
+        for (int i = 0; i < 3; ++i)
+            xs[i] = (face.Corners[static_cast<size_t>(i)].x - o_.x) * k_, ys[i] = (face.Corners[static_cast<size_t>(i)].y - o_.y) * k_;
         const Extended turn = (xs[1] - xs[0]) * (ys[2] - ys[0]) - (ys[1] - ys[0]) * (xs[2] - xs[0]);
         const int32_t x0 = std::max(0, static_cast<int32_t>(std::floor(std::min({xs[0], xs[1], xs[2]}) - 1)));
         const int32_t x1 = std::min(px_.Width() - 1, static_cast<int32_t>(std::ceil(std::max({xs[0], xs[1], xs[2]}) + 1)));
@@ -362,7 +400,7 @@ public:
                     in = d >= -0.5L;
                 }
                 if (!in) continue;
-                const KitPoint q = toImage({cx / k_, cy / k_});
+                const KitPoint q = toImage({cx / k_ + o_.x, cy / k_ + o_.y});
                 const int32_t ix = std::clamp(static_cast<int32_t>(std::floor(q.x)), 0, image.Width() - 1);
                 const int32_t iy = std::clamp(static_cast<int32_t>(std::floor(q.y)), 0, image.Height() - 1);
                 px_.Set(x, y, image.Get(ix, iy));
@@ -394,25 +432,36 @@ public:
 private:
     PixelBuffer& px_;
     Extended k_;
+    KitPoint o_;
 };
 
-}  // namespace
-
-PixelBuffer RenderKitSheet(const Kit& kit, size_t n, int32_t dpi, const KitImage* image) {
+void DrawKitSheet(const Kit& kit, size_t n, Raster& r, const KitImage* image) {
     const KitSheet& sheet = kit.Sheets.at(n);
-    const Extended k = dpi / 25.4L;
-    PixelBuffer px(Round(kit.Area.PaperWidth * k), Round(kit.Area.PaperHeight * k), clWhite);
-    Raster r(px, k);
     if (HasImage(image)) {
-        const PixelBuffer bled = BleedFaceImage(image->Image->Pixels(), image->Corners);
-        for (const KitFace& f : sheet.Faces) r.Image(f, bled, ImageToFace(*image, f));
+        const BledFaceImage bled = BleedFaceImage(*image);
+        for (const KitFace& f : sheet.Faces) r.Image(f, bled.Pixels, ImageToFace(bled.Corners, f));
     }
     for (const KitPiece& p : sheet.Pieces)
         for (size_t i = 0; i < p.Outline.size(); ++i)
             r.Line(p.Outline[i], p.Outline[(i + 1) % p.Outline.size()], kOutlineMm, clBlack);
     for (const KitLine& l : sheet.Folds) r.Dashed(l.From, l.To, kOutlineMm, clBlack);
     for (const KitLabel& l : sheet.Labels) r.Text(l);
+}
+
+}  // namespace
+
+PixelBuffer RenderKitSheet(const Kit& kit, size_t n, int32_t dpi, const KitImage* image) {
+    const Extended k = dpi / 25.4L;
+    PixelBuffer px(Round(kit.Area.PaperWidth * k), Round(kit.Area.PaperHeight * k), clWhite);
+    Raster r(px, k);
+    DrawKitSheet(kit, n, r, image);
     return px;
+}
+
+void RenderKitArea(const Kit& kit, size_t n, int32_t dpi, PixelBuffer& raster, const KitImage* image) {
+    raster.Fill(clWhite);
+    Raster r(raster, dpi / 25.4L, KitPoint{kit.Area.Left, kit.Area.Top});
+    DrawKitSheet(kit, n, r, image);
 }
 
 // ---- PDF: the page in points, y up; everything drawn in millimetres through one matrix ----
@@ -464,21 +513,21 @@ std::string WriteKitPdf(const Kit& kit, const KitImage* image) {
     const size_t catalog = add(""), pagesObj = add(""), font = add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
     const bool images = HasImage(image);
     size_t imageObj = 0;
-    PixelBuffer bled;
+    BledFaceImage bled;
     if (images) {
-        bled = BleedFaceImage(image->Image->Pixels(), image->Corners);
+        bled = BleedFaceImage(*image);
         std::string rgb;
-        rgb.reserve(static_cast<size_t>(bled.Width()) * static_cast<size_t>(bled.Height()) * 3);
-        for (int32_t y = 0; y < bled.Height(); ++y)
-            for (int32_t x = 0; x < bled.Width(); ++x) {
-                const TColor c = bled.Get(x, y);
+        rgb.reserve(static_cast<size_t>(bled.Pixels.Width()) * static_cast<size_t>(bled.Pixels.Height()) * 3);
+        for (int32_t y = 0; y < bled.Pixels.Height(); ++y)
+            for (int32_t x = 0; x < bled.Pixels.Width(); ++x) {
+                const TColor c = bled.Pixels.Get(x, y);
                 rgb.push_back(static_cast<char>(GetRValue(c)));
                 rgb.push_back(static_cast<char>(GetGValue(c)));
                 rgb.push_back(static_cast<char>(GetBValue(c)));
             }
         const std::string data = Deflated(rgb);
-        imageObj = add("<< /Type /XObject /Subtype /Image /Width " + std::to_string(bled.Width()) + " /Height " +
-                       std::to_string(bled.Height()) + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Interpolate false"
+        imageObj = add("<< /Type /XObject /Subtype /Image /Width " + std::to_string(bled.Pixels.Width()) + " /Height " +
+                       std::to_string(bled.Pixels.Height()) + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Interpolate false"
                        " /Filter /FlateDecode /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
                        "\nendstream");
     }
@@ -493,10 +542,11 @@ std::string WriteKitPdf(const Kit& kit, const KitImage* image) {
         if (images)
             for (const KitFace& f : sheet.Faces) {
                 // The image's unit square, row 0 at its top, onto its pixels, then onto the face.
-                const Affine unitToPixels{static_cast<Extended>(bled.Width()), 0, 0, -static_cast<Extended>(bled.Height()), 0,
-                                          static_cast<Extended>(bled.Height())};
-                const Affine m = Then(unitToPixels, ImageToFace(*image, f));
-                c += "q\n" + PathOf({f.Corners.begin(), f.Corners.end()}, true) + "W n\n" + Num(m.a) + " " + Num(m.b) +
+                const Extended iw = bled.Pixels.Width(), ih = bled.Pixels.Height();
+                const Affine unitToPixels{iw, 0, 0, -ih, 0, ih};
+                const Affine m = Then(unitToPixels, ImageToFace(bled.Corners, f));
+                const auto g = Grown(f.Corners, kImageOverlapMm);
+                c += "q\n" + PathOf({g.begin(), g.end()}, true) + "W n\n" + Num(m.a) + " " + Num(m.b) +
                      " " + Num(m.c) + " " + Num(m.d) + " " + Num(m.e) + " " + Num(m.f) + " cm\n/Im1 Do\nQ\n";
             }
         c += "0 G " + Num(kOutlineMm) + " w 1 J 1 j\n";

@@ -21,12 +21,20 @@ struct KitImage {
     std::array<TSglPoint, 3> Corners{};
 };
 
-// The face image with the pixels outside its triangle taken from the nearest pixel inside, so
-// that no white shows where a face's edge falls between pixels.
-PixelBuffer BleedFaceImage(const PixelBuffer& image, const std::array<TSglPoint, 3>& corners);
+// The face image grown by `pad` pixels on every side, with the pixels outside its triangle (and
+// the white line the image leaves along its edges) taken from the nearest pixel well inside, so
+// that no white shows where a face's edge falls between pixels; Corners are the grown image's.
+struct BledFaceImage {
+    PixelBuffer Pixels;
+    std::array<TSglPoint, 3> Corners{};
+};
+BledFaceImage BleedFaceImage(const KitImage& image, int32_t pad = 4);
 
 std::string WriteKitSvg(const Kit& kit, size_t sheet, const KitImage* image = nullptr);
 PixelBuffer RenderKitSheet(const Kit& kit, size_t sheet, int32_t dpi, const KitImage* image = nullptr);
+// The printable area alone, as a printer's page: the raster's pixel (0, 0) is the area's top left
+// corner; what lies beyond the raster is left out.
+void RenderKitArea(const Kit& kit, size_t sheet, int32_t dpi, PixelBuffer& raster, const KitImage* image = nullptr);
 std::string WriteKitPdf(const Kit& kit, const KitImage* image = nullptr);
 
 enum class KitFormat { Svg, Png, Pdf };

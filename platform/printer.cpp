@@ -294,6 +294,44 @@ void TPrinter::EndDoc() {
         throw PrinterError(("「" + OutputName() + "」に印刷できません: 印刷システムがエラーを返しました").toStdString());
 }
 
+void TPrinter::PrintPages(int32_t pages, const std::function<void(int32_t, PixelBuffer&)>& draw) {
+    if (page_) throw PrinterError("Printing in progress");
+    if (!HasOutput())
+        throw PrinterError(
+            "No printer is installed. Install a printer, or choose \"Print to File (PDF)\" in 印刷設定.");
+    if (pages <= 0) return;
+    const int32_t w = PageWidth(), h = PageHeight();
+    printer_->setDocName(QString());
+    printer_->setFullPage(false);
+    QPainter painter;
+    if (!painter.begin(printer_.get()))
+        throw PrinterError(("Printing to \"" + OutputName() + "\" failed: the print system refused the document.")
+                               .toStdString());
+    painter.setRenderHint(QPainter::LosslessImageRendering);
+    try {
+        for (int32_t n = 0; n < pages; ++n) {
+            if (n > 0 && !printer_->newPage()) throw PrinterError(("Printing to \"" + OutputName() + "\" failed.").toStdString());
+            QImage image;
+            {
+                PixelBuffer raster(w, h);
+                draw(n, raster);
+                image = MonoPage(raster);
+                if (image.isNull()) image = ImageOf(raster).convertToFormat(QImage::Format_RGB32);
+            }
+            if (image.isNull()) throw PrinterError("Not enough memory for the page");
+            painter.drawImage(QPoint(0, 0), image);
+        }
+    } catch (...) {
+        // The job goes no further: what was drawn so far is dropped with it.
+        printer_->abort();
+        painter.end();
+        throw;
+    }
+    const bool ended = painter.end();
+    if (!ended || printer_->printerState() == QPrinter::Error)
+        throw PrinterError(("Printing to \"" + OutputName() + "\" failed.").toStdString());
+}
+
 bool TPrinter::ExecuteSetupDialog(QWidget* parent) {
     QPrintDialog dialog(printer_.get(), parent);
     dialog.setOption(QAbstractPrintDialog::PrintToFile, true);

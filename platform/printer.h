@@ -4,6 +4,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -41,6 +42,10 @@ public:
     TCanvas& Canvas();
     void EndDoc();    // sends the page; throws when the print system does not take it
     void Abort();     // drops an open document
+    // Several pages in one job, each drawn into a fresh printable-area raster of PageWidth x
+    // PageHeight pixels when its turn comes, so that only one page is held at a time. Throws as
+    // BeginDoc and EndDoc do; refused while a document is open.
+    void PrintPages(int32_t pages, const std::function<void(int32_t page, PixelBuffer& raster)>& draw);
     bool Printing() const { return page_ != nullptr; }
 
     // The print-setup dialog (printer, paper, orientation, print to file); true when confirmed.

@@ -450,37 +450,76 @@ Flapped ChooseFlaps(const Solid& solid, const Layout& lay, int32_t flapWidth, Ex
                          [](const auto& p, const auto& q) { return p.first + p.second < q.first + q.second; });
         for (const auto& [i, j] : pairs) trials.push_back({h, angles[i], angles[j]});
     }
+    struct Seam {
+        std::array<std::pair<int32_t, int32_t>, 2> Sides;  // (face, edge) on either side
+        size_t Trial = 0;
+        int32_t Side = -1;  // which side carries the flap; -1 while none does
+        std::vector<P> Outline;
+        Convex Shape;
+    };
+    std::vector<Seam> seams;
     for (int32_t f = 0; f < F; ++f)
         for (int32_t i = 0; i < 3; ++i) {
             if (lay.Hinge[static_cast<size_t>(f)][static_cast<size_t>(i)]) continue;
             const Neighbour nb = solid.Across[static_cast<size_t>(f)][static_cast<size_t>(i)];
             if (std::pair(nb.Face, nb.Edge) < std::pair(f, i)) continue;  // each seam once
-            bool done = false;
-            for (size_t t = 0; t < trials.size() && !done; ++t)
-                for (const auto& [face, edge] : {std::pair(f, i), std::pair(nb.Face, nb.Edge)}) {
-                    const Corners& c = lay.At[static_cast<size_t>(face)];
-                    const std::vector<P> outline =
-                        FlapOutline(c[static_cast<size_t>(edge)], c[static_cast<size_t>((edge + 1) % 3)],
-                                    c[static_cast<size_t>((edge + 2) % 3)], trials[t].h, trials[t].s, trials[t].e);
-                    const Convex shape = ConvexOf(outline);
-                    std::vector<Convex>& mine = shapes[static_cast<size_t>(lay.PieceOf[static_cast<size_t>(face)])];
-                    bool clear = true;
-                    for (const Convex& other : mine)
-                        if (Overlap(shape, other)) {
-                            clear = false;
-                            break;
-                        }
-                    if (!clear) continue;
-                    mine.push_back(shape);
-                    out.Flaps.push_back({face, edge, outline, t > 0});
-                    done = true;
-                    break;
-                }
-            if (!done) {
-                out.Ok = false;
-                return out;
+            seams.push_back({{std::pair(f, i), std::pair(nb.Face, nb.Edge)}, 0, -1, {}, {}});
+        }
+    auto pieceOf = [&](int32_t face) { return lay.PieceOf[static_cast<size_t>(face)]; };
+    // The flap of trial t on one side of seam k, if it keeps clear of every face and every other flap.
+    auto tryFlap = [&](size_t k, size_t t, int32_t side, std::vector<P>& outline, Convex& shape) {
+        const auto [face, edge] = seams[k].Sides[static_cast<size_t>(side)];
+        const Corners& c = lay.At[static_cast<size_t>(face)];
+        outline = FlapOutline(c[static_cast<size_t>(edge)], c[static_cast<size_t>((edge + 1) % 3)],
+                              c[static_cast<size_t>((edge + 2) % 3)], trials[t].h, trials[t].s, trials[t].e);
+        shape = ConvexOf(outline);
+        const int32_t piece = pieceOf(face);
+        if (AnyOverlap(shape, shapes[static_cast<size_t>(piece)])) return false;
+        for (size_t m = 0; m < seams.size(); ++m) {
+            const Seam& o = seams[m];
+            if (m == k || o.Side < 0 || pieceOf(o.Sides[static_cast<size_t>(o.Side)].first) != piece) continue;
+            if (Overlap(shape, o.Shape)) return false;
+        }
+        return true;
+    };
+    // First every seam its least flap, so that no seam's full flap takes the only room another has;
+    // then each grows back to the largest that still keeps clear.
+    const size_t least = trials.size() - 1;
+    for (size_t k = 0; k < seams.size(); ++k) {
+        for (int32_t side = 0; side < 2 && seams[k].Side < 0; ++side) {
+            std::vector<P> outline;
+            Convex shape;
+            if (tryFlap(k, least, side, outline, shape)) {
+                seams[k].Trial = least;
+                seams[k].Side = side;
+                seams[k].Outline = std::move(outline);
+                seams[k].Shape = shape;
             }
         }
+        if (seams[k].Side < 0) {
+            out.Ok = false;
+            return out;
+        }
+    }
+    for (size_t k = 0; k < seams.size(); ++k) {
+        bool grown = false;
+        for (size_t t = 0; t < seams[k].Trial && !grown; ++t)
+            for (const int32_t side : {seams[k].Side, 1 - seams[k].Side}) {
+                std::vector<P> outline;
+                Convex shape;
+                if (!tryFlap(k, t, side, outline, shape)) continue;
+                seams[k].Trial = t;
+                seams[k].Side = side;
+                seams[k].Outline = std::move(outline);
+                seams[k].Shape = shape;
+                grown = true;
+                break;
+            }
+    }
+    for (const Seam& k : seams) {
+        const auto [face, edge] = k.Sides[static_cast<size_t>(k.Side)];
+        out.Flaps.push_back({face, edge, k.Outline, k.Trial > 0});
+    }
     return out;
 }
 

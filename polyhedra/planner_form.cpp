@@ -1,14 +1,25 @@
 #include "polyhedra/planner_form.h"
 
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <stdexcept>
 
+#include "export/atomic_file.h"
+#include "export/export_dialog.h"
+#include "export/kit_writer.h"
+#include "export/render_page.h"
 #include "platform/application.h"
 #include "platform/controls.h"
+#include "platform/printer.h"
 #include "sheet/triangle.h"
 
 namespace vorinth {
@@ -29,10 +40,11 @@ TPolyhedraFm::TPolyhedraFm(QWidget* parent) : QWidget(parent, Qt::Window) {
     SolidLst = new QTreeWidget(this);
     SolidLst->setObjectName(QStringLiteral("SolidLst"));
     SolidLst->setRootIsDecorated(false);
-    SolidLst->setColumnCount(4);
-    SolidLst->setHeaderLabels({QStringLiteral("名前"), QStringLiteral("面"), QStringLiteral("枚数"), QStringLiteral("誤差")});
+    SolidLst->setColumnCount(5);
+    SolidLst->setHeaderLabels({QStringLiteral("名前"), QStringLiteral("面"), QStringLiteral("枚数"), QStringLiteral("キット"),
+                               QStringLiteral("誤差")});
     SolidLst->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    for (int i = 1; i < 4; ++i) SolidLst->header()->setSectionResizeMode(i, QHeaderView::ResizeToContents);
+    for (int i = 1; i < 5; ++i) SolidLst->header()->setSectionResizeMode(i, QHeaderView::ResizeToContents);
     SolidLst->setMinimumWidth(300);
     DetailLbl = new QLabel(this);
     DetailLbl->setObjectName(QStringLiteral("DetailLbl"));
@@ -42,17 +54,31 @@ TPolyhedraFm::TPolyhedraFm(QWidget* parent) : QWidget(parent, Qt::Window) {
     NothingLbl->setWordWrap(true);
     NothingLbl->hide();
     SolidView = new PolyhedronView(this);
+    KitPrintBtn = new QPushButton(QStringLiteral("キットを印刷…"), this);
+    KitPrintBtn->setObjectName(QStringLiteral("KitPrintBtn"));
+    KitSaveBtn = new QPushButton(QStringLiteral("キットを保存…"), this);
+    KitSaveBtn->setObjectName(QStringLiteral("KitSaveBtn"));
+    KitViewChk = new QCheckBox(QStringLiteral("キットを表示"), this);
+    KitViewChk->setObjectName(QStringLiteral("KitViewChk"));
 
     auto* left = new QVBoxLayout;
     left->addWidget(TriangleLbl);
     left->addWidget(SolidLst, 1);
     left->addWidget(NothingLbl);
     left->addWidget(DetailLbl);
+    auto* kitRow = new QHBoxLayout;
+    kitRow->addWidget(KitPrintBtn);
+    kitRow->addWidget(KitSaveBtn);
+    kitRow->addWidget(KitViewChk);
+    left->addLayout(kitRow);
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(left);
     layout->addWidget(SolidView, 1);
 
     connect(SolidLst, &QTreeWidget::currentItemChanged, this, [this] { Guarded([&] { ShowSelected(); }); });
+    connect(KitPrintBtn, &QPushButton::clicked, this, [this] { Guarded([&] { KitPrintBtnClick(); }); });
+    connect(KitSaveBtn, &QPushButton::clicked, this, [this] { Guarded([&] { KitSaveBtnClick(); }); });
+    connect(KitViewChk, &QCheckBox::toggled, this, [this] { Guarded([&] { ShowKitOnSolid(); }); });
     Replan();
 }
 
@@ -136,10 +162,12 @@ void TPolyhedraFm::FillList() {
         item->setText(0, QString::fromStdString(p.Name));
         item->setText(1, QString::number(p.Faces));
         item->setText(2, sheets ? QString::number(*sheets) : QStringLiteral("—"));
-        item->setText(3, p.FitError ? Mm(*p.FitError) + QStringLiteral(" mm") : QString());
+        item->setText(3, QStringLiteral("…"));
+        item->setText(4, p.FitError ? Mm(*p.FitError) + QStringLiteral(" mm") : QString());
         item->setData(0, Qt::UserRole, QString::fromStdString(p.Key));
-        for (int i = 1; i < 4; ++i) item->setTextAlignment(i, Qt::AlignRight | Qt::AlignVCenter);
+        for (int i = 1; i < 5; ++i) item->setTextAlignment(i, Qt::AlignRight | Qt::AlignVCenter);
     }
+    CountKitSheets();
 }
 
 std::string TPolyhedraFm::SelectedKey() const {
@@ -165,6 +193,7 @@ void TPolyhedraFm::ShowSelected() {
     for (const Polyhedron& p : plan_)
         if (p.Key == key) shown = &p;
     SolidView->SetSolid(shown);
+    ShowKitOnSolid();
     if (!shown) {
         DetailLbl->clear();
         return;
@@ -177,6 +206,151 @@ void TPolyhedraFm::ShowSelected() {
                            .arg(angles.join(QStringLiteral(" ")))
                            .arg(Mm(shown->Height))
                            .arg(Mm(shown->Circumradius)));
+}
+
+void TPolyhedraFm::SetFlaps(int32_t width, int32_t angleDeg) {
+    if (width == flapWidth_ && angleDeg == flapAngle_) return;
+    flapWidth_ = width;
+    flapAngle_ = angleDeg;
+    const std::string key = SelectedKey();
+    FillList();
+    Select(key);
+}
+
+void TPolyhedraFm::SetKitImageSource(std::function<bool(int32_t, TBitmap&)> source) {
+    kitImageSource_ = std::move(source);
+}
+
+KitArea TPolyhedraFm::PrinterArea() const {
+    const ExportPage page = PageOfPrinter(Printer());
+    return KitArea{page.Paper.WidthMm, page.Paper.HeightMm, page.Margins.Left, page.Margins.Top, page.Margins.Right,
+                   page.Margins.Bottom};
+}
+
+std::optional<Kit> TPolyhedraFm::SelectedKit(QString* message) const {
+    const std::string key = SelectedKey();
+    const Polyhedron* solid = FindSolid(plan_, key);
+    if (!solid) return std::nullopt;
+    const SheetSettings st{a_, b_, c_, flapWidth_, flapAngle_};
+    const KitArea area = PrinterArea();
+    if (!FaceFitsArea(st, area)) {
+        if (message) *message = QStringLiteral("面がのりしろごと用紙に収まりません。");
+        return std::nullopt;
+    }
+    return BuildKit(*solid, st, area);
+}
+
+// Sheet counts of every solid's kit, one solid per pass of the event loop, so that a long list
+// (a needle's hundred bipyramids) never holds the window up.
+void TPolyhedraFm::CountKitSheets() {
+    const int round = ++kitCountRound_;
+    const SheetSettings st{a_, b_, c_, flapWidth_, flapAngle_};
+    const KitArea area = PrinterArea();
+    const bool fits = !plan_.empty() && FaceFitsArea(st, area);
+    auto step = std::make_shared<std::function<void(int)>>();
+    *step = [this, round, st, area, fits, step](int row) {
+        if (round != kitCountRound_ || row >= SolidLst->topLevelItemCount() || static_cast<size_t>(row) >= plan_.size())
+            return;
+        QString text = QStringLiteral("—");
+        if (fits) text = QString::number(BuildKit(plan_[static_cast<size_t>(row)], st, area).Sheets.size());
+        SolidLst->topLevelItem(row)->setText(3, text);
+        QTimer::singleShot(0, this, [step, row] { Guarded([&] { (*step)(row + 1); }); });
+    };
+    QTimer::singleShot(0, this, [step] { Guarded([&] { (*step)(0); }); });
+}
+
+void TPolyhedraFm::ShowKitOnSolid() {
+    if (!KitViewChk->isChecked()) {
+        SolidView->SetKitOverlay(std::nullopt);
+        return;
+    }
+    const Polyhedron* solid = FindSolid(plan_, SelectedKey());
+    const std::optional<Kit> kit = SelectedKit();
+    if (!solid || !kit) {
+        SolidView->SetKitOverlay(std::nullopt);
+        return;
+    }
+    KitOverlay overlay;
+    overlay.PieceOf.assign(static_cast<size_t>(solid->Faces), 0);
+    overlay.Seams.assign(static_cast<size_t>(solid->Faces), {0, 0, 0});
+    int32_t pieces = 0;
+    for (const KitSheet& sheet : kit->Sheets) {
+        for (const KitFace& f : sheet.Faces) {
+            overlay.PieceOf[static_cast<size_t>(f.SolidFace)] = pieces + f.Piece;
+            overlay.Seams[static_cast<size_t>(f.SolidFace)] = f.Seams;
+        }
+        for (const KitPiece& p : sheet.Pieces) overlay.Letters.push_back(p.Letter);
+        pieces += static_cast<int32_t>(sheet.Pieces.size());
+    }
+    SolidView->SetKitOverlay(std::move(overlay));
+}
+
+bool TPolyhedraFm::KitFaceImage(int32_t dpi, TBitmap& image, KitImage& kitImage) const {
+    if (!kitImageSource_) return false;
+    const TTriangle t = ComputeTriangle(a_, b_, c_);
+    const float width = std::max({t[0].x, t[1].x, t[2].x}) - std::min({t[0].x, t[1].x, t[2].x});
+    // At the resolution the kit is printed at, as the sheet's own image is for its page.
+    const int32_t w = std::max(kSheetFaceImageWidth, static_cast<int32_t>(std::ceil(width * static_cast<float>(dpi) / 25.4f)));
+    if (!kitImageSource_(w, image) || image.Width() <= 0) return false;
+    kitImage = KitImage{&image, FaceImageCorners(t, image.Width())};
+    return true;
+}
+
+void TPolyhedraFm::KitPrintBtnClick() {
+    QString why;
+    const std::optional<Kit> kit = SelectedKit(&why);
+    if (!kit) throw std::runtime_error(why.isEmpty() ? "No solid is chosen." : why.toStdString());
+    TPrinter& printer = Printer();
+    const int32_t dpi = printer.PixelsPerInchX();
+    TBitmap face;
+    KitImage image;
+    const bool withImage = KitFaceImage(std::min(dpi, 300), face, image);
+    printer.PrintPages(static_cast<int32_t>(kit->Sheets.size()), [&](int32_t n, PixelBuffer& raster) {
+        RenderKitArea(*kit, static_cast<size_t>(n), dpi, raster, withImage ? &image : nullptr);
+    });
+}
+
+void TPolyhedraFm::KitSaveBtnClick() {
+    QString why;
+    const std::optional<Kit> kit = SelectedKit(&why);
+    if (!kit) throw std::runtime_error(why.isEmpty() ? "No solid is chosen." : why.toStdString());
+    const QString suggested = QStringLiteral("vorinth-kit-%1.pdf").arg(QString::fromStdString(SelectedKey()));
+    QString file;
+    if (AskKitFile) {
+        file = AskKitFile(this, suggested);
+    } else {
+        QFileDialog dialog(this, QStringLiteral("キットを保存"), QString(),
+                           QStringLiteral("PDF (*.pdf);;SVG (*.svg);;PNG (*.png)"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("pdf"));
+        dialog.selectFile(suggested);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) file = dialog.selectedFiles().first();
+    }
+    if (file.isEmpty()) return;
+    std::filesystem::path path = QFile::encodeName(file).toStdString();
+    std::optional<KitFormat> format = KitFormatOf(path);
+    if (!format) {
+        path += ".pdf";
+        format = KitFormat::Pdf;
+    }
+    const int32_t dpi = kDefaultPngDpi;
+    TBitmap face;
+    KitImage image;
+    const bool withImage = KitFaceImage(dpi, face, image);
+    try {
+        const auto files = WriteKitFiles(*kit, path, *format, dpi, withImage ? &image : nullptr);
+        QStringList names;
+        for (const auto& f : files) names << QFileInfo(QFile::decodeName(QByteArray::fromStdString(f.string()))).fileName();
+        DetailLbl->setText(QStringLiteral("%1 を保存しました (%2 枚・%3 片)")
+                               .arg(names.join(QStringLiteral(", ")))
+                               .arg(kit->Sheets.size())
+                               .arg(kit->Pieces));
+    } catch (const ExportWriteError& e) {
+        QMessageBox::warning(this, QStringLiteral("Vorinth"),
+                             QStringLiteral("%1 に書き込めません: %2")
+                                 .arg(QFile::decodeName(QByteArray::fromStdString(e.File().string())),
+                                      QString::fromStdString(e.Reason())));
+    }
 }
 
 }  // namespace vorinth

@@ -4,14 +4,19 @@
 #include <QImage>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/canvas.h"
+#include "export/kit_writer.h"
+#include "polyhedra/kit.h"
 #include "polyhedra/polyhedron_view.h"
 #include "polyhedra/solids.h"
 
+class QCheckBox;
 class QLabel;
+class QPushButton;
 class QTreeWidget;
 
 namespace vorinth {
@@ -33,6 +38,16 @@ public:
     void SetFaceImageSource(std::function<QImage()> source);
     void PatternChanged();
 
+    // Kits: the flaps the main window sets, and the face image the sheet carries ("Image" checked and
+    // a pattern ready), width pixels wide; false when it carries none.
+    void SetFlaps(int32_t width, int32_t angleDeg);
+    void SetKitImageSource(std::function<bool(int32_t width, TBitmap& image)> source);
+    // The kit of the chosen solid for the printer's page; nullopt without a solid or when a face
+    // does not fit the page (the message says why).
+    std::optional<Kit> SelectedKit(QString* message = nullptr) const;
+    // Tests replace the file dialog: the chosen file, or empty when cancelled.
+    std::function<QString(QWidget* parent, const QString& suggested)> AskKitFile;
+
     const std::vector<Polyhedron>& Plan() const { return plan_; }
     std::string SelectedKey() const;
     void Select(const std::string& key);
@@ -42,17 +57,29 @@ private:
     void FillList();
     void ShowSelected();
     std::array<QPointF, 3> Corners(int32_t imageWidth) const;
+    void KitPrintBtnClick();
+    void KitSaveBtnClick();
+    void ShowKitOnSolid();
+    void CountKitSheets();
+    KitArea PrinterArea() const;
+    bool KitFaceImage(int32_t dpi, TBitmap& image, KitImage& kitImage) const;
 
     QLabel* TriangleLbl = nullptr;
     QTreeWidget* SolidLst = nullptr;
     QLabel* DetailLbl = nullptr;
     QLabel* NothingLbl = nullptr;
     PolyhedronView* SolidView = nullptr;
+    QPushButton* KitPrintBtn = nullptr;
+    QPushButton* KitSaveBtn = nullptr;
+    QCheckBox* KitViewChk = nullptr;
 
     int32_t a_ = 48, b_ = 48, c_ = 48;
     int32_t facesPerSheet_ = 0;
     std::vector<Polyhedron> plan_;
     std::function<QImage()> imageSource_;
+    int32_t flapWidth_ = 5, flapAngle_ = 60;
+    std::function<bool(int32_t, TBitmap&)> kitImageSource_;
+    int kitCountRound_ = 0;  // a newer list cancels the counting of an older one
 };
 
 }  // namespace vorinth

@@ -29,6 +29,11 @@ PolyhedronView::PolyhedronView(QWidget* parent) : QWidget(parent) {
     sinceLastPaint_.start();
 }
 
+void PolyhedronView::SetKitOverlay(std::optional<KitOverlay> overlay) {
+    renderer_.SetKitOverlay(std::move(overlay));
+    ScheduleRedraw();
+}
+
 void PolyhedronView::SetSolid(const Polyhedron* solid) {
     if (solid) renderer_.SetSolid(*solid);
     else renderer_.ClearSolid();

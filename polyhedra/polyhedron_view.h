@@ -26,6 +26,9 @@ public:
     // Pulled only when the view is about to draw, so a pattern that grows fast costs one image per frame.
     void SetTextureSource(std::function<FaceTexture()> source);
     void TextureChanged();
+    // The kit's pieces, cut edges and seam numbers over the faces; nullopt shows the plain solid.
+    void SetKitOverlay(std::optional<KitOverlay> overlay);
+    bool ShowsKit() const { return renderer_.HasKitOverlay(); }
 
     const SolidPose& Pose() const { return pose_; }
     int PaintCount() const { return paints_; }

@@ -74,6 +74,7 @@ SolidPose SolidPose::Initial() {
 void SolidPose::Turn(double yaw, double pitch) { R = Mul(AboutX(pitch), Mul(AboutY(yaw), R)); }
 
 void SolidRenderer::SetSolid(const Polyhedron& solid) {
+    kit_.reset();
     points_.clear();
     for (const Vec3& p : solid.Points)
         points_.push_back({static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.z)});
@@ -95,6 +96,7 @@ void SolidRenderer::SetSolid(const Polyhedron& solid) {
 }
 
 void SolidRenderer::ClearSolid() {
+    kit_.reset();
     points_.clear();
     corners_.clear();
     normals_.clear();
@@ -113,6 +115,28 @@ QPointF SolidRenderer::Project(const Vec3& p, const QRectF& area, const SolidPos
     const auto v = Apply(pose.R, {static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.z)});
     const double k = pose.Zoom * 0.45 * std::min(area.width(), area.height()) / radius_;
     return {area.center().x() + k * v[0], area.center().y() - k * v[1]};
+}
+
+void SolidRenderer::DrawKitEdges(QPainter& painter, size_t f, const std::array<QPointF, 3>& d) const {
+    const QPointF centre = (d[0] + d[1] + d[2]) / 3;
+    const QPen cut(QColor(190, 20, 20), 2.2);
+    for (int i = 0; i < 3; ++i) {
+        const int32_t seam = kit_->Seams[f][static_cast<size_t>(i)];
+        if (seam == 0) continue;
+        const QPointF a = d[static_cast<size_t>(i)], b = d[static_cast<size_t>((i + 1) % 3)];
+        painter.setPen(cut);
+        painter.drawLine(a, b);
+        // The number inside the face beside its edge, as on the paper.
+        const QPointF at = (a + b) / 2 + 0.22 * (centre - (a + b) / 2);
+        const double size = std::min(14.0, 0.18 * std::hypot(b.x() - a.x(), b.y() - a.y()));
+        if (size < 5) continue;
+        QFont font = painter.font();
+        font.setPixelSize(static_cast<int>(size));
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        const QRectF box(at.x() - 2 * size, at.y() - size / 2, 4 * size, size);
+        painter.drawText(box, Qt::AlignCenter, QString::number(seam));
+    }
 }
 
 int SolidRenderer::Render(QPainter& painter, const QRectF& area, const SolidPose& pose) const {
@@ -151,10 +175,17 @@ int SolidRenderer::Render(QPainter& painter, const QRectF& area, const SolidPose
             painter.setBrush(QColor::fromRgbF(paper.redF() * light, paper.greenF() * light, paper.blueF() * light));
         }
         painter.drawPolygon(tri);
+        if (kit_ && f < kit_->PieceOf.size()) {
+            // Pieces apart by hue, the golden angle keeping neighbours in the list far apart on the wheel.
+            const int piece = kit_->PieceOf[f];
+            painter.setBrush(QColor::fromHsv((piece * 137) % 360, 150, 235, 110));
+            painter.drawPolygon(tri);
+        }
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.setPen(edge);
         painter.setBrush(Qt::NoBrush);
         painter.drawPolygon(tri);
+        if (kit_ && f < kit_->Seams.size()) DrawKitEdges(painter, f, d);
         ++drawn;
     }
     painter.restore();

@@ -9,6 +9,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,14 @@ struct FaceTexture {
 // that have no generator window, such as the command line.
 FaceTexture MakeFaceTexture(const TTriangle& triangle, const PatternView& pattern, int32_t w);
 
+// A kit shown on the solid: each face's piece (its tint) and the seam number on each of its
+// edges (0 where the piece folds), by the solid's face.
+struct KitOverlay {
+    std::vector<int32_t> PieceOf;
+    std::vector<std::array<int32_t, 3>> Seams;
+    std::vector<std::string> Letters;  // by piece
+};
+
 class SolidRenderer {
 public:
     void SetSolid(const Polyhedron& solid);
@@ -51,6 +60,10 @@ public:
     void SetTexture(const QImage& image, const std::array<QPointF, 3>& corners);
     void SetTexture(const FaceTexture& t) { SetTexture(t.Image, t.Corners); }
     bool HasTexture() const { return !texture_.isNull(); }
+    // Tints, cut edges and seam numbers of a kit over the faces; nullopt shows the plain solid.
+    // The numbers are text: only where fonts are at hand (a window), not on the command line.
+    void SetKitOverlay(std::optional<KitOverlay> overlay) { kit_ = std::move(overlay); }
+    bool HasKitOverlay() const { return kit_.has_value(); }
 
     // Draws over whatever `area` holds; returns how many faces it drew.
     int Render(QPainter& painter, const QRectF& area, const SolidPose& pose) const;
@@ -60,12 +73,14 @@ public:
     static constexpr QRgb kBackground = 0xFFF4F1EA;
 
 private:
+    void DrawKitEdges(QPainter& painter, size_t face, const std::array<QPointF, 3>& d) const;
     std::vector<std::array<double, 3>> points_;
     std::vector<std::array<int32_t, 3>> corners_;
     std::vector<std::array<double, 3>> normals_;  // outward, unit
     double radius_ = 1.0;
     QImage texture_;
     std::array<QPointF, 3> texCorners_{};
+    std::optional<KitOverlay> kit_;
 };
 
 // The solid alone on the background, ready to save; draws no text, so it needs no display.

@@ -198,7 +198,7 @@ TEST(KitSvg, RsvgDrawsItAtTrueScale) {
 struct DarkPattern {
     TBitmap image;
     KitImage kit;
-    explicit DarkPattern(const SheetSettings& st) {
+    explicit DarkPattern(const SheetSettings& st, bool uniform = false) {
         const TTriangle t = ComputeTriangle(st.SideA, st.SideB, st.SideC);
         const int32_t w = 300;
         const auto k = FaceImageCorners(t, w);
@@ -216,7 +216,7 @@ struct DarkPattern {
                     s[i] = (b.x - a.x) * (cy - a.y) - (b.y - a.y) * (cx - a.x);
                 }
                 if ((s[0] >= 0 && s[1] >= 0 && s[2] >= 0) || (s[0] <= 0 && s[1] <= 0 && s[2] <= 0))
-                    px.Set(x, y, RGB(uint8_t(40 + x % 50), 30, uint8_t(60 + y % 40)));
+                    px.Set(x, y, uniform ? RGB(40, 30, 60) : RGB(uint8_t(40 + x % 50), 30, uint8_t(60 + y % 40)));
             }
         kit = KitImage{&image, k};
     }
@@ -263,6 +263,48 @@ TEST(KitPng, EveryFaceCarriesTheImageToItsEdgesAtTheChosenResolution) {
     EXPECT_EQ(white, 0) << "of " << checked;
     // Outside every piece the paper stays white.
     EXPECT_EQ(png.Darkness(2, 2), 0);
+}
+
+TEST(KitSvg, NoLightSeamWhereTwoPatternedFacesMeet) {
+    // rsvg-convert draws the kit of a dark pattern: along every fold between two faces the pixels
+    // stay nearly as dark as the faces themselves, between the fold's dashes too.
+    const SheetSettings st{48, 48, 48, 5, 60};
+    const auto plan = PlanPolyhedra(48, 48, 48);
+    const Kit kit = BuildKit(Solid(plan, "octahedron"), st, {210, 297, 5, 5, 5, 5});
+    const DarkPattern pattern(st, true);
+    TempDir dir;
+    const fs::path svg = dir / "k.svg", png = dir / "k.png";
+    std::string text = WriteKitSvg(kit, 0, &pattern.kit);
+    // The fold layer is for cutting machines; its blue would pass for a light line here.
+    const size_t fold = text.find("<g id=\"fold\"");
+    text.erase(fold, text.find("</g>", fold) + 4 - fold);
+    { std::ofstream(svg) << text; }
+    const int dpi = 300;
+    Shell("rsvg-convert -d 300 -p 300 -b white -o '" + png.string() + "' '" + svg.string() + "'");
+    const auto img = ReadPng(png);
+    auto darkness = [&](double x, double y) { return img.Darkness(uint32_t(x / 25.4 * dpi), uint32_t(y / 25.4 * dpi)); };
+    const KitFace& f = kit.Sheets[0].Faces[0];
+    const double cx = double(f.Corners[0].x + f.Corners[1].x + f.Corners[2].x) / 3,
+                 cy = double(f.Corners[0].y + f.Corners[1].y + f.Corners[2].y) / 3;
+    const int face = darkness(cx, cy);
+    ASSERT_GT(face, 150);
+    int hinges = 0;
+    for (const KitLine& l : kit.Sheets[0].Folds) {
+        // Hinges between two faces only: a flap's hinge has paper on one side.
+        bool flap = false;
+        for (const KitFlap& fl : kit.Sheets[0].Flaps)
+            flap = flap || (std::hypot(double(fl.Outline.front().x - l.From.x), double(fl.Outline.front().y - l.From.y)) < 1e-6 &&
+                            std::hypot(double(fl.Outline.back().x - l.To.x), double(fl.Outline.back().y - l.To.y)) < 1e-6) ||
+                           (std::hypot(double(fl.Outline.front().x - l.To.x), double(fl.Outline.front().y - l.To.y)) < 1e-6 &&
+                            std::hypot(double(fl.Outline.back().x - l.From.x), double(fl.Outline.back().y - l.From.y)) < 1e-6);
+        if (flap) continue;
+        ++hinges;
+        for (double t = 0.1; t < 0.9; t += 0.01) {
+            const double x = double(l.From.x + (l.To.x - l.From.x) * t), y = double(l.From.y + (l.To.y - l.From.y) * t);
+            EXPECT_GE(darkness(x, y), face * 8 / 10) << "at " << x << "," << y;
+        }
+    }
+    EXPECT_GT(hinges, 0);
 }
 
 TEST(KitSvg, FacesCarryTheImageTurnedWithThem) {

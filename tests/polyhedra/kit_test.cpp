@@ -57,7 +57,9 @@ INSTANTIATE_TEST_SUITE_P(
                       KitCase{"sheet_too_small_for_a_net", {60, 60, 60, 8, 60}, Paper(100, 90, 3)},
                       KitCase{"wide_square_flaps", {30, 30, 30, 15, 90}, Paper(210, 297, 5)},
                       KitCase{"steep_thin_flaps", {40, 50, 60, 3, 10}, Paper(210, 297, 5)},
-                      KitCase{"no_flaps", {48, 48, 48, 0, 60}, Paper(210, 297, 5)}),
+                      KitCase{"no_flaps", {48, 48, 48, 0, 60}, Paper(210, 297, 5)},
+                      // The needle closes the most bipyramids, up to 250 faces, on many sheets each.
+                      KitCase{"needle", {10, 200, 200, 5, 60}, Paper(210, 297, 5)}),
     [](const ::testing::TestParamInfo<KitCase>& i) { return std::string(i.param.Name); });
 
 const Polyhedron& Solid(const std::vector<Polyhedron>& plan, const char* key) {

@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <filesystem>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTest>
@@ -10,7 +16,10 @@
 #include <QWheelEvent>
 
 #include "base/numeric.h"
+#include "export/export_dialog.h"
+#include "export/kit_writer.h"
 #include "platform/application.h"
+#include "platform/printer.h"
 #include "platform/controls.h"
 
 namespace vorinth {
@@ -25,7 +34,8 @@ struct Planner : ::testing::Test {
 
     QStringList Row(int i) const {
         QStringList r;
-        for (int c = 0; c < 4; ++c) r << list->topLevelItem(i)->text(c);
+        // Name, faces, sheets and fit; the kit's sheets (column 3) have tests of their own.
+        for (int c : {0, 1, 2, 4}) r << list->topLevelItem(i)->text(c);
         return r;
     }
     void Settle(int ms) {
@@ -158,6 +168,97 @@ TEST_F(Planner, TakesTheFaceImageAsABitmap) {
     const QImage shot = view->grab().toImage();
     const QRgb centre = shot.pixel(shot.rect().center());
     EXPECT_GT(qBlue(centre), 2 * qRed(centre)) << std::hex << centre;
+}
+
+
+TEST_F(Planner, ListsTheKitsSheetsBesideTheDesignedSheets) {
+    form.SetSides(48, 48, 48);
+    form.SetFlaps(5, 60);
+    form.SetFacesPerSheet(12);
+    ASSERT_EQ(list->topLevelItemCount(), 8);
+    EXPECT_EQ(list->headerItem()->text(3), QStringLiteral("キット"));
+    QElapsedTimer t;
+    t.start();
+    while (list->topLevelItem(7)->text(3) == QStringLiteral("…") && t.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    const ExportPage page = PageOfPrinter(Printer());
+    const KitArea area{page.Paper.WidthMm, page.Paper.HeightMm, page.Margins.Left, page.Margins.Top,
+                       page.Margins.Right, page.Margins.Bottom};
+    for (int i = 0; i < 8; ++i) {
+        const Kit kit = BuildKit(form.Plan()[size_t(i)], {48, 48, 48, 5, 60}, area);
+        EXPECT_EQ(list->topLevelItem(i)->text(3), QString::number(kit.Sheets.size())) << i;
+    }
+    // A face with its flaps larger than the page: no kit.
+    form.SetSides(200, 200, 200);
+    form.SetFlaps(15, 60);
+    Settle(200);
+    if (!FaceFitsArea({200, 200, 200, 15, 60}, area))
+        for (int i = 0; i < list->topLevelItemCount(); ++i) EXPECT_EQ(list->topLevelItem(i)->text(3), QStringLiteral("—"));
+}
+
+TEST_F(Planner, SavesTheChosenSolidsKitAsOneFileASheet) {
+    form.SetSides(48, 48, 48);
+    form.SetFlaps(5, 60);
+    form.Select("icosahedron");
+    const std::optional<Kit> kit = form.SelectedKit();
+    ASSERT_TRUE(kit.has_value());
+    QTemporaryDir dir;
+    QString asked;
+    form.AskKitFile = [&](QWidget*, const QString& suggested) {
+        asked = suggested;
+        return dir.filePath(QStringLiteral("ico.svg"));
+    };
+    FindControl<QPushButton>(&form, QStringLiteral("KitSaveBtn"))->click();
+    EXPECT_EQ(asked, QStringLiteral("vorinth-kit-icosahedron.pdf"));
+    const auto files = KitFiles(dir.filePath(QStringLiteral("ico.svg")).toStdString(), KitFormat::Svg, kit->Sheets.size());
+    for (const auto& f : files) EXPECT_TRUE(std::filesystem::exists(f)) << f;
+    EXPECT_TRUE(detail->text().contains(QStringLiteral("を保存しました"))) << detail->text().toStdString();
+    // Cancelled: nothing more is written.
+    form.AskKitFile = [](QWidget*, const QString&) { return QString(); };
+    FindControl<QPushButton>(&form, QStringLiteral("KitSaveBtn"))->click();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), static_cast<qsizetype>(files.size()));
+}
+
+TEST_F(Planner, ShowsTheKitOnTheSolidWhenAsked) {
+    form.SetSides(48, 48, 48);
+    form.Select("octahedron");
+    auto* show = FindControl<QCheckBox>(&form, QStringLiteral("KitViewChk"));
+    EXPECT_FALSE(view->ShowsKit());
+    show->setChecked(true);
+    EXPECT_TRUE(view->ShowsKit());
+    // Another solid gets its own kit; unchecked, the plain solid comes back.
+    form.Select("icosahedron");
+    EXPECT_TRUE(view->ShowsKit());
+    Settle(100);
+    show->setChecked(false);
+    EXPECT_FALSE(view->ShowsKit());
+}
+
+TEST_F(Planner, PrintsTheKitOnePageASheet) {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("kit.pdf"));
+    Printer().SelectFile(pdf);
+    form.SetSides(100, 100, 100);
+    form.SetFlaps(5, 60);
+    form.Select("octahedron");
+    const std::optional<Kit> kit = form.SelectedKit();
+    ASSERT_TRUE(kit.has_value());
+    EXPECT_GE(kit->Sheets.size(), 2u);
+    std::vector<std::string> errors;
+    TApplication::Instance()->ErrorSink = [&](const QString& m) { errors.push_back(m.toStdString()); };
+    FindControl<QPushButton>(&form, QStringLiteral("KitPrintBtn"))->click();
+    TApplication::Instance()->ErrorSink = nullptr;
+    Printer().Reset();
+    ASSERT_TRUE(errors.empty()) << errors[0];
+    FILE* p = ::popen(("pdfinfo '" + pdf.toStdString() + "'").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string info;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, p)) info += buf;
+    ::pclose(p);
+    const size_t at = info.find("Pages:");
+    ASSERT_NE(at, std::string::npos) << info;
+    EXPECT_EQ(std::stoul(info.substr(at + 6)), kit->Sheets.size()) << info;
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include "raster_page.h"
 #include "platform/application.h"
 #include "platform/printer.h"
+#include "polyhedra/kit.h"
+#include "polyhedra/planner_form.h"
 #include "sheet/sheet.h"
 
 using namespace vorinth;
@@ -306,3 +308,71 @@ TEST_F(PrintTest, SecondBeginDocIsRefusedAndAbortReopens) {
 }
 
 }  // namespace
+
+namespace {
+
+// The ink's box on a printed page, in mm, leaving out a box (the sheet's place in the kit).
+struct InkBox {
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+};
+InkBox InkOutside(const GrayPage& page, double ox0, double oy0, double ox1, double oy1) {
+    InkBox b;
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x) {
+            if (page.at(x, y) > 200) continue;
+            const double mx = page.Mm(x + 0.5), my = page.Mm(y + 0.5);
+            if (mx >= ox0 && mx <= ox1 && my >= oy0 && my <= oy1) continue;
+            b.x0 = std::min(b.x0, mx), b.x1 = std::max(b.x1, mx);
+            b.y0 = std::min(b.y0, my), b.y1 = std::max(b.y1, my);
+        }
+    return b;
+}
+
+}  // namespace
+
+TEST_F(PrintTest, KitOfTwoSheetsPrintsTwoPagesAtTrueScale) {
+    const fs::path out = StateFile("out-dir");
+    if (out.empty()) GTEST_SKIP() << "runs under ctest with the CUPS queue fixture";
+    Printer().SelectPrinter(kQueue);
+    ASSERT_TRUE(Printer().HasOutput());
+    TPolyhedraFm planner;
+    planner.SetSides(100, 100, 100);
+    planner.SetFlaps(5, 60);
+    planner.Select("octahedron");
+    const std::optional<Kit> kit = planner.SelectedKit();
+    ASSERT_TRUE(kit.has_value());
+    ASSERT_EQ(kit->Sheets.size(), 2u) << "the octahedron of 100 mm faces no longer takes two sheets of this paper";
+    const auto since = fs::file_time_type::clock::now();
+    Ctl<QPushButton>(&planner, "KitPrintBtn")->click();
+    ASSERT_TRUE(errors_.empty()) << errors_[0];
+    EXPECT_FALSE(Printer().Printing());
+    const fs::path pdf = WaitForPdf(out, since, std::chrono::seconds(90));
+    ASSERT_FALSE(pdf.empty()) << "cups-pdf wrote nothing to " << out;
+    FILE* p = ::popen(("pdfinfo '" + pdf.string() + "'").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string info;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, p)) info += buf;
+    ::pclose(p);
+    EXPECT_NE(info.find("Pages:           2\n"), std::string::npos) << info;
+
+    // Page 1: the pieces' cut outlines where the model puts them on the paper, to a few tenths of a mm.
+    const std::vector<PdfImage> images = Images(pdf);
+    ASSERT_FALSE(images.empty());
+    const GrayPage page = RenderPdf(pdf, images[0].xPpi);
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (const KitPiece& piece : kit->Sheets[0].Pieces)
+        for (const KitPoint& q : piece.Outline) {
+            x0 = std::min(x0, double(q.x)), x1 = std::max(x1, double(q.x));
+            y0 = std::min(y0, double(q.y)), y1 = std::max(y1, double(q.y));
+        }
+    const KitLabel& place = kit->Sheets[0].Labels.back();
+    ASSERT_EQ(place.Kind, KitLabelKind::Sheet);
+    const double half = 0.45 * double(place.Height) * double(place.Text.size()) + 2;
+    const InkBox ink = InkOutside(page, double(place.Centre.x) - half, double(place.Centre.y) - half,
+                                  double(place.Centre.x) + half, double(place.Centre.y) + half);
+    EXPECT_NEAR(ink.x0, x0, 0.3);
+    EXPECT_NEAR(ink.x1, x1, 0.3);
+    EXPECT_NEAR(ink.y0, y0, 0.3);
+    EXPECT_NEAR(ink.y1, y1, 0.3);
+}
