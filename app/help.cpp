@@ -62,6 +62,9 @@ constexpr ControlHelp kPlannerHelp[] = {
     {"TriangleLbl", "三角形", "今の三角形と 1 枚に入る面の数"},
     {"DetailLbl", "立体の詳細", "辺と頂点の数、二面角、大きさ"},
     {"NothingLbl", "お知らせ", "組める立体がないときの説明"},
+    {"KitPrintBtn", "キットを印刷", "選んだ立体のキット (番号付きの展開図) を印刷します"},
+    {"KitSaveBtn", "キットを保存", "選んだ立体のキットをファイルに保存します"},
+    {"KitViewChk", "キットを表示", "立体の上にキットの継ぎ目と番号を表示します"},
 };
 
 constexpr ControlHelp kAboutHelp[] = {
