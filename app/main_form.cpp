@@ -363,9 +363,6 @@ void TMainFm::RedrawPreview() {
     DrawSheet(PaintBox1->Canvas(), PaintBox1->ClientWidth(), PaintBox1->ClientHeight(), nullptr, nullptr);
 }
 
-int32_t TMainFm::MmToDevX(float mm) const { return DeviceScale{FDpiX, FDpiY}.MmToDevX(mm); }
-int32_t TMainFm::MmToDevY(float mm) const { return DeviceScale{FDpiX, FDpiY}.MmToDevY(mm); }
-
 void TMainFm::CorrectScreenScale() {
     TPrinter& printer = Printer();
     const int32_t pw = printer.PageWidth(), ph = printer.PageHeight();

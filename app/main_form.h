@@ -51,8 +51,6 @@ public:
     SheetSaveDialogs SaveDialogs;
 
     // Sheet output.
-    int32_t MmToDevX(float mm) const;
-    int32_t MmToDevY(float mm) const;
     void CorrectScreenScale();
     void DrawSheet(TCanvas& canvas, int32_t widthPx, int32_t heightPx, const TBitmap* image, const TBitmap* turnedImage);
     void RenderSheet(TCanvas& canvas, int32_t widthPx, int32_t heightPx);

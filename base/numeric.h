@@ -29,6 +29,7 @@ Extended Div(Extended a, Extended b);
 inline float Sgl(Extended v) { return static_cast<float>(v); }
 
 constexpr Extended Pi = 3.141592653589793238462643383279502884L;
+constexpr Extended TwoPi = 2 * Pi;
 
 // The runtime's linear congruential generator: state := state * 134775813 + 1 (mod 2^32);
 // Random(n) is the high 32 bits of state * n. State 0 at start, never reseeded.

@@ -9,10 +9,6 @@
 #include <iostream>
 #include <sstream>
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QImage>
-
 #include "about/version.h"
 #include "cli/cups_page.h"
 #include "cli/pattern_image.h"
@@ -23,7 +19,6 @@
 #include "export/sheet_geometry.h"
 #include "polyhedra/kit.h"
 #include "polyhedra/solids.h"
-#include "render/image.h"
 #include "render/solid_renderer.h"
 #include "settings/ini_file.h"
 #include "settings/settings_location.h"
@@ -96,7 +91,8 @@ std::string ShownArgument(std::string_view value, size_t limit) {
 
 namespace {
 
-std::string Quote(std::string_view name, std::string_view value) {
+// The option and its value as the user gave them, to open an error line: the value shown safely.
+std::string AsGiven(std::string_view name, std::string_view value) {
     return std::string(name) + " " + ShownArgument(value);
 }
 
@@ -143,8 +139,8 @@ std::optional<Extended> Decimal(std::string_view text) {
 int32_t IntIn(std::string_view name, std::string_view text, int64_t lo, int64_t hi, std::string_view unit) {
     const auto v = WholeNumber(text);
     const std::string range = "allowed " + std::to_string(lo) + " to " + std::to_string(hi) + std::string(unit);
-    if (!v) Usage(Quote(name, text) + ": not a whole number; " + range);
-    if (*v < lo || *v > hi) Usage(Quote(name, text) + ": out of range; " + range);
+    if (!v) Usage(AsGiven(name, text) + ": not a whole number; " + range);
+    if (*v < lo || *v > hi) Usage(AsGiven(name, text) + ": out of range; " + range);
     return static_cast<int32_t>(*v);
 }
 
@@ -157,7 +153,7 @@ std::string Mm(Extended v) {
 std::array<int32_t, 3> ParseSides(std::string_view text) {
     std::array<int32_t, 3> sides{};
     std::string_view rest = text;
-    const std::string form = Quote("--sides", text) + ": three whole lengths A,B,C in mm, each " +
+    const std::string form = AsGiven("--sides", text) + ": three whole lengths A,B,C in mm, each " +
                              std::to_string(kSideMin) + " to " + std::to_string(kSideMax);
     for (int i = 0; i < 3; ++i) {
         const size_t comma = rest.find(',');
@@ -171,7 +167,7 @@ std::array<int32_t, 3> ParseSides(std::string_view text) {
     const auto [a, b, c] = sides;
     if (a >= b + c || b >= a + c || c >= a + b) {
         const int32_t lo = std::max(kSideMin, std::abs(a - b) + 1), hi = std::min(kSideMax, a + b - 1);
-        Usage(Quote("--sides", text) + ": no triangle; with " + std::to_string(a) + " and " + std::to_string(b) +
+        Usage(AsGiven("--sides", text) + ": no triangle; with " + std::to_string(a) + " and " + std::to_string(b) +
               " the third side must be " + std::to_string(lo) + " to " + std::to_string(hi));
     }
     return sides;
@@ -179,7 +175,7 @@ std::array<int32_t, 3> ParseSides(std::string_view text) {
 
 PaperSize ParsePaper(std::string_view text) {
     if (auto named = NamedPaper(text)) return *named;
-    const std::string allowed = Quote("--paper", text) + ": unknown paper; allowed " + NamedPaperList() +
+    const std::string allowed = AsGiven("--paper", text) + ": unknown paper; allowed " + NamedPaperList() +
                                 " or WxH in mm, each " + Mm(kPaperMin) + " to " + Mm(kPaperMax);
     const size_t x = text.find_first_of("xX");
     if (x == std::string_view::npos) Usage(allowed);
@@ -267,7 +263,7 @@ const std::vector<CliOption>& CliOptions() {
          [](CliRequest& r, std::string_view v) {
              const auto m = Decimal(v);
              if (!m || *m < 0 || *m > kMarginMax)
-                 Usage(Quote("--margin", v) + ": allowed 0 to " + Mm(kMarginMax) + " mm");
+                 Usage(AsGiven("--margin", v) + ": allowed 0 to " + Mm(kMarginMax) + " mm");
              Once(r.Margin, "--margin", *m);
          },
          nullptr, kSheetCommands},
@@ -372,7 +368,7 @@ std::string SettingsFileFor(const CliRequest& r, CliContext& ctx) {
     if (r.SettingsFile) {
         std::error_code ec;
         if (!std::filesystem::is_regular_file(*r.SettingsFile, ec))
-            Usage(Quote("--settings", *r.SettingsFile) + ": no such settings file");
+            Usage(AsGiven("--settings", *r.SettingsFile) + ": no such settings file");
         return *r.SettingsFile;
     }
     return ctx.DefaultSettingsFile ? ctx.DefaultSettingsFile() : std::string();
@@ -385,7 +381,7 @@ std::string SidesText(int32_t a, int32_t b, int32_t c) {
 int RunExport(const CliRequest& r, CliContext& ctx) {
     const std::filesystem::path file = *r.ExportFile;
     const auto format = ExportFormatOf(file);
-    if (!format) Usage(Quote("--export", *r.ExportFile) + ": the file must end in .svg or .png");
+    if (!format) Usage(AsGiven("--export", *r.ExportFile) + ": the file must end in .svg or .png");
     if (r.Dpi && *format != ExportFormat::Png) Usage("--dpi: only for a .png file");
     if (r.Seed && !r.Generations) Usage("--seed: only with --pattern N");
 
@@ -442,7 +438,7 @@ const Polyhedron* ChosenSolid(const CliRequest& r, const SheetSettings& st, cons
     const Polyhedron* solid = r.PolyhedronKey ? FindSolid(plan, *r.PolyhedronKey) : nullptr;
     if (!solid) {
         const std::string sides = SidesText(st.SideA, st.SideB, st.SideC);
-        std::string what = r.PolyhedronKey ? Quote("--polyhedron", *r.PolyhedronKey) + ": not built by the triangle "
+        std::string what = r.PolyhedronKey ? AsGiven("--polyhedron", *r.PolyhedronKey) + ": not built by the triangle "
                                            : std::string("--polyhedron NAME: missing; the triangle ");
         if (plan.empty()) {
             what += sides + (r.PolyhedronKey ? "; it" : "") + " closes none";
@@ -459,7 +455,7 @@ const Polyhedron* ChosenSolid(const CliRequest& r, const SheetSettings& st, cons
 
 int RunRender3d(const CliRequest& r, CliContext& ctx) {
     const std::filesystem::path file = *r.RenderFile;
-    if (ExportFormatOf(file) != ExportFormat::Png) Usage(Quote("--render-3d", *r.RenderFile) + ": the file must end in .png");
+    if (ExportFormatOf(file) != ExportFormat::Png) Usage(AsGiven("--render-3d", *r.RenderFile) + ": the file must end in .png");
     if (r.Seed && !r.Generations) Usage("--seed: only with --pattern N");
 
     const TIniFile ini(SettingsFileFor(r, ctx));
@@ -473,21 +469,16 @@ int RunRender3d(const CliRequest& r, CliContext& ctx) {
         TBitmap image;
         GrowFaceImage(LoadGeneratorSettings(ini), triangle, *r.Generations, r.Seed.value_or(0), kSheetFaceImageWidth,
                       image);
-        const auto k = FaceImageCorners(triangle, kSheetFaceImageWidth);
-        texture = FaceTexture{ImageOf(image.Pixels()).copy(),
-                              {QPointF(k[0].x, k[0].y), QPointF(k[1].x, k[1].y), QPointF(k[2].x, k[2].y)}};
+        texture = FaceTextureOf(image, triangle, kSheetFaceImageWidth);
     }
     const int32_t size = r.ImageSize.value_or(kImageSizeDefault);
-    const QImage picture = RenderSolidImage(*solid, QSize(size, size), texture ? &*texture : nullptr);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (picture.isNull() || !picture.save(&buffer, "PNG")) {
+    const std::string png = SolidPng(*solid, QSize(size, size), texture ? &*texture : nullptr);
+    if (png.empty()) {
         ctx.Err << "vorinth: cannot draw " << solid->Key << "\n";
         return kExitFailed;
     }
     try {
-        WriteFileAtomically(file, std::string_view(png.constData(), static_cast<size_t>(png.size())));
+        WriteFileAtomically(file, png);
     } catch (const ExportWriteError& e) {
         ctx.Err << "vorinth: " << OneLine(e.what()) << "\n";
         return kExitFailed;
@@ -501,7 +492,7 @@ int RunRender3d(const CliRequest& r, CliContext& ctx) {
 int RunKit(const CliRequest& r, CliContext& ctx) {
     const std::filesystem::path file = *r.KitFile;
     const auto format = KitFormatOf(file);
-    if (!format) Usage(Quote("--kit", *r.KitFile) + ": the file must end in .pdf, .svg or .png");
+    if (!format) Usage(AsGiven("--kit", *r.KitFile) + ": the file must end in .pdf, .svg or .png");
     if (r.Dpi && *format != KitFormat::Png) Usage("--dpi: only for a .png file");
     if (r.Seed && !r.Generations) Usage("--seed: only with --pattern N");
 
@@ -518,8 +509,8 @@ int RunKit(const CliRequest& r, CliContext& ctx) {
         // when one was asked for, else the triangle.
         const bool paperHolds = FaceFitsArea(st, KitArea{page.Paper.WidthMm, page.Paper.HeightMm, 0, 0, 0, 0});
         const std::string what = r.Margin && paperHolds ? "--margin " + Mm(*r.Margin)
-                                 : r.Paper              ? Quote("--paper", *r.PaperName)
-                                                        : Quote("--sides", SidesText(st.SideA, st.SideB, st.SideC));
+                                 : r.Paper              ? AsGiven("--paper", *r.PaperName)
+                                                        : AsGiven("--sides", SidesText(st.SideA, st.SideB, st.SideC));
         Usage(what + ": one face with its " + std::to_string(st.FlapWidth) + " mm flaps does not fit the printable area of " +
               paper + " (" + Mm(std::floor(area.Width() * 10) / 10) + " x " + Mm(std::floor(area.Height() * 10) / 10) +
               " mm)");
@@ -542,7 +533,7 @@ int RunKit(const CliRequest& r, CliContext& ctx) {
         const auto files = WriteKitFiles(kit, file, *format, dpi, r.Generations ? &image : nullptr);
         const std::string paper = DescribePaper(page.Paper) + (page.Landscape() ? " landscape" : " portrait");
         for (size_t i = 0; i < files.size(); ++i) {
-            ctx.Out << "wrote " << files[i].string() << ": " << solid->Key << ", ";
+            ctx.Out << "wrote " << ShownArgument(files[i].string()) << ": " << solid->Key << ", ";
             if (files.size() == kit.Sheets.size() && files.size() > 1)
                 ctx.Out << "sheet " << i + 1 << " of " << kit.Sheets.size();
             else
@@ -552,7 +543,7 @@ int RunKit(const CliRequest& r, CliContext& ctx) {
         }
         return kExitOk;
     } catch (const ExportWriteError& e) {
-        ctx.Err << "vorinth: " << e.what() << "\n";
+        ctx.Err << "vorinth: " << OneLine(e.what()) << "\n";
         return kExitFailed;
     }
 }

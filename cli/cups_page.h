@@ -6,7 +6,7 @@
 
 namespace vorinth {
 
-// The default destination's default paper (portrait), its margins and resolution (at most 600 dpi,
+// The default destination's default paper (portrait), its margins and resolution (at most kMaxDpi,
 // as the window's printer); nothing when there is no default printer or CUPS does not answer.
 std::optional<ExportPage> CupsDefaultPage();
 

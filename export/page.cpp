@@ -7,10 +7,11 @@
 #include <sstream>
 #include <utility>
 
+#include "base/units.h"
+
 namespace vorinth {
 
 namespace {
-constexpr Extended kMmPerInch = 25.4L;
 
 struct NamedSize {
     const char* Name;

@@ -9,8 +9,6 @@ namespace vorinth {
 
 namespace {
 
-constexpr Extended TwoPi = 2 * Pi;
-
 void CheckPattern(const PatternView& p) {
     if (p.W < 0 || p.H < 0) throw std::invalid_argument("negative grid size");
     if (p.Grid.size() < static_cast<size_t>(p.W) * static_cast<size_t>(p.H))

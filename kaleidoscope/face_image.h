@@ -9,7 +9,7 @@
 
 #include "base/canvas.h"
 #include "base/types.h"
-#include "kaleidoscope/common.h"
+#include "kaleidoscope/plane_geometry.h"
 
 namespace vorinth {
 

@@ -9,6 +9,12 @@
 
 namespace vorinth {
 
+namespace {
+// What each track bar's Tag stands for; it also numbers the label beside it (PrmStx1 to PrmStx6).
+enum class TrackBarTag { UseCol = 1, ColDiv, Coef1, Coef2, Coef3, PtnW };
+constexpr int TagOf(TrackBarTag t) { return static_cast<int>(t); }
+}  // namespace
+
 TImageMkFm::TImageMkFm(std::filesystem::path settingsFile, QWidget* parent)
     : TForm(std::move(settingsFile), kGeneratorSection, parent) {
     setObjectName(QStringLiteral("ImageMkFm"));
@@ -88,12 +94,14 @@ void TImageMkFm::CreateControls() {
         int min, max, pos, tag;
     };
     const Row rows[] = {
-        {&StaticText1, "StaticText1", "使用色数：", &PrmStx1, &TrackBar1, "TrackBar1", kUseColRange.Min, kUseColRange.Max, kUseColRange.Default, 1},
-        {&StaticText3, "StaticText3", " 分割数 ：", &PrmStx2, &TrackBar2, "TrackBar2", kColDivRange.Min, kColDivRange.Max, 4, 2},
-        {&StaticText5, "StaticText5", " 係数１ ：", &PrmStx3, &TrackBar3, "TrackBar3", 1, 9, 2, 3},
-        {&StaticText7, "StaticText7", " 係数２ ：", &PrmStx4, &TrackBar4, "TrackBar4", 1, 9, 3, 4},
-        {&StaticText9, "StaticText9", " 係数３ ：", &PrmStx5, &TrackBar5, "TrackBar5", 1, 20, 5, 5},
-        {&StaticText2, "StaticText2", " 解像度 ：", &PrmStx6, &PtnWidthTb, "PtnWidthTb", kPtnWRange.Min, kPtnWRange.Max, kPtnWRange.Default, 6},
+        {&StaticText1, "StaticText1", "使用色数：", &PrmStx1, &TrackBar1, "TrackBar1", kUseColRange.Min, kUseColRange.Max, kUseColRange.Default,
+         TagOf(TrackBarTag::UseCol)},
+        {&StaticText3, "StaticText3", " 分割数 ：", &PrmStx2, &TrackBar2, "TrackBar2", kColDivRange.Min, kColDivRange.Max, 4, TagOf(TrackBarTag::ColDiv)},
+        {&StaticText5, "StaticText5", " 係数１ ：", &PrmStx3, &TrackBar3, "TrackBar3", 1, 9, 2, TagOf(TrackBarTag::Coef1)},
+        {&StaticText7, "StaticText7", " 係数２ ：", &PrmStx4, &TrackBar4, "TrackBar4", 1, 9, 3, TagOf(TrackBarTag::Coef2)},
+        {&StaticText9, "StaticText9", " 係数３ ：", &PrmStx5, &TrackBar5, "TrackBar5", 1, 20, 5, TagOf(TrackBarTag::Coef3)},
+        {&StaticText2, "StaticText2", " 解像度 ：", &PrmStx6, &PtnWidthTb, "PtnWidthTb", kPtnWRange.Min, kPtnWRange.Max, kPtnWRange.Default,
+         TagOf(TrackBarTag::PtnW)},
     };
     int y = 30;
     for (const Row& r : rows) {
@@ -147,20 +155,20 @@ void TImageMkFm::FormCreate() {
 }
 
 void TImageMkFm::ParamChange(TTrackBar* sender) {
-    switch (sender->Tag) {
-        case 1:
+    switch (static_cast<TrackBarTag>(sender->Tag)) {
+        case TrackBarTag::UseCol:
             sender->SetPosition(FColors.SetUseCol(sender->Position()));
             FAutomaton.UseCol = FColors.UseCol();
             PaintBox2->Invalidate();
             break;
-        case 2:
+        case TrackBarTag::ColDiv:
             sender->SetPosition(FColors.SetColDiv(sender->Position()));
             PaintBox2->Invalidate();
             break;
-        case 3: FAutomaton.Coef1 = sender->Position(); break;
-        case 4: FAutomaton.Coef2 = sender->Position(); break;
-        case 5: FAutomaton.Coef3 = sender->Position(); break;
-        case 6:
+        case TrackBarTag::Coef1: FAutomaton.Coef1 = sender->Position(); break;
+        case TrackBarTag::Coef2: FAutomaton.Coef2 = sender->Position(); break;
+        case TrackBarTag::Coef3: FAutomaton.Coef3 = sender->Position(); break;
+        case TrackBarTag::PtnW:
             FPatternReady = false;
             FAutomaton.SetResolution(sender->Position());
             break;

@@ -46,11 +46,6 @@ TTrackBar::TTrackBar(QWidget* parent, const QString& name, int min, int max, int
     });
 }
 
-void TTrackBar::SetRange(int min, int max) {
-    QSignalBlocker quiet(this);
-    setRange(min, max);
-}
-
 void TTrackBar::SetPosition(int position) {
     QSignalBlocker quiet(this);
     setValue(position);  // QSlider clamps into its range

@@ -21,7 +21,6 @@ public:
 
     int Min() const { return minimum(); }
     int Max() const { return maximum(); }
-    void SetRange(int min, int max);
     int Position() const { return value(); }
     // Clamped into Min..Max; runs no change handler.
     void SetPosition(int position);

@@ -42,7 +42,7 @@ IntRect TForm::ReadBounds(const TIniFile& ini) {
 
 void TForm::WriteBounds(TIniUpdate& ini) const {
     IntRect b = Bounds();
-    if (!WindowSystemPlacesClients()) b.X = readBounds_.X, b.Y = readBounds_.Y;
+    if (!ProgramPlacesItsWindows()) b.X = readBounds_.X, b.Y = readBounds_.Y;
     WriteWindowBounds(ini, section_, b);
 }
 

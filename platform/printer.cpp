@@ -6,111 +6,19 @@
 #include <QPrintDialog>
 #include <QPrinterInfo>
 
-#include <cups/cups.h>
-#include <cups/ppd.h>
-#include <unistd.h>
-
 #include <array>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "base/numeric.h"
+#include "base/units.h"
+#include "cups/queue_defaults.h"
 #include "platform/controls.h"
 
 namespace vorinth {
 
 namespace {
 constexpr Extended kA4WidthMm = 210.0L, kA4HeightMm = 297.0L;
-
-// What a queue prints on when nobody chooses: CUPS's answer, not Qt's (Qt starts every printer on
-// A4 and keeps it whenever the printer has A4).
-struct QueueDefaults {
-    QString paperKey;    // the driver's name for the paper, e.g. "Letter"
-    QSizeF paperPoints;  // portrait
-    QPageLayout::Orientation orientation = QPageLayout::Portrait;
-    int dpi = 0;         // 0: the driver does not say
-};
-
-int ParseDpi(const char* text) {
-    int x = 0, y = 0;
-    char unit[8] = {};
-    if (!text) return 0;
-    if (std::sscanf(text, "%dx%d%7s", &x, &y, unit) == 3) return std::strcmp(unit, "dpi") == 0 ? std::min(x, y) : 0;
-    if (std::sscanf(text, "%d%7s", &x, unit) == 2) return std::strcmp(unit, "dpi") == 0 ? x : 0;
-    return 0;
-}
-
-bool IsLandscape(const cups_dest_t* dest) {
-    if (cupsGetOption("landscape", dest->num_options, dest->options)) return true;
-    const char* o = cupsGetOption("orientation-requested", dest->num_options, dest->options);
-    return o && (std::strcmp(o, "4") == 0 || std::strcmp(o, "5") == 0);
-}
-
-// The PPD API is deprecated but it is what applies the user's lpoptions (PageSize as well as media)
-// to the driver's defaults exactly as the filters will.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-bool DefaultsFromPpd(const char* queue, cups_dest_t* dest, QueueDefaults& d) {
-    const char* file = cupsGetPPD(queue);
-    if (!file) return false;
-    ppd_file_t* ppd = ppdOpenFile(file);
-    unlink(file);
-    if (!ppd) return false;
-    ppdMarkDefaults(ppd);
-    cupsMarkOptions(ppd, dest->num_options, dest->options);
-    const ppd_size_t* size = ppdPageSize(ppd, nullptr);
-    if (size && size->width > 0 && size->length > 0) {
-        d.paperKey = QString::fromUtf8(size->name);
-        d.paperPoints = QSizeF(size->width, size->length);
-    }
-    if (const ppd_choice_t* r = ppdFindMarkedChoice(ppd, "Resolution")) d.dpi = ParseDpi(r->choice);
-    if (!d.dpi)
-        if (const ppd_attr_t* a = ppdFindAttr(ppd, "DefaultResolution", nullptr)) d.dpi = ParseDpi(a->value);
-    ppdClose(ppd);
-    return !d.paperKey.isEmpty();
-}
-#pragma GCC diagnostic pop
-
-// A driverless queue has no PPD; it reports its defaults as IPP attributes.
-bool DefaultsFromIpp(cups_dest_t* dest, QueueDefaults& d) {
-    cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest);
-    if (!info) return false;
-    cups_size_t size{};
-    if (cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, dest, info, 0, &size) && size.width > 0 && size.length > 0) {
-        d.paperKey = QString::fromUtf8(size.media);
-        d.paperPoints = QSizeF(size.width * 72.0 / 2540.0, size.length * 72.0 / 2540.0);
-    }
-    if (ipp_attribute_t* r = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "printer-resolution")) {
-        ipp_res_t units;
-        int y = 0;
-        const int x = ippGetResolution(r, 0, &y, &units);
-        if (units == IPP_RES_PER_INCH) d.dpi = std::min(x, y);
-    }
-    if (ipp_attribute_t* o = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "orientation-requested")) {
-        const int v = ippGetInteger(o, 0);
-        if (v == 4 || v == 5) d.orientation = QPageLayout::Landscape;
-    }
-    cupsFreeDestInfo(info);
-    return !d.paperKey.isEmpty();
-}
-
-std::optional<QueueDefaults> CupsDefaults(const QString& printerName) {
-    // Qt names an instance "queue/instance", as lpoptions does.
-    const QByteArray full = printerName.toUtf8();
-    const int slash = full.indexOf('/');
-    const QByteArray queue = slash < 0 ? full : full.left(slash);
-    const QByteArray instance = slash < 0 ? QByteArray() : full.mid(slash + 1);
-    cups_dest_t* dest =
-        cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.constData(), instance.isEmpty() ? nullptr : instance.constData());
-    if (!dest) return std::nullopt;
-    QueueDefaults d;
-    const bool found = DefaultsFromPpd(queue.constData(), dest, d) || DefaultsFromIpp(dest, d);
-    if (IsLandscape(dest)) d.orientation = QPageLayout::Landscape;
-    cupsFreeDests(1, dest);
-    if (!found) return std::nullopt;
-    return d;
-}
 
 // A page of nothing but black and white as one bit a pixel, the same pixels in a 24th of the data
 // for the print system to compress and carry; a null image when any pixel has another colour.
@@ -154,10 +62,11 @@ QImage MonoPage(const PixelBuffer& page) {
 
 // The printer's own entry for the paper, so that the job names it as the driver does.
 QPageSize PrinterPage(const QString& printerName, const QueueDefaults& d) {
+    const QString key = QString::fromStdString(d.PaperKey);
     const QList<QPageSize> sizes = QPrinterInfo::printerInfo(printerName).supportedPageSizes();
     for (const QPageSize& s : sizes)
-        if (s.key() == d.paperKey) return s;
-    return QPageSize(d.paperPoints, QPageSize::Point, d.paperKey, QPageSize::FuzzyMatch);
+        if (s.key() == key) return s;
+    return QPageSize(QSizeF(d.WidthPt, d.HeightPt), QPageSize::Point, key, QPageSize::FuzzyMatch);
 }
 }  // namespace
 
@@ -188,11 +97,13 @@ void TPrinter::SelectPrinter(const QString& name) {
 
 void TPrinter::TakePrinterDefaults() {
     if (printer_->outputFormat() == QPrinter::NativeFormat && !printer_->printerName().isEmpty()) {
-        if (const std::optional<QueueDefaults> d = CupsDefaults(printer_->printerName())) {
+        // What a queue prints on when nobody chooses: CUPS's answer, not Qt's (Qt starts every printer
+        // on A4 and keeps it whenever the printer has A4).
+        if (const std::optional<QueueDefaults> d = CupsQueueDefaults(printer_->printerName().toStdString())) {
             printer_->setPageSize(PrinterPage(printer_->printerName(), *d));
-            printer_->setPageOrientation(d->orientation);
+            printer_->setPageOrientation(d->Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
             // Without a word from the driver the page is drawn at the most the raster allows.
-            printer_->setResolution(d->dpi > 0 ? d->dpi : kMaxDpi);
+            printer_->setResolution(d->Dpi > 0 ? d->Dpi : kMaxDpi);
         }
     } else if (printer_->outputFormat() == QPrinter::PdfFormat) {
         // A PDF has no device resolution of its own: the page goes in as fine as the raster allows.
@@ -233,12 +144,12 @@ QString TPrinter::OutputName() const {
 }
 
 int32_t TPrinter::PageWidth() const {
-    if (!HasOutput()) return Round(kA4WidthMm / 25.4L * kMaxDpi);
+    if (!HasOutput()) return Round(kA4WidthMm / kMmPerInch * kMaxDpi);
     return printer_->pageLayout().paintRectPixels(printer_->resolution()).width();
 }
 
 int32_t TPrinter::PageHeight() const {
-    if (!HasOutput()) return Round(kA4HeightMm / 25.4L * kMaxDpi);
+    if (!HasOutput()) return Round(kA4HeightMm / kMmPerInch * kMaxDpi);
     return printer_->pageLayout().paintRectPixels(printer_->resolution()).height();
 }
 
@@ -353,9 +264,10 @@ bool TPrinter::ExecuteSetupDialog(QWidget* parent) {
             printer_->printerName() != printerBefore || printer_->outputFormat() != formatBefore;
         std::optional<QueueDefaults> own;
         if (otherPrinter && printer_->outputFormat() == QPrinter::NativeFormat)
-            own = CupsDefaults(printer_->printerName());
+            own = CupsQueueDefaults(printer_->printerName().toStdString());
         const bool ownPaper = own && PrinterPage(printer_->printerName(), *own).isEquivalentTo(layout.pageSize());
-        const bool ownOrientation = own && own->orientation == layout.orientation();
+        const bool ownOrientation =
+            own && (own->Landscape ? QPageLayout::Landscape : QPageLayout::Portrait) == layout.orientation();
         if (!layout.pageSize().isEquivalentTo(layoutBefore.pageSize()) && !ownPaper) chosenPage_ = layout.pageSize();
         if (layout.orientation() != layoutBefore.orientation() && !ownOrientation)
             chosenOrientation_ = layout.orientation();

@@ -60,8 +60,6 @@ public:
     // Prints into a PDF file from now on, as the dialog's print-to-file does; an empty name means nowhere.
     void SelectFile(const QString& pdfPath);
 
-    static constexpr int kMaxDpi = 600;
-
 private:
     void TakePrinterDefaults();
     void CapResolution();

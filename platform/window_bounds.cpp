@@ -90,7 +90,7 @@ void Apply(QWidget* w, const IntRect& outer, const FrameExtents& frame) {
     const QSize min = w->minimumSize();
     const IntRect fitted = FitOuterBounds(outer, frame, min.width(), min.height(), screens);
     const IntRect client = ClientFromOuter(fitted, frame);
-    if (WindowSystemPlacesClients())
+    if (ProgramPlacesItsWindows())
         w->setGeometry(client.X, client.Y, client.W, client.H);
     else
         w->resize(client.W, client.H);  // the compositor decides the place
@@ -145,7 +145,7 @@ private:
 
 }  // namespace
 
-bool WindowSystemPlacesClients() { return !QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
+bool ProgramPlacesItsWindows() { return !QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
 
 FrameExtents ExpectedFrame(QWidget* w) {
     if (w->isVisible() && w->windowHandle()) {

@@ -9,8 +9,9 @@ class QWidget;
 
 namespace vorinth {
 
-// False where the window system places windows itself (Wayland): only sizes are restored there.
-bool WindowSystemPlacesClients();
+// True where the program sets its windows' places (X11); false where the window system places them
+// itself (Wayland), so only sizes are restored there.
+bool ProgramPlacesItsWindows();
 
 // The frame the window manager puts around w: known once w is shown, asked of the window manager
 // before that where it answers, else the frame last seen on another window (or none).

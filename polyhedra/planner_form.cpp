@@ -25,7 +25,7 @@
 namespace vorinth {
 namespace {
 
-QString Mm(Extended v) { return QString::number(static_cast<double>(v), 'f', 2); }
+QString TwoDecimals(Extended v) { return QString::number(static_cast<double>(v), 'f', 2); }
 
 }  // namespace
 
@@ -94,7 +94,18 @@ void TPolyhedraFm::SetSides(int32_t a, int32_t b, int32_t c) {
 }
 
 void TPolyhedraFm::SetFacesPerSheet(int32_t facesPerSheet) {
-    if (facesPerSheet == facesPerSheet_) return;
+    if (facesPerSheet == facesPerSheet_) {
+        // Another paper may hold as many faces and still take a different kit.
+        const KitArea area = PrinterArea();
+        if (area.PaperWidth != kitArea_.PaperWidth || area.PaperHeight != kitArea_.PaperHeight ||
+            area.Left != kitArea_.Left || area.Top != kitArea_.Top || area.Right != kitArea_.Right ||
+            area.Bottom != kitArea_.Bottom) {
+            for (int i = 0; i < SolidLst->topLevelItemCount(); ++i) SolidLst->topLevelItem(i)->setText(3, QStringLiteral("…"));
+            CountKitSheets();
+            ShowKitOnSolid();
+        }
+        return;
+    }
     facesPerSheet_ = facesPerSheet;
     const std::string key = SelectedKey();
     FillList();
@@ -163,7 +174,7 @@ void TPolyhedraFm::FillList() {
         item->setText(1, QString::number(p.Faces));
         item->setText(2, sheets ? QString::number(*sheets) : QStringLiteral("—"));
         item->setText(3, QStringLiteral("…"));
-        item->setText(4, p.FitError ? Mm(*p.FitError) + QStringLiteral(" mm") : QString());
+        item->setText(4, p.FitError ? TwoDecimals(*p.FitError) + QStringLiteral(" mm") : QString());
         item->setData(0, Qt::UserRole, QString::fromStdString(p.Key));
         for (int i = 1; i < 5; ++i) item->setTextAlignment(i, Qt::AlignRight | Qt::AlignVCenter);
     }
@@ -199,13 +210,13 @@ void TPolyhedraFm::ShowSelected() {
         return;
     }
     QStringList angles;
-    for (Extended d : shown->DihedralDeg) angles << Mm(d) + QStringLiteral("°");
+    for (Extended d : shown->DihedralDeg) angles << TwoDecimals(d) + QStringLiteral("°");
     DetailLbl->setText(QStringLiteral("辺 %1・頂点 %2\n二面角 %3\n高さ %4 mm・外接球の半径 %5 mm")
                            .arg(shown->Edges)
                            .arg(shown->Vertices)
                            .arg(angles.join(QStringLiteral(" ")))
-                           .arg(Mm(shown->Height))
-                           .arg(Mm(shown->Circumradius)));
+                           .arg(TwoDecimals(shown->Height))
+                           .arg(TwoDecimals(shown->Circumradius)));
 }
 
 void TPolyhedraFm::SetFlaps(int32_t width, int32_t angleDeg) {
@@ -246,6 +257,7 @@ void TPolyhedraFm::CountKitSheets() {
     const int round = ++kitCountRound_;
     const SheetSettings st{a_, b_, c_, flapWidth_, flapAngle_};
     const KitArea area = PrinterArea();
+    kitArea_ = area;
     const bool fits = !plan_.empty() && FaceFitsArea(st, area);
     auto step = std::make_shared<std::function<void(int)>>();
     *step = [this, round, st, area, fits, step](int row) {

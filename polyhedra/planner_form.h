@@ -80,6 +80,7 @@ private:
     int32_t flapWidth_ = 5, flapAngle_ = 60;
     std::function<bool(int32_t, TBitmap&)> kitImageSource_;
     int kitCountRound_ = 0;  // a newer list cancels the counting of an older one
+    KitArea kitArea_;        // the page the kit column was counted for
 };
 
 }  // namespace vorinth

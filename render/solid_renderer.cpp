@@ -1,11 +1,12 @@
 #include "render/solid_renderer.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QPainter>
 #include <QPolygonF>
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
 #include <string>
 
 #include "render/image.h"
@@ -60,8 +61,12 @@ FaceTexture MakeFaceTexture(const TTriangle& triangle, const PatternView& patter
     r.SetFill(FaceFill::Box);  // the texture's edges sample no white
     TBitmap bmp;
     r.MakeFaceImage(pattern, bmp, w);
+    return FaceTextureOf(bmp, triangle, w);
+}
+
+FaceTexture FaceTextureOf(const TBitmap& image, const TTriangle& triangle, int32_t w) {
     const auto k = FaceImageCorners(triangle, w);
-    return {ImageOf(bmp.Pixels()).copy(), {QPointF(k[0].x, k[0].y), QPointF(k[1].x, k[1].y), QPointF(k[2].x, k[2].y)}};
+    return {ImageOf(image.Pixels()).copy(), {QPointF(k[0].x, k[0].y), QPointF(k[1].x, k[1].y), QPointF(k[2].x, k[2].y)}};
 }
 
 SolidPose SolidPose::Initial() {
@@ -205,24 +210,13 @@ QImage RenderSolidImage(const Polyhedron& solid, QSize size, const FaceTexture* 
 }
 
 
-std::string WriteSolidPng(const QString& file, int32_t a, int32_t b, int32_t c, const std::string& key,
-                          const FaceTexture* texture, QSize size) {
-    std::vector<Polyhedron> plan;
-    try {
-        plan = PlanPolyhedra(a, b, c);
-    } catch (const std::invalid_argument&) {
-        return "sides " + std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(c) + " make no triangle";
-    }
-    const Polyhedron* solid = FindSolid(plan, key);
-    if (!solid) {
-        std::string known;
-        for (const Polyhedron& p : plan) known += (known.empty() ? "" : ", ") + p.Key;
-        return "no polyhedron '" + key + "' from sides " + std::to_string(a) + "," + std::to_string(b) + "," +
-               std::to_string(c) + (known.empty() ? std::string(" (they close none)") : " (try " + known + ")");
-    }
-    if (!RenderSolidImage(*solid, size, texture).save(file, "PNG"))
-        return "cannot write " + file.toStdString();
-    return {};
+std::string SolidPng(const Polyhedron& solid, QSize size, const FaceTexture* texture, const SolidPose& pose) {
+    const QImage picture = RenderSolidImage(solid, size, texture, pose);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (picture.isNull() || !picture.save(&buffer, "PNG")) return {};
+    return std::string(png.constData(), static_cast<size_t>(png.size()));
 }
 
 }  // namespace vorinth

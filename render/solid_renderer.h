@@ -6,7 +6,6 @@
 #include <QPointF>
 #include <QRectF>
 #include <QSize>
-#include <QString>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -42,6 +41,8 @@ struct FaceTexture {
 // The face image of a pattern for this triangle, w pixels wide, with its corners; for callers
 // that have no generator window, such as the command line.
 FaceTexture MakeFaceTexture(const TTriangle& triangle, const PatternView& pattern, int32_t w);
+// A face image already drawn for the triangle, w pixels wide, with its corners.
+FaceTexture FaceTextureOf(const TBitmap& image, const TTriangle& triangle, int32_t w);
 
 // A kit shown on the solid: each face's piece (its tint) and the seam number on each of its
 // edges (0 where the piece folds), by the solid's face.
@@ -87,9 +88,8 @@ private:
 QImage RenderSolidImage(const Polyhedron& solid, QSize size, const FaceTexture* texture = nullptr,
                         const SolidPose& pose = SolidPose::Initial());
 
-// What the command line's 3D picture does: the solid `key` of the triangle (a, b, c) into a PNG
-// file. Returns an empty string, or one line saying what went wrong.
-std::string WriteSolidPng(const QString& file, int32_t a, int32_t b, int32_t c, const std::string& key,
-                          const FaceTexture* texture = nullptr, QSize size = QSize(800, 800));
+// The same picture as a PNG file's bytes; empty when it cannot be drawn.
+std::string SolidPng(const Polyhedron& solid, QSize size, const FaceTexture* texture = nullptr,
+                     const SolidPose& pose = SolidPose::Initial());
 
 }  // namespace vorinth

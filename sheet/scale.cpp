@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "base/numeric.h"
+#include "base/units.h"
 
 namespace vorinth {
 
 namespace {
-constexpr Extended MmPerInch = 25.4L;
 
-int32_t MmToDev(float dpi, float mm) { return Round(static_cast<Extended>(dpi) / MmPerInch * mm); }
+int32_t MmToDev(float dpi, float mm) { return Round(static_cast<Extended>(dpi) / kMmPerInch * mm); }
 }  // namespace
 
 int32_t DeviceScale::MmToDevX(float mm) const { return MmToDev(DpiX, mm); }

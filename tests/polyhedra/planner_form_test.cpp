@@ -192,8 +192,9 @@ TEST_F(Planner, ListsTheKitsSheetsBesideTheDesignedSheets) {
     form.SetSides(200, 200, 200);
     form.SetFlaps(15, 60);
     Settle(200);
-    if (!FaceFitsArea({200, 200, 200, 15, 60}, area))
+    if (!FaceFitsArea({200, 200, 200, 15, 60}, area)) {
         for (int i = 0; i < list->topLevelItemCount(); ++i) EXPECT_EQ(list->topLevelItem(i)->text(3), QStringLiteral("—"));
+    }
 }
 
 TEST_F(Planner, SavesTheChosenSolidsKitAsOneFileASheet) {

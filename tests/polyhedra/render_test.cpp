@@ -150,29 +150,17 @@ TEST(RenderSolid, FaceImagesKeepTheirPaperOrientation) {
     }
 }
 
-TEST(WriteSolidPng, WritesThePictureOrSaysWhatIsWrong) {
-    QTemporaryDir dir;
-    const QString file = dir.filePath("solid.png");
-    EXPECT_EQ(WriteSolidPng(file, 48, 48, 48, "octahedron", nullptr, QSize(320, 240)), "");
-    EXPECT_EQ(QImage(file).size(), QSize(320, 240));
-
-    struct Case {
-        int a, b, c;
-        const char* key;
-        QString file;
-        const char* says;
-    };
-    const Case cases[] = {
-        {48, 48, 48, "cube", file, "no polyhedron 'cube' from sides 48,48,48 (try tetrahedron, triangular-bipyramid"},
-        {30, 40, 50, "disphenoid", file, "(they close none)"},
-        {10, 20, 40, "disphenoid", file, "sides 10,20,40 make no triangle"},
-        {48, 48, 48, "icosahedron", dir.filePath("missing/solid.png"), "cannot write "},
-    };
-    for (const Case& c : cases) {
-        const std::string error = WriteSolidPng(c.file, c.a, c.b, c.c, c.key);
-        EXPECT_NE(error.find(c.says), std::string::npos) << error;
-        EXPECT_EQ(error.find('\n'), std::string::npos);
-    }
+TEST(SolidPng, IsThePictureAsAPngFile) {
+    const std::vector<Polyhedron> plan = PlanPolyhedra(48, 48, 48);
+    const Polyhedron* solid = FindSolid(plan, "octahedron");
+    ASSERT_NE(solid, nullptr);
+    const std::string png = SolidPng(*solid, QSize(320, 240));
+    ASSERT_FALSE(png.empty());
+    QImage read;
+    ASSERT_TRUE(read.loadFromData(reinterpret_cast<const uchar*>(png.data()), static_cast<int>(png.size()), "PNG"));
+    EXPECT_EQ(read.size(), QSize(320, 240));
+    const QImage drawn = RenderSolidImage(*solid, QSize(320, 240));
+    EXPECT_EQ(read.convertToFormat(QImage::Format_ARGB32), drawn.convertToFormat(QImage::Format_ARGB32));
 }
 
 TEST(MakeFaceTexture, IsTheFaceImageWithItsCorners) {

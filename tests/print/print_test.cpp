@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app/main_form.h"
+#include "base/units.h"
 #include "pattern/image_mk_form.h"
 #include "pdf_page.h"
 #include "raster_page.h"
@@ -113,7 +114,7 @@ TEST_F(PrintTest, DefaultSheetOnTheCupsQueueIsTrueToScale) {
     if (out.empty()) GTEST_SKIP() << "runs under ctest with the CUPS queue fixture";
     Printer().SelectPrinter(kQueue);
     ASSERT_TRUE(Printer().HasOutput());
-    EXPECT_LE(Printer().PixelsPerInchX(), TPrinter::kMaxDpi);
+    EXPECT_LE(Printer().PixelsPerInchX(), kMaxDpi);
     const auto since = fs::file_time_type::clock::now();
     Ctl<QPushButton>(form_, "PrintBtn")->click();
     ASSERT_TRUE(errors_.empty()) << errors_[0];

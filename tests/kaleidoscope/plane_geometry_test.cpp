@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "kaleidoscope/common.h"
+#include "kaleidoscope/plane_geometry.h"
 
 using namespace vorinth;
 

@@ -1,4 +1,4 @@
-#include "kaleidoscope/common.h"
+#include "kaleidoscope/plane_geometry.h"
 
 #include <cmath>
 #include <utility>
@@ -6,8 +6,6 @@
 namespace vorinth {
 
 namespace {
-
-constexpr Extended TwoPi = 2 * Pi;
 
 // A line as slope and intercept; xForm means x = m y + b, otherwise y = m x + b.
 struct Line {
