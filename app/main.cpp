@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     TImageMkFm imageMkFm(settings);
     mainFm.SetCompanions(&aboutBox, &imageMkFm);
 
-    TPolyhedraFm planner;
+    TPolyhedraFm planner(settings);
     LinkPlanner(mainFm, imageMkFm, planner);
     THelpFm help;
     for (QWidget* w : std::initializer_list<QWidget*>{&mainFm, &imageMkFm, &planner, &aboutBox}) AddHelp(w);

@@ -319,6 +319,20 @@ void TMainFm::SideLineTbChange(TTrackBar* sender) {
     }
 }
 
+void TMainFm::SetSides(int32_t a, int32_t b, int32_t c) {
+    SideLineTb1->SetPosition(a);
+    SideLineTb2->SetPosition(b);
+    SideLineTb3->SetPosition(c);
+    // All three stand before any is checked against the others, so a valid triangle is kept whole.
+    FUpdating = true;
+    SideLineTbChange(SideLineTb1);
+    SideLineTbChange(SideLineTb2);
+    SideLineTbChange(SideLineTb3);
+    FUpdating = false;
+    RedrawPreview();
+    UpdateStatus();
+}
+
 void TMainFm::PrmTbChange(TTrackBar* sender) {
     FindControl<QLabel>(this, QStringLiteral("PrmStx%1").arg(sender->Tag))->setText(QString::number(sender->Position()));
     if (!FUpdating) {

@@ -64,6 +64,8 @@ public:
     QString PaperText() const;
     int StatusHeight() const { return statusHeight_; }
     void UpdateStatus();
+    // Moves the three side track bars to a triangle, as if the user had (the planner's suggestion).
+    void SetSides(int32_t a, int32_t b, int32_t c);
     // Told after every change of sides, flaps or printer (the planner follows the sheet).
     std::function<void()> OnSheetChanged;
     // Asked for by the status bar's double click and the preview's menu.

@@ -20,12 +20,11 @@ void LinkPlanner(TMainFm& mainFm, TImageMkFm& generator, TPolyhedraFm& planner) 
     mainFm.OnSheetChanged = [&planner, followSheet] {
         if (planner.isVisible()) followSheet();
     };
-    mainFm.OnOpenPlanner = [&planner, followSheet] {
+    mainFm.OnOpenPlanner = [&mainFm, &planner, followSheet] {
         followSheet();
-        planner.show();
-        planner.raise();
-        planner.activateWindow();
+        planner.ShowBeside(&mainFm);
     };
+    planner.OnUseTriangle = [&mainFm](int32_t a, int32_t b, int32_t c) { mainFm.SetSides(a, b, c); };
     // The view asks for the image only when it draws, at most about 30 times a second.
     planner.SetFaceImageSource([&generator]() -> QImage {
         if (!generator.PatternReady()) return QImage();

@@ -7,7 +7,8 @@ using namespace vorinth;
 namespace {
 
 // What the planner pays for each move of a side track bar: the equilateral eight, an isosceles
-// triangle with bipyramids and a Catalan solid, and a needle with 123 bipyramids.
+// triangle with bipyramids and a Catalan solid, and a needle whose 123 bipyramids and as many
+// gyroelongated ones are measured until most turn out flat.
 void BM_PlanPolyhedra(benchmark::State& state) {
     const int32_t a = static_cast<int32_t>(state.range(0)), b = static_cast<int32_t>(state.range(1)),
                   c = static_cast<int32_t>(state.range(2));
@@ -22,9 +23,9 @@ void BM_PlanPolyhedra(benchmark::State& state) {
 BENCHMARK(BM_PlanPolyhedra)->Args({48, 48, 48})->Args({62, 62, 70})->Args({200, 200, 10})->Unit(benchmark::kMicrosecond);
 
 // A triangle that closes nothing also looks for the nearest one that does.
-void BM_NearestClosingTriangle(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(NearestClosingTriangle(10, 100, 105));
+void BM_NearestSturdyTriangle(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(NearestSturdyTriangle(10, 100, 105));
 }
-BENCHMARK(BM_NearestClosingTriangle)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NearestSturdyTriangle)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -289,6 +289,12 @@ const std::vector<CliOption>& CliOptions() {
         {"--polyhedron", "NAME", "the polyhedron --render-3d draws or --kit unfolds, one of the names --plan lists",
          [](CliRequest& r, std::string_view v) { Once(r.PolyhedronKey, "--polyhedron", std::string(v)); }, nullptr,
          "--render-3d --kit"},
+        {"--all", "", "list flat solids too (a dihedral angle below 20 or above 175 degrees), marked flat",
+         [](CliRequest& r, std::string_view) {
+             if (r.AllSolids) Usage("--all: given twice");
+             r.AllSolids = true;
+         },
+         nullptr, "--plan"},
         {"--size", "PX", "width and height of the --render-3d image in pixels, " + std::to_string(kImageSizeMin) + " to " +
              std::to_string(kImageSizeMax) + " (default " + std::to_string(kImageSizeDefault) + ")",
          [](CliRequest& r, std::string_view v) {
@@ -418,8 +424,10 @@ int RunPlan(const CliRequest& r, CliContext& ctx) {
     // The faces the export would put on this page, so that the sheets agree with what it writes.
     const auto facesPerSheet = static_cast<int32_t>(
         BuildSheetGeometry(page, st, ComputeTriangle(st.SideA, st.SideB, st.SideC)).Faces.size());
-    const std::vector<Polyhedron> plan = PlanPolyhedra(st.SideA, st.SideB, st.SideC);
-    ctx.Out << FormatPlanTable(st.SideA, st.SideB, st.SideC, plan, facesPerSheet);
+    int32_t flatLeftOut = 0;
+    const std::vector<Polyhedron> plan =
+        PlanPolyhedra(st.SideA, st.SideB, st.SideC, PlanOptions{r.AllSolids, &flatLeftOut});
+    ctx.Out << FormatPlanTable(st.SideA, st.SideB, st.SideC, plan, facesPerSheet, flatLeftOut);
     if (!plan.empty()) {
         const std::string paper = DescribePaper(page.Paper) + (page.Landscape() ? " landscape" : " portrait");
         const std::string flaps = "flaps " + std::to_string(st.FlapWidth) + " mm at " +
@@ -442,8 +450,9 @@ const Polyhedron* ChosenSolid(const CliRequest& r, const SheetSettings& st, cons
                                            : std::string("--polyhedron NAME: missing; the triangle ");
         if (plan.empty()) {
             what += sides + (r.PolyhedronKey ? "; it" : "") + " closes none";
-            if (const auto t = NearestClosingTriangle(st.SideA, st.SideB, st.SideC))
-                what += ", nearest that does: --sides " + SidesText(t->A, t->B, t->C);
+            if (const auto t = NearestSturdyTriangle(st.SideA, st.SideB, st.SideC))
+                what += ", nearest that builds a sturdy one: --sides " + SidesText(t->Sides.A, t->Sides.B, t->Sides.C) +
+                        " (" + t->Key + ")";
         } else {
             what += sides + (r.PolyhedronKey ? "; it builds " : " builds ");
             for (size_t i = 0; i < plan.size(); ++i) what += (i ? ", " : "") + plan[i].Key;
@@ -460,7 +469,8 @@ int RunRender3d(const CliRequest& r, CliContext& ctx) {
 
     const TIniFile ini(SettingsFileFor(r, ctx));
     const SheetSettings st = ChooseSettings(r, ini);
-    const std::vector<Polyhedron> plan = PlanPolyhedra(st.SideA, st.SideB, st.SideC);
+    // Any solid the triangle closes can be drawn, a flat one too.
+    const std::vector<Polyhedron> plan = PlanPolyhedra(st.SideA, st.SideB, st.SideC, PlanOptions{true});
     const Polyhedron* solid = ChosenSolid(r, st, plan);
 
     std::optional<FaceTexture> texture;
@@ -487,7 +497,6 @@ int RunRender3d(const CliRequest& r, CliContext& ctx) {
             << size << " pixels\n";
     return kExitOk;
 }
-
 
 int RunKit(const CliRequest& r, CliContext& ctx) {
     const std::filesystem::path file = *r.KitFile;

@@ -36,6 +36,7 @@ struct CliRequest {
     std::optional<std::string> KitFile;
     std::optional<std::string> PolyhedronKey;
     std::optional<int32_t> ImageSize;
+    bool AllSolids = false;  // --plan --all: flat solids too
 };
 
 // What a command needs from the outside world; tests and the real program fill it differently.

@@ -1,16 +1,21 @@
 #include "polyhedra/planner_form.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <climits>
 #include <stdexcept>
 
 #include "export/atomic_file.h"
@@ -20,6 +25,7 @@
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/printer.h"
+#include "settings/ini_file.h"
 #include "sheet/triangle.h"
 
 namespace vorinth {
@@ -27,25 +33,51 @@ namespace {
 
 QString TwoDecimals(Extended v) { return QString::number(static_cast<double>(v), 'f', 2); }
 
+// "5 面" when every vertex has as many faces, else "3 面 ×4・6 面 ×4".
+QString FacesAtVertices(const Polyhedron& p) {
+    QStringList parts;
+    for (const auto& [faces, count] : p.FacesAtVertex)
+        parts << (p.FacesAtVertex.size() == 1 ? QStringLiteral("%1 面").arg(faces)
+                                               : QStringLiteral("%1 面 ×%2").arg(faces).arg(count));
+    return parts.join(QStringLiteral("・"));
+}
+
+QString Notes(const Polyhedron& p) {
+    QStringList notes;
+    if (p.Flat) notes << QStringLiteral("平ら");
+    if (p.NeedsMirroredFaces())
+        notes << QStringLiteral("鏡像 %1 面").arg(std::count(p.Mirrored.begin(), p.Mirrored.end(), true));
+    return notes.join(QStringLiteral("・"));
+}
+
+constexpr int kNameColumn = 0, kKitColumn = 3, kCatalanColumn = 4, kNotesColumn = 5, kColumns = 6;
+
 }  // namespace
 
-TPolyhedraFm::TPolyhedraFm(QWidget* parent) : QWidget(parent, Qt::Window) {
+TPolyhedraFm::TPolyhedraFm(std::filesystem::path settingsFile, QWidget* parent)
+    : TForm(std::move(settingsFile), "TPolyhedraFm", parent) {
+    setWindowFlag(Qt::Window);
     setObjectName(QStringLiteral("PolyhedraFm"));
     setWindowTitle(QStringLiteral("立体を組む"));
     setFont(UiFont(13));
-    resize(820, 520);
+    resize(860, 520);
 
     TriangleLbl = new QLabel(this);
     TriangleLbl->setObjectName(QStringLiteral("TriangleLbl"));
+    AllChk = new QCheckBox(QStringLiteral("すべて表示"), this);
+    AllChk->setObjectName(QStringLiteral("AllChk"));
+    AllChk->setToolTip(QStringLiteral("二面角が 20° 未満か 175° を超える平らな立体も表示します"));
     SolidLst = new QTreeWidget(this);
     SolidLst->setObjectName(QStringLiteral("SolidLst"));
     SolidLst->setRootIsDecorated(false);
-    SolidLst->setColumnCount(5);
+    SolidLst->setColumnCount(kColumns);
     SolidLst->setHeaderLabels({QStringLiteral("名前"), QStringLiteral("面"), QStringLiteral("枚数"), QStringLiteral("キット"),
-                               QStringLiteral("誤差")});
-    SolidLst->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    for (int i = 1; i < 5; ++i) SolidLst->header()->setSectionResizeMode(i, QHeaderView::ResizeToContents);
-    SolidLst->setMinimumWidth(300);
+                               QStringLiteral("カタランとの差"), QStringLiteral("備考")});
+    SolidLst->headerItem()->setToolTip(
+        kCatalanColumn, QStringLiteral("カタランの立体の比になるまでに辺を変える長さの最大 (0.5 mm 以内のとき)"));
+    SolidLst->header()->setSectionResizeMode(kNameColumn, QHeaderView::Stretch);
+    for (int i = 1; i < kColumns; ++i) SolidLst->header()->setSectionResizeMode(i, QHeaderView::ResizeToContents);
+    SolidLst->setMinimumWidth(340);
     DetailLbl = new QLabel(this);
     DetailLbl->setObjectName(QStringLiteral("DetailLbl"));
     DetailLbl->setWordWrap(true);
@@ -53,6 +85,9 @@ TPolyhedraFm::TPolyhedraFm(QWidget* parent) : QWidget(parent, Qt::Window) {
     NothingLbl->setObjectName(QStringLiteral("NothingLbl"));
     NothingLbl->setWordWrap(true);
     NothingLbl->hide();
+    NearestBtn = new QPushButton(QStringLiteral("この三角形にする"), this);
+    NearestBtn->setObjectName(QStringLiteral("NearestBtn"));
+    NearestBtn->hide();
     SolidView = new PolyhedronView(this);
     KitPrintBtn = new QPushButton(QStringLiteral("キットを印刷…"), this);
     KitPrintBtn->setObjectName(QStringLiteral("KitPrintBtn"));
@@ -61,10 +96,14 @@ TPolyhedraFm::TPolyhedraFm(QWidget* parent) : QWidget(parent, Qt::Window) {
     KitViewChk = new QCheckBox(QStringLiteral("キットを表示"), this);
     KitViewChk->setObjectName(QStringLiteral("KitViewChk"));
 
+    auto* top = new QHBoxLayout;
+    top->addWidget(TriangleLbl, 1);
+    top->addWidget(AllChk);
     auto* left = new QVBoxLayout;
-    left->addWidget(TriangleLbl);
+    left->addLayout(top);
     left->addWidget(SolidLst, 1);
     left->addWidget(NothingLbl);
+    left->addWidget(NearestBtn, 0, Qt::AlignLeft);
     left->addWidget(DetailLbl);
     auto* kitRow = new QHBoxLayout;
     kitRow->addWidget(KitPrintBtn);
@@ -75,11 +114,79 @@ TPolyhedraFm::TPolyhedraFm(QWidget* parent) : QWidget(parent, Qt::Window) {
     layout->addLayout(left);
     layout->addWidget(SolidView, 1);
 
+    if (!SettingsFile().empty()) {
+        const TIniFile ini(SettingsFile());
+        AllChk->setChecked(ini.ReadInteger(Section(), "All", 0) != 0);
+        hasStoredPlace_ = ini.ReadInteger(Section(), "Left", INT_MIN) != INT_MIN;
+        if (hasStoredPlace_) {
+            const IntRect b = ReadBounds(ini);
+            SetBounds(b.X, b.Y, b.W, b.H);
+        }
+    }
+
     connect(SolidLst, &QTreeWidget::currentItemChanged, this, [this] { Guarded([&] { ShowSelected(); }); });
+    connect(AllChk, &QCheckBox::toggled, this, [this] { Guarded([&] { Replan(); }); });
+    connect(NearestBtn, &QPushButton::clicked, this, [this] {
+        Guarded([&] {
+            if (nearest_ && OnUseTriangle) OnUseTriangle(nearest_->Sides.A, nearest_->Sides.B, nearest_->Sides.C);
+        });
+    });
     connect(KitPrintBtn, &QPushButton::clicked, this, [this] { Guarded([&] { KitPrintBtnClick(); }); });
     connect(KitSaveBtn, &QPushButton::clicked, this, [this] { Guarded([&] { KitSaveBtnClick(); }); });
     connect(KitViewChk, &QCheckBox::toggled, this, [this] { Guarded([&] { ShowKitOnSolid(); }); });
     Replan();
+}
+
+TPolyhedraFm::~TPolyhedraFm() {
+    // The program ends with the main window; an open planner keeps its place all the same.
+    if (placed_ && isVisible()) {
+        try {
+            SaveSettings();
+        } catch (const std::exception&) {
+            // Nothing to tell at the end; the last place kept stays.
+        }
+    }
+}
+
+void TPolyhedraFm::ShowBeside(const QWidget* beside) {
+    if (!placed_ && !hasStoredPlace_ && beside) {
+        // To the right of the main window's frame, else to its left, where the screen has room;
+        // else where the window system puts it.
+        const QRect main = beside->frameGeometry();
+        const QScreen* screen = beside->screen() ? beside->screen() : QGuiApplication::primaryScreen();
+        const QRect avail = screen ? screen->availableGeometry() : QRect();
+        const IntRect mine = Bounds();
+        const int gap = 8;
+        if (main.right() + gap + mine.W <= avail.right() + 1)
+            SetBounds(main.right() + 1 + gap, main.top(), mine.W, mine.H);
+        else if (main.left() - gap - mine.W >= avail.left())
+            SetBounds(main.left() - gap - mine.W, main.top(), mine.W, mine.H);
+    }
+    placed_ = true;
+    show();
+    raise();
+    activateWindow();
+}
+
+void TPolyhedraFm::SaveSettings() {
+    if (SettingsFile().empty()) return;
+    TIniUpdate ini(SettingsFile());
+    WriteBounds(ini);
+    ini.WriteInteger(Section(), "All", AllChk->isChecked() ? 1 : 0);
+    ini.Commit();
+}
+
+void TPolyhedraFm::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    TForm::keyPressEvent(e);
+}
+
+void TPolyhedraFm::closeEvent(QCloseEvent* e) {
+    Guarded([&] { SaveSettings(); });
+    e->accept();
 }
 
 void TPolyhedraFm::SetSides(int32_t a, int32_t b, int32_t c) {
@@ -144,19 +251,28 @@ void TPolyhedraFm::PatternChanged() { SolidView->TextureChanged(); }
 void TPolyhedraFm::Replan() {
     const std::string key = SelectedKey();
     plan_.clear();
+    nearest_.reset();
     QString nothing;
     try {
-        plan_ = PlanPolyhedra(a_, b_, c_);
+        int32_t flat = 0;
+        plan_ = PlanPolyhedra(a_, b_, c_, PlanOptions{AllChk->isChecked(), &flat});
         if (plan_.empty()) {
-            nothing = QStringLiteral("閉じた立体はできません。");
-            if (const auto t = NearestClosingTriangle(a_, b_, c_))
-                nothing += QStringLiteral("\n近い三角形: %1, %2, %3 mm").arg(t->A).arg(t->B).arg(t->C);
+            nothing = flat > 0 ? QStringLiteral("平らな立体しかできません (%1 個)。").arg(flat)
+                               : QStringLiteral("閉じた立体はできません。");
+            nearest_ = NearestSturdyTriangle(a_, b_, c_);
+            if (nearest_)
+                nothing += QStringLiteral("\n近い三角形: %1, %2, %3 mm (%4)")
+                               .arg(nearest_->Sides.A)
+                               .arg(nearest_->Sides.B)
+                               .arg(nearest_->Sides.C)
+                               .arg(QString::fromStdString(nearest_->Name));
         }
     } catch (const std::invalid_argument&) {
         nothing = QStringLiteral("三角形になりません。");
     }
     NothingLbl->setText(nothing);
     NothingLbl->setVisible(!nothing.isEmpty());
+    NearestBtn->setVisible(nearest_.has_value());
     FillList();
     Select(key);
 }
@@ -170,13 +286,18 @@ void TPolyhedraFm::FillList() {
     for (const Polyhedron& p : plan_) {
         const auto sheets = SheetsNeeded(p.Faces, facesPerSheet_);
         auto* item = new QTreeWidgetItem(SolidLst);
-        item->setText(0, QString::fromStdString(p.Name));
+        const QString name = QString::fromStdString(p.Name);
+        const QString notes = Notes(p);
+        item->setText(kNameColumn, name);
+        // A narrow column cuts long names short; the whole name, and what it is, on hover.
+        item->setToolTip(kNameColumn, notes.isEmpty() ? name : name + QStringLiteral(" (") + notes + QStringLiteral(")"));
         item->setText(1, QString::number(p.Faces));
         item->setText(2, sheets ? QString::number(*sheets) : QStringLiteral("—"));
-        item->setText(3, QStringLiteral("…"));
-        item->setText(4, p.FitError ? TwoDecimals(*p.FitError) + QStringLiteral(" mm") : QString());
+        item->setText(kKitColumn, QStringLiteral("…"));
+        item->setText(kCatalanColumn, p.CatalanOff ? TwoDecimals(*p.CatalanOff) + QStringLiteral(" mm") : QString());
+        item->setText(kNotesColumn, notes);
         item->setData(0, Qt::UserRole, QString::fromStdString(p.Key));
-        for (int i = 1; i < 5; ++i) item->setTextAlignment(i, Qt::AlignRight | Qt::AlignVCenter);
+        for (int i = 1; i < kNotesColumn; ++i) item->setTextAlignment(i, Qt::AlignRight | Qt::AlignVCenter);
     }
     CountKitSheets();
 }
@@ -210,13 +331,22 @@ void TPolyhedraFm::ShowSelected() {
         return;
     }
     QStringList angles;
-    for (Extended d : shown->DihedralDeg) angles << TwoDecimals(d) + QStringLiteral("°");
-    DetailLbl->setText(QStringLiteral("辺 %1・頂点 %2\n二面角 %3\n高さ %4 mm・外接球の半径 %5 mm")
-                           .arg(shown->Edges)
-                           .arg(shown->Vertices)
-                           .arg(angles.join(QStringLiteral(" ")))
-                           .arg(TwoDecimals(shown->Height))
-                           .arg(TwoDecimals(shown->Circumradius)));
+    for (const DihedralAngle& d : shown->Dihedrals)
+        angles << QStringLiteral("%1 mm: %2°").arg(d.EdgeMm).arg(TwoDecimals(d.Deg));
+    QString text = QStringLiteral("辺 %1・頂点 %2・各頂点: %3\n二面角 %4\n高さ (最も安定な面を下に) %5 mm・%6 %7 mm")
+                       .arg(shown->Edges)
+                       .arg(shown->Vertices)
+                       .arg(FacesAtVertices(*shown))
+                       .arg(angles.join(QStringLiteral("・")))
+                       .arg(TwoDecimals(shown->Height))
+                       .arg(shown->HasCircumsphere ? QStringLiteral("外接球の半径") : QStringLiteral("中心から最も遠い頂点"))
+                       .arg(TwoDecimals(shown->Circumradius));
+    if (shown->CatalanOff)
+        text += QStringLiteral("\nカタランの立体の比まで %1 mm").arg(TwoDecimals(*shown->CatalanOff));
+    if (shown->NeedsMirroredFaces())
+        text += QStringLiteral("\n半分の面は鏡像: キットで印刷します (シートでは作れません)");
+    if (shown->Flat) text += QStringLiteral("\n平ら: 二面角が 20° 未満か 175° を超えます");
+    DetailLbl->setText(text);
 }
 
 void TPolyhedraFm::SetFlaps(int32_t width, int32_t angleDeg) {

@@ -2,7 +2,7 @@
 // The planner: what the current triangle builds, how many faces and sheets each solid takes,
 // and the chosen solid turning in a 3D view with the face image on every face.
 #include <QImage>
-#include <QWidget>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -10,6 +10,7 @@
 
 #include "base/canvas.h"
 #include "export/kit_writer.h"
+#include "platform/form.h"
 #include "polyhedra/kit.h"
 #include "polyhedra/polyhedron_view.h"
 #include "polyhedra/solids.h"
@@ -21,11 +22,13 @@ class QTreeWidget;
 
 namespace vorinth {
 
-class TPolyhedraFm : public QWidget {
+class TPolyhedraFm : public TForm {
     Q_OBJECT
 
 public:
-    explicit TPolyhedraFm(QWidget* parent = nullptr);
+    // With a settings file the window keeps its bounds and its "show all" choice in its own section.
+    explicit TPolyhedraFm(std::filesystem::path settingsFile = {}, QWidget* parent = nullptr);
+    ~TPolyhedraFm() override;
 
     // The main window keeps these current.
     void SetSides(int32_t a, int32_t b, int32_t c);
@@ -38,6 +41,13 @@ public:
     void SetFaceImageSource(std::function<QImage()> source);
     void PatternChanged();
 
+    // Shows the window; the first time, beside `beside` when the screen has room there, unless
+    // the settings file keeps a place.
+    void ShowBeside(const QWidget* beside);
+    void SaveSettings();
+
+    // Asked to take the suggested triangle ("この三角形にする").
+    std::function<void(int32_t a, int32_t b, int32_t c)> OnUseTriangle;
     // Kits: the flaps the main window sets, and the face image the sheet carries ("Image" checked and
     // a pattern ready), width pixels wide; false when it carries none.
     void SetFlaps(int32_t width, int32_t angleDeg);
@@ -52,6 +62,10 @@ public:
     std::string SelectedKey() const;
     void Select(const std::string& key);
 
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
 private:
     void Replan();
     void FillList();
@@ -65,9 +79,11 @@ private:
     bool KitFaceImage(int32_t dpi, TBitmap& image, KitImage& kitImage) const;
 
     QLabel* TriangleLbl = nullptr;
+    QCheckBox* AllChk = nullptr;
     QTreeWidget* SolidLst = nullptr;
     QLabel* DetailLbl = nullptr;
     QLabel* NothingLbl = nullptr;
+    QPushButton* NearestBtn = nullptr;
     PolyhedronView* SolidView = nullptr;
     QPushButton* KitPrintBtn = nullptr;
     QPushButton* KitSaveBtn = nullptr;
@@ -76,7 +92,10 @@ private:
     int32_t a_ = 48, b_ = 48, c_ = 48;
     int32_t facesPerSheet_ = 0;
     std::vector<Polyhedron> plan_;
+    std::optional<NearestTriangle> nearest_;
     std::function<QImage()> imageSource_;
+    bool placed_ = false;  // shown once, with its place settled
+    bool hasStoredPlace_ = false;
     int32_t flapWidth_ = 5, flapAngle_ = 60;
     std::function<bool(int32_t, TBitmap&)> kitImageSource_;
     int kitCountRound_ = 0;  // a newer list cancels the counting of an older one

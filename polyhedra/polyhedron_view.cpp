@@ -1,5 +1,6 @@
 #include "polyhedra/polyhedron_view.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -12,6 +13,7 @@ namespace vorinth {
 
 PolyhedronView::PolyhedronView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("SolidView"));
+    setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(200, 200);
     setAttribute(Qt::WA_OpaquePaintEvent);
     frame_.setSingleShot(true);
@@ -35,8 +37,19 @@ void PolyhedronView::SetKitOverlay(std::optional<KitOverlay> overlay) {
 }
 
 void PolyhedronView::SetSolid(const Polyhedron* solid) {
-    if (solid) renderer_.SetSolid(*solid);
-    else renderer_.ClearSolid();
+    if (solid) {
+        renderer_.SetSolid(*solid);
+        // Another solid starts from its own first view; the same one, resized, keeps the user's.
+        if (solid->Key != key_) {
+            const double zoom = pose_.Zoom;
+            pose_ = SolidPose::Initial(*solid);
+            pose_.Zoom = zoom;
+        }
+        key_ = solid->Key;
+    } else {
+        renderer_.ClearSolid();
+        key_.clear();
+    }
     ScheduleRedraw();
 }
 
@@ -93,7 +106,29 @@ void PolyhedronView::paintEvent(QPaintEvent*) {
     lastPaintMs_ = static_cast<double>(took.nsecsElapsed()) / 1e6;
 }
 
-void PolyhedronView::mousePressEvent(QMouseEvent* e) { dragFrom_ = e->position(); }
+void PolyhedronView::mousePressEvent(QMouseEvent* e) {
+    dragFrom_ = e->position();
+    setFocus(Qt::MouseFocusReason);
+}
+
+void PolyhedronView::keyPressEvent(QKeyEvent* e) {
+    constexpr double kStep = M_PI / 24;  // 7.5 degrees a press
+    bool handled = true;
+    Guarded([&] {
+        switch (e->key()) {
+        case Qt::Key_Left: pose_.Turn(-kStep, 0); break;
+        case Qt::Key_Right: pose_.Turn(kStep, 0); break;
+        case Qt::Key_Up: pose_.Turn(0, -kStep); break;
+        case Qt::Key_Down: pose_.Turn(0, kStep); break;
+        case Qt::Key_Plus:
+        case Qt::Key_Equal: pose_.Zoom = std::min(pose_.Zoom * 1.25, 8.0); break;
+        case Qt::Key_Minus: pose_.Zoom = std::max(pose_.Zoom / 1.25, 0.2); break;
+        default: handled = false;
+        }
+        if (handled) ScheduleRedraw();
+    });
+    if (!handled) QWidget::keyPressEvent(e);
+}
 
 void PolyhedronView::mouseMoveEvent(QMouseEvent* e) {
     if (!(e->buttons() & Qt::LeftButton)) return;

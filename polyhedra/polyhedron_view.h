@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <string>
 
 #include "polyhedra/solids.h"
 #include "render/solid_renderer.h"
@@ -44,9 +45,12 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
+    // Arrow keys turn by a step, + and - zoom.
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     SolidRenderer renderer_;
+    std::string key_;  // the solid shown
     SolidPose pose_ = SolidPose::Initial();
     std::function<FaceTexture()> source_;
     bool textureStale_ = false;

@@ -1,10 +1,12 @@
 #pragma once
-// Closed convex solids whose faces are all printed copies of one triangle. A copy may be turned but
-// never mirrored: the printed side of every face looks outward.
+// Closed convex solids whose faces are all printed copies of one triangle, printed side out. A
+// copy is turned, never mirrored, except on the two scalene Catalan solids: half their faces are
+// mirror images, which a kit can print and the designed sheet cannot.
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/numeric.h"
@@ -22,58 +24,105 @@ struct TriangleSides {
     friend bool operator==(const TriangleSides&, const TriangleSides&) = default;
 };
 
+// A dihedral angle and the length of the triangle's side along whose edges it lies.
+struct DihedralAngle {
+    int32_t EdgeMm = 0;
+    Extended Deg = 0;
+};
+
 struct Polyhedron {
     std::string Key;   // ASCII name for the command line, e.g. "icosahedron", "bipyramid-7"
     std::string Name;  // Japanese name for the window, UTF-8
     int32_t Faces = 0, Edges = 0, Vertices = 0;
-    std::vector<Extended> DihedralDeg;  // the distinct dihedral angles, ascending
-    Extended Height = 0;        // mm, standing on the face that makes it lowest
-    Extended Circumradius = 0;  // mm
-    // Solids of fixed proportions that whole millimetres can only approximate: the largest change
-    // any edge of the triangle would need to match them exactly, in mm.
-    std::optional<Extended> FitError;
+    std::vector<Extended> DihedralDeg;     // the distinct dihedral angles, ascending
+    std::vector<DihedralAngle> Dihedrals;  // the distinct angles with their edges, by edge, then angle
+    // How many faces meet at a vertex, and at how many vertices that many meet; ascending.
+    std::vector<std::pair<int32_t, int32_t>> FacesAtVertex;
+    // mm, standing on the most stable face: the one nearest the centre of mass of the paper shell.
+    Extended Height = 0;
+    // mm from the centre to the farthest vertex; the circumsphere's radius when there is one.
+    Extended Circumradius = 0;
+    bool HasCircumsphere = false;
+    // Set where the proportions are a Catalan solid's within half a millimetre: the largest change
+    // any side of the triangle would need to make that solid exactly, in mm. The pyramid families
+    // close exactly at any proportions in their range; the scalene Catalan solids close only
+    // within this give of the paper.
+    std::optional<Extended> CatalanOff;
+    // Some dihedral angle below kFlatBelowDeg or above kFlatAboveDeg: it folds, but hardly holds a shape.
+    bool Flat = false;
 
-    // The solid itself, centred at the origin, in mm. Corner[i] is the point where the triangle's
-    // vertex Pi sits, so P0 -> P1 -> P2 runs clockwise seen from outside, as on the printed page.
+    // The solid itself, centred at the origin, in mm. Corners[f][i] is the point where the
+    // triangle's vertex Pi sits, so P0 -> P1 -> P2 runs clockwise seen from outside, as on the
+    // printed page.
     std::vector<Vec3> Points;
     std::vector<std::array<int32_t, 3>> Corners;
-    // Empty when no face is mirrored; else parallel to Corners, true where the face is the
+    // Empty when no face is mirrored; else parallel to Corners, true where the face is the printed
     // triangle's mirror image: its P0 -> P1 -> P2 then runs counter-clockwise seen from outside.
     std::vector<bool> Mirrored;
-    bool Flat = false;
+
+    bool NeedsMirroredFaces() const;
+    // Every dihedral angle within kSturdyMinDeg..kSturdyMaxDeg, and no mirrored face: a solid
+    // worth suggesting for the printed sheet.
+    bool Sturdy() const;
 };
 
-// Every solid this triangle builds, fewest faces first. Throws std::invalid_argument for sides
-// that are not positive or make no triangle.
+constexpr Extended kFlatBelowDeg = 20, kFlatAboveDeg = 175;
+constexpr Extended kSturdyMinDeg = 20, kSturdyMaxDeg = 165;
+
+struct PlanOptions {
+    bool IncludeFlat = false;
+    int32_t* FlatLeftOut = nullptr;  // if set, told how many flat solids the plan leaves out
+};
+
+// The solids this triangle builds, fewest faces first; by default only those that are not flat.
+// Throws std::invalid_argument for sides that are not positive or make no triangle.
 std::vector<Polyhedron> PlanPolyhedra(int32_t a, int32_t b, int32_t c);
+std::vector<Polyhedron> PlanPolyhedra(int32_t a, int32_t b, int32_t c, const PlanOptions& options);
 
 // The solid of that key in a plan, or nullptr.
 const Polyhedron* FindSolid(const std::vector<Polyhedron>& plan, const std::string& key);
 
-// The quick answer to "does PlanPolyhedra list anything", without building a solid.
-bool ClosesSomething(int32_t a, int32_t b, int32_t c);
+// The first sturdy solid of the triangle (fewest faces), or nullopt; cheaper than a whole plan.
+std::optional<Polyhedron> FirstSturdySolid(int32_t a, int32_t b, int32_t c);
 
-// The triangle with sides in [minSide, maxSide] nearest to (a, b, c) that closes something: fewest
-// millimetres changed in all, then the smallest single change. Sides keep their places.
-// nullopt only when no side length in the range closes anything.
-std::optional<TriangleSides> NearestClosingTriangle(int32_t a, int32_t b, int32_t c, int32_t minSide = 10,
-                                                    int32_t maxSide = 200);
+struct NearestTriangle {
+    TriangleSides Sides;
+    std::string Key, Name;  // the sturdy solid it builds
+};
+
+// The triangle with sides in [minSide, maxSide] nearest to (a, b, c) that builds a sturdy solid:
+// fewest millimetres changed in all, then the smallest single change. Sides keep their places.
+// nullopt only when nothing in the range does.
+std::optional<NearestTriangle> NearestSturdyTriangle(int32_t a, int32_t b, int32_t c, int32_t minSide = 10,
+                                                     int32_t maxSide = 200);
 
 // Whole sheets to print for `faces` faces; nullopt when a sheet holds no face.
 std::optional<int32_t> SheetsNeeded(int32_t faces, int32_t facesPerSheet);
 
-// Exact leg-to-base ratios of the isosceles Catalan solids, by key.
+// Exact leg-to-base ratios of the isosceles Catalan solids, by key, and the open range of the
+// ratio over which pyramids on the faces of the same regular solid stay convex.
 struct CatalanRatio {
     const char* Key;
     Extended LegOverBase;
+    Extended MinLegOverBase, MaxLegOverBase;
 };
 std::vector<CatalanRatio> CatalanRatios();
+
+// The face of a scalene Catalan solid, sides ascending, the longest 1.
+struct ScaleneCatalan {
+    const char* Key;
+    int32_t Faces;
+    std::array<Extended, 3> Sides;
+};
+std::vector<ScaleneCatalan> ScaleneCatalans();
 
 // Where P0, P1, P2 lie in a face image of width w made for this triangle (pixels, y down).
 std::array<TSglPoint, 3> FaceImageCorners(const TTriangle& triangle, int32_t w);
 
 // The plan as a plain-text table for the terminal; facesPerSheet <= 0 leaves the sheets column empty.
+// When the plan is empty it names the nearest triangle that builds a sturdy solid; `flatHidden`
+// says how many flat solids the plan leaves out.
 std::string FormatPlanTable(int32_t a, int32_t b, int32_t c, const std::vector<Polyhedron>& plan,
-                            int32_t facesPerSheet);
+                            int32_t facesPerSheet, int32_t flatHidden = 0);
 
 }  // namespace vorinth

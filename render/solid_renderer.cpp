@@ -3,10 +3,12 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QPainter>
+#include <QLineF>
 #include <QPolygonF>
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 
 #include "render/image.h"
@@ -78,9 +80,41 @@ SolidPose SolidPose::Initial() {
 
 void SolidPose::Turn(double yaw, double pitch) { R = Mul(AboutX(pitch), Mul(AboutY(yaw), R)); }
 
+SolidPose SolidPose::Initial(const Polyhedron& solid) {
+    SolidRenderer r;
+    r.SetSolid(solid);
+    const SolidPose standard = Initial();
+    SolidPose best = standard;
+    double bestScore = -1e9;
+    // Upright, turned in steps of 5 degrees and tilted 15 to 40 degrees toward the viewer. A face
+    // seen square counts; one seen edge on, as a sliver, or an edge seen end on, costs much more.
+    for (int tilt = 15; tilt <= 40; tilt += 5)
+        for (int turn = 0; turn < 360; turn += 5) {
+            SolidPose pose;
+            pose.R = AboutX(-M_PI / 2);
+            pose.Turn(turn * M_PI / 180, tilt * M_PI / 180);
+            const std::vector<double> facing = r.Facing(pose);
+            double score = 0;
+            int square = 0;
+            for (double z : facing) {
+                if (z > 0.2) ++square;
+                if (std::abs(z) < 0.03) score -= 4;
+            }
+            score += std::min(square, 6);
+            score -= 4 * r.EdgesEndOn(pose);
+            if (square < 3) score -= 10;
+            // Of equals, the one nearest the usual view.
+            score -= 0.01 * (std::abs(turn - 26) + std::abs(tilt - 20)) / 10;
+            if (score > bestScore) bestScore = score, best = pose;
+        }
+    best.Zoom = standard.Zoom;
+    return best;
+}
+
 void SolidRenderer::SetSolid(const Polyhedron& solid) {
     kit_.reset();
     points_.clear();
+    edges_.clear();
     for (const Vec3& p : solid.Points)
         points_.push_back({static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.z)});
     corners_ = solid.Corners;
@@ -91,12 +125,26 @@ void SolidRenderer::SetSolid(const Polyhedron& solid) {
         const auto& c = points_[f[2]];
         const std::array<double, 3> u{b[0] - a[0], b[1] - a[1], b[2] - a[2]};
         const std::array<double, 3> v{c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-        // The corners run clockwise from outside, so u x v points in.
-        std::array<double, 3> n{-(u[1] * v[2] - u[2] * v[1]), -(u[2] * v[0] - u[0] * v[2]), -(u[0] * v[1] - u[1] * v[0])};
+        // The corners run clockwise from outside, so u x v points in; on a mirrored face, out.
+        const double sign = !solid.Mirrored.empty() && solid.Mirrored[normals_.size()] ? 1 : -1;
+        std::array<double, 3> n{sign * (u[1] * v[2] - u[2] * v[1]), sign * (u[2] * v[0] - u[0] * v[2]),
+                                sign * (u[0] * v[1] - u[1] * v[0])};
         const double len = std::hypot(n[0], n[1], n[2]);
         for (double& x : n) x /= len;
         normals_.push_back(n);
     }
+    std::map<std::pair<int32_t, int32_t>, size_t> open;
+    for (size_t f = 0; f < corners_.size(); ++f)
+        for (int i = 0; i < 3; ++i) {
+            const int32_t u = corners_[f][i], v = corners_[f][(i + 1) % 3];
+            const std::pair<int32_t, int32_t> key{std::min(u, v), std::max(u, v)};
+            if (const auto e = open.find(key); e != open.end()) {
+                edges_.push_back({key.first, key.second, e->second, f});
+                open.erase(e);
+            } else {
+                open.emplace(key, f);
+            }
+        }
     radius_ = solid.Circumradius > 0 ? static_cast<double>(solid.Circumradius) : 1.0;
 }
 
@@ -105,6 +153,23 @@ void SolidRenderer::ClearSolid() {
     points_.clear();
     corners_.clear();
     normals_.clear();
+    edges_.clear();
+}
+
+std::vector<double> SolidRenderer::Facing(const SolidPose& pose) const {
+    std::vector<double> z;
+    for (const auto& n : normals_) z.push_back(Apply(pose.R, n)[2]);
+    return z;
+}
+
+int SolidRenderer::EdgesEndOn(const SolidPose& pose) const {
+    int n = 0;
+    for (const Edge& e : edges_) {
+        const auto p = Apply(pose.R, points_[e.From]), q = Apply(pose.R, points_[e.To]);
+        const double dx = q[0] - p[0], dy = q[1] - p[1], dz = q[2] - p[2];
+        n += std::abs(dz) > 0.97 * std::hypot(dx, dy, dz);
+    }
+    return n;
 }
 
 void SolidRenderer::SetTexture(const QImage& image, const std::array<QPointF, 3>& corners) {
@@ -156,17 +221,17 @@ int SolidRenderer::Render(QPainter& painter, const QRectF& area, const SolidPose
     const double lightLen = std::hypot(kLight[0], kLight[1], kLight[2]);
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    const QPen edge(QColor(60, 50, 40, 170), 1.0);
+    std::vector<bool> front(corners_.size(), false);
     int drawn = 0;
     // A convex solid's front faces never overlap, so they need no depth order.
     for (size_t f = 0; f < corners_.size(); ++f) {
         const auto n = Apply(pose.R, normals_[f]);
         if (n[2] <= 1e-9) continue;
+        front[f] = true;
         const std::array<QPointF, 3> d{screen[corners_[f][0]], screen[corners_[f][1]], screen[corners_[f][2]]};
         const QPolygonF tri({d[0], d[1], d[2]});
         const double lambert = std::max(0.0, (n[0] * kLight[0] + n[1] * kLight[1] + n[2] * kLight[2]) / lightLen);
-        const double light = 0.3 + 0.7 * lambert;
-        // Fills without antialiasing cost half as much; the antialiased outline hides their steps.
+        // Fills without antialiasing cost half as much; the antialiased edges on top hide their steps.
         painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setPen(Qt::NoPen);
         if (!texture_.isNull()) {
@@ -174,8 +239,16 @@ int SolidRenderer::Render(QPainter& painter, const QRectF& area, const SolidPose
             brush.setTransform(TriangleToTriangle(texCorners_, d));
             painter.setBrush(brush);
             painter.drawPolygon(tri);
-            painter.setBrush(QColor(0, 0, 0, static_cast<int>(std::lround(255 * (1 - light)))));
+            // A pattern keeps most of its own brightness: the faces differ by a quarter at most,
+            // enough to read the form, and the edges on top mark where they meet.
+            // Faces squarely in the light are lifted a little toward white, so the difference
+            // between faces shows without darkening the pattern much.
+            const double light = kPatternLightFloor + (1 - kPatternLightFloor) * lambert;
+            const double lift = std::max(0.0, lambert - 0.8) / 0.2;
+            painter.setBrush(lift > 0 ? QColor(255, 255, 255, static_cast<int>(std::lround(70 * lift)))
+                                      : QColor(0, 0, 0, static_cast<int>(std::lround(255 * (1 - light)))));
         } else {
+            const float light = 0.3f + 0.7f * static_cast<float>(lambert);
             const QColor paper = QColor::fromRgb(kPaper);
             painter.setBrush(QColor::fromRgbF(paper.redF() * light, paper.greenF() * light, paper.blueF() * light));
         }
@@ -186,15 +259,36 @@ int SolidRenderer::Render(QPainter& painter, const QRectF& area, const SolidPose
             painter.setBrush(QColor::fromHsv((piece * 137) % 360, 150, 235, 110));
             painter.drawPolygon(tri);
         }
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        painter.setPen(edge);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPolygon(tri);
-        if (kit_ && f < kit_->Seams.size()) DrawKitEdges(painter, f, d);
         ++drawn;
     }
+    // Every edge of a front face, once: a pale halo under a dark line reads on any pattern.
+    const bool patterned = !texture_.isNull();
+    std::vector<QLineF> lines;
+    for (const Edge& e : edges_)
+        if (front[e.Left] || front[e.Right]) lines.emplace_back(screen[e.From], screen[e.To]);
+    const QPen halo(QColor(255, 255, 255, 150), 3, Qt::SolidLine, Qt::FlatCap);
+    const QPen line(patterned ? QColor(25, 20, 15, 235) : QColor(60, 50, 40, 170), 1.0,
+                    Qt::SolidLine, Qt::FlatCap);
+    // The halo needs no antialiasing under the line, and costs a fraction without.
+    if (patterned) {
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(halo);
+        painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+        painter.setRenderHint(QPainter::Antialiasing, true);
+    }
+    painter.setPen(line);
+    painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+    // A kit's cuts and folds over the edges.
+    if (kit_)
+        for (size_t f = 0; f < corners_.size() && f < kit_->Seams.size(); ++f)
+            if (front[f])
+                DrawKitEdges(painter, f, {screen[corners_[f][0]], screen[corners_[f][1]], screen[corners_[f][2]]});
     painter.restore();
     return drawn;
+}
+
+QImage RenderSolidImage(const Polyhedron& solid, QSize size, const FaceTexture* texture) {
+    return RenderSolidImage(solid, size, texture, SolidPose::Initial(solid));
 }
 
 QImage RenderSolidImage(const Polyhedron& solid, QSize size, const FaceTexture* texture, const SolidPose& pose) {
@@ -209,6 +303,10 @@ QImage RenderSolidImage(const Polyhedron& solid, QSize size, const FaceTexture* 
     return image;
 }
 
+
+std::string SolidPng(const Polyhedron& solid, QSize size, const FaceTexture* texture) {
+    return SolidPng(solid, size, texture, SolidPose::Initial(solid));
+}
 
 std::string SolidPng(const Polyhedron& solid, QSize size, const FaceTexture* texture, const SolidPose& pose) {
     const QImage picture = RenderSolidImage(solid, size, texture, pose);

@@ -27,6 +27,9 @@ struct SolidPose {
 
     // The pose a solid first shows: its z axis up, turned and tilted a little toward the viewer.
     static SolidPose Initial();
+    // The first pose for this solid: z axis up, turned and tilted so that several faces face the
+    // viewer squarely and none is seen edge on.
+    static SolidPose Initial(const Polyhedron& solid);
     // Turns about the view's vertical axis by yaw and its horizontal axis by pitch (radians),
     // so that dragging right or down carries the front of the solid right or down.
     void Turn(double yaw, double pitch);
@@ -70,6 +73,13 @@ public:
     int Render(QPainter& painter, const QRectF& area, const SolidPose& pose) const;
     // Where a point of the solid lands in `area`.
     QPointF Project(const Vec3& p, const QRectF& area, const SolidPose& pose) const;
+    // How squarely each face faces the viewer: the view's z part of its outward normal.
+    std::vector<double> Facing(const SolidPose& pose) const;
+    // Edges seen nearly end on, as points.
+    int EdgesEndOn(const SolidPose& pose) const;
+
+    // The darkest a patterned face gets, turned from the light, as a share of its own brightness.
+    static constexpr double kPatternLightFloor = 0.7;
 
     static constexpr QRgb kBackground = 0xFFF4F1EA;
 
@@ -78,6 +88,11 @@ private:
     std::vector<std::array<double, 3>> points_;
     std::vector<std::array<int32_t, 3>> corners_;
     std::vector<std::array<double, 3>> normals_;  // outward, unit
+    struct Edge {
+        int32_t From, To;
+        size_t Left, Right;  // the two faces
+    };
+    std::vector<Edge> edges_;
     double radius_ = 1.0;
     QImage texture_;
     std::array<QPointF, 3> texCorners_{};
@@ -85,11 +100,13 @@ private:
 };
 
 // The solid alone on the background, ready to save; draws no text, so it needs no display.
-QImage RenderSolidImage(const Polyhedron& solid, QSize size, const FaceTexture* texture = nullptr,
-                        const SolidPose& pose = SolidPose::Initial());
+// Without a pose, the solid's first pose.
+QImage RenderSolidImage(const Polyhedron& solid, QSize size, const FaceTexture* texture = nullptr);
+QImage RenderSolidImage(const Polyhedron& solid, QSize size, const FaceTexture* texture, const SolidPose& pose);
 
-// The same picture as a PNG file's bytes; empty when it cannot be drawn.
-std::string SolidPng(const Polyhedron& solid, QSize size, const FaceTexture* texture = nullptr,
-                     const SolidPose& pose = SolidPose::Initial());
+// The same picture as a PNG file's bytes; empty when it cannot be drawn. Without a pose, the
+// solid's first pose.
+std::string SolidPng(const Polyhedron& solid, QSize size, const FaceTexture* texture = nullptr);
+std::string SolidPng(const Polyhedron& solid, QSize size, const FaceTexture* texture, const SolidPose& pose);
 
 }  // namespace vorinth

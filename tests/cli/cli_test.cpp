@@ -176,7 +176,7 @@ const BadCase kBadCases[] = {
      {"--polyhedron icosahedron", "40,40,50", "disphenoid"}},
     {"triangle that closes nothing",
      {"--render-3d", "s.png", "--sides", "30,40,60", "--polyhedron", "tetrahedron"},
-     {"--polyhedron tetrahedron", "30,40,60", "closes none", "nearest that does: --sides "}},
+     {"--polyhedron tetrahedron", "30,40,60", "closes none", "nearest that builds a sturdy one: --sides "}},
     {"picture size",
      {"--render-3d", "s.png", "--sides", "48,48,48", "--polyhedron", "icosahedron", "--size", "10"},
      {"--size 10", "64 to 4096"}},
@@ -460,7 +460,8 @@ std::vector<std::pair<std::string, std::string>> PlanRows(const std::string& tab
             body = true;
             continue;
         }
-        if (!body || line.starts_with("Sheets: ")) continue;
+        if (body && line.empty()) break;  // the legend follows
+        if (!body) continue;
         std::istringstream cells(line);
         std::string name, faces, edges, vertices, sheets;
         cells >> name >> faces >> edges >> vertices >> sheets;
@@ -518,7 +519,7 @@ TEST(Plan, TriangleThatClosesNothingNamesTheNearestThatDoes) {
     const Ran r = RunVorinth({"--plan", "--settings", "v.ini", "--sides", "30,40,60"}, dir.path());
     ASSERT_EQ(r.Code, 0) << r.Err;
     EXPECT_TRUE(r.Err.empty()) << r.Err;
-    EXPECT_NE(r.Out.find("It closes no convex solid."), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("It closes no sturdy convex solid."), std::string::npos) << r.Out;
     const std::string marker = "Nearest triangle that does: ";
     const size_t at = r.Out.find(marker);
     ASSERT_NE(at, std::string::npos) << r.Out;
@@ -530,6 +531,40 @@ TEST(Plan, TriangleThatClosesNothingNamesTheNearestThatDoes) {
     const Ran nearest = RunVorinth({"--plan", "--settings", "v.ini", "--sides", sides}, dir.path());
     ASSERT_EQ(nearest.Code, 0) << nearest.Err;
     EXPECT_FALSE(PlanRows(nearest.Out).empty()) << nearest.Out;
+}
+
+// A triangle whose only other solid is flat: --all shows it, marked, and says nothing is left out.
+TEST(Plan, AllListsTheFlatSolidsTooMarkedFlat) {
+    TempDir dir;
+    WriteBytes(dir / "v.ini", "");
+    const Ran sturdy = RunVorinth({"--plan", "--settings", "v.ini", "--sides", "29,29,41"}, dir.path());
+    ASSERT_EQ(sturdy.Code, 0) << sturdy.Err;
+    std::vector<std::string> names;
+    for (const auto& [name, sheets] : PlanRows(sturdy.Out)) names.push_back(name);
+    EXPECT_EQ(names, std::vector<std::string>{"bipyramid-3"}) << sturdy.Out;
+    EXPECT_NE(sturdy.Out.find("\n4 flat solids left out; --all lists them.\n"), std::string::npos) << sturdy.Out;
+
+    const Ran all = RunVorinth({"--plan", "--all", "--settings", "v.ini", "--sides", "29,29,41"}, dir.path());
+    ASSERT_EQ(all.Code, 0) << all.Err;
+    EXPECT_EQ(PlanRows(all.Out).size(), 5u) << all.Out;
+    EXPECT_EQ(all.Out.find("left out"), std::string::npos) << all.Out;
+    std::istringstream in(all.Out);
+    std::string line;
+    int flat = 0;
+    while (std::getline(in, line)) {
+        if (line.starts_with("disphenoid ")) {
+            EXPECT_NE(line.find(" flat "), std::string::npos) << line;
+        } else {
+            flat += line.find(" flat ") != std::string::npos;
+        }
+    }
+    EXPECT_EQ(flat, 3) << all.Out;  // and the three bipyramids past four sides
+
+    const Ran twice = RunVorinth({"--plan", "--all", "--all", "--sides", "29,29,41"}, dir.path());
+    EXPECT_EQ(twice.Code, 2);
+    const Ran notHere = RunVorinth({"--export", "s.svg", "--all", "--sides", "29,29,41"}, dir.path());
+    EXPECT_EQ(notHere.Code, 2);
+    EXPECT_NE(notHere.Err.find("--all"), std::string::npos) << notHere.Err;
 }
 
 TEST(Plan, TriangleTooLargeForThePaperNeedsNoSheetCount) {

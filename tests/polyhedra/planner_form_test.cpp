@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -21,6 +23,7 @@
 #include "platform/application.h"
 #include "platform/printer.h"
 #include "platform/controls.h"
+#include "settings/ini_file.h"
 
 namespace vorinth {
 namespace {
@@ -66,7 +69,10 @@ TEST_F(Planner, SaysSoAndNamesTheNearestWhenNothingCloses) {
     form.SetSides(30, 40, 50);
     EXPECT_EQ(list->topLevelItemCount(), 0);
     EXPECT_FALSE(nothing->isHidden());
-    EXPECT_TRUE(nothing->text().contains(QStringLiteral("30, 40, 49 mm"))) << nothing->text().toStdString();
+    const auto nearest = NearestSturdyTriangle(30, 40, 50);
+    ASSERT_TRUE(nearest.has_value());
+    const QString sides = QStringLiteral("%1, %2, %3 mm").arg(nearest->Sides.A).arg(nearest->Sides.B).arg(nearest->Sides.C);
+    EXPECT_TRUE(nothing->text().contains(sides)) << nothing->text().toStdString();
     EXPECT_TRUE(detail->text().isEmpty());
     form.SetSides(30, 10, 50);  // no triangle at all
     EXPECT_FALSE(nothing->isHidden());
@@ -170,6 +176,114 @@ TEST_F(Planner, TakesTheFaceImageAsABitmap) {
     EXPECT_GT(qBlue(centre), 2 * qRed(centre)) << std::hex << centre;
 }
 
+TEST_F(Planner, ShowsFlatSolidsOnlyWhenAskedAndMarksThem) {
+    QCheckBox* all = FindControl<QCheckBox>(&form, QStringLiteral("AllChk"));
+    EXPECT_EQ(all->text(), QStringLiteral("すべて表示"));
+    form.SetSides(29, 29, 41);
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("双三角錐"));
+    all->setChecked(true);
+    ASSERT_EQ(list->topLevelItemCount(), 5);
+    EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("等面四面体"));
+    EXPECT_EQ(list->topLevelItem(0)->text(5), QStringLiteral("平ら"));
+    EXPECT_EQ(list->topLevelItem(1)->text(5), QString());
+    list->setCurrentItem(list->topLevelItem(0));
+    EXPECT_TRUE(detail->text().contains(QStringLiteral("平ら"))) << detail->text().toStdString();
+}
+
+TEST_F(Planner, NamesTheWholeSolidOnHoverAndMarksMirroredFaces) {
+    form.SetSides(61, 82, 100);
+    const int last = list->topLevelItemCount() - 1;
+    ASSERT_GE(last, 0);
+    EXPECT_EQ(list->topLevelItem(last)->text(0), QStringLiteral("六方八面体"));
+    EXPECT_EQ(list->topLevelItem(last)->text(5), QStringLiteral("鏡像 24 面"));
+    EXPECT_EQ(list->topLevelItem(last)->toolTip(0), QStringLiteral("六方八面体 (鏡像 24 面)"));
+    EXPECT_EQ(list->headerItem()->text(4), QStringLiteral("カタランとの差"));
+    form.SetSides(200, 200, 10);
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        EXPECT_EQ(list->topLevelItem(i)->toolTip(0), list->topLevelItem(i)->text(0));
+}
+
+TEST_F(Planner, SaysWhatTheNumbersAre) {
+    struct Case {
+        int a, b, c;
+        const char* key;
+        std::vector<QString> says;
+    };
+    const Case cases[] = {
+        {48, 48, 48, "icosahedron", {"各頂点: 5 面", "二面角 48 mm: 138.19°", "高さ (最も安定な面を下に) 72.55 mm", "外接球の半径 45.65 mm"}},
+        {30, 30, 50, "triakis-tetrahedron", {"各頂点: 3 面 ×4・6 面 ×4", "30 mm: 129.52°・50 mm: 129.52°", "中心から最も遠い頂点", "カタランの立体の比まで 0.00 mm"}},
+        {61, 82, 100, "disdyakis-dodecahedron", {"半分の面は鏡像"}},
+    };
+    for (const Case& c : cases) {
+        form.SetSides(c.a, c.b, c.c);
+        form.Select(c.key);
+        ASSERT_EQ(form.SelectedKey(), c.key);
+        for (const QString& s : c.says) EXPECT_TRUE(detail->text().contains(s)) << detail->text().toStdString();
+    }
+    form.SetSides(48, 48, 48);
+    form.Select("icosahedron");
+    EXPECT_FALSE(detail->text().contains(QStringLiteral("中心から最も遠い頂点")));
+}
+
+TEST_F(Planner, TheNearestTriangleButtonHandsOverItsSides) {
+    QPushButton* take = FindControl<QPushButton>(&form, QStringLiteral("NearestBtn"));
+    EXPECT_EQ(take->text(), QStringLiteral("この三角形にする"));
+    form.SetSides(48, 48, 48);
+    EXPECT_TRUE(take->isHidden());
+    std::vector<int32_t> taken;
+    form.OnUseTriangle = [&](int32_t a, int32_t b, int32_t c) { taken = {a, b, c}; };
+    form.SetSides(40, 70, 100);
+    EXPECT_FALSE(take->isHidden());
+    const auto nearest = NearestSturdyTriangle(40, 70, 100);
+    ASSERT_TRUE(nearest.has_value());
+    EXPECT_TRUE(nothing->text().contains(QString::fromStdString(nearest->Name))) << nothing->text().toStdString();
+    take->click();
+    EXPECT_EQ(taken, (std::vector<int32_t>{nearest->Sides.A, nearest->Sides.B, nearest->Sides.C}));
+}
+
+TEST_F(Planner, EscClosesArrowsTurnPlusAndMinusZoom) {
+    form.SetSides(48, 48, 48);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    view->setFocus();
+    const SolidPose before = view->Pose();
+    for (int key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down}) {
+        const SolidPose from = view->Pose();
+        QTest::keyClick(view, Qt::Key(key));
+        EXPECT_NE(view->Pose().R, from.R) << key;
+    }
+    QTest::keyClick(view, Qt::Key_Plus);
+    EXPECT_GT(view->Pose().Zoom, before.Zoom);
+    QTest::keyClick(view, Qt::Key_Minus);
+    QTest::keyClick(view, Qt::Key_Minus);
+    EXPECT_LT(view->Pose().Zoom, before.Zoom);
+    QTest::keyClick(list, Qt::Key_Escape);
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST(PlannerSettings, KeepsBoundsAndShowAllInItsOwnSection) {
+    QTemporaryDir dir;
+    const std::filesystem::path file = dir.filePath(QStringLiteral("v.ini")).toStdString();
+    {
+        std::ofstream(file) << "[TMainFm]\nLeft=5\n";
+        TPolyhedraFm form(file);
+        FindControl<QCheckBox>(&form, QStringLiteral("AllChk"))->setChecked(true);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        form.SetBounds(120, 80, 700, 500);
+        form.close();
+    }
+    const TIniFile ini(file);
+    EXPECT_EQ(ini.ReadInteger("TMainFm", "Left", 0), 5);  // another window's section stays
+    EXPECT_EQ(ini.ReadInteger("TPolyhedraFm", "All", 0), 1);
+    EXPECT_EQ(ini.ReadInteger("TPolyhedraFm", "Width", 0), 700);
+    EXPECT_EQ(ini.ReadInteger("TPolyhedraFm", "Height", 0), 500);
+    TPolyhedraFm again(file);
+    EXPECT_TRUE(FindControl<QCheckBox>(&again, QStringLiteral("AllChk"))->isChecked());
+    EXPECT_EQ(again.Bounds().W, 700);
+    EXPECT_EQ(again.Bounds().H, 500);
+}
 
 TEST_F(Planner, ListsTheKitsSheetsBesideTheDesignedSheets) {
     form.SetSides(48, 48, 48);

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 #include "polyhedra/solids.h"
 #include "render/solid_renderer.h"
@@ -121,11 +122,19 @@ TEST(RenderSolid, FacesFacingTheLightAreBrighter) {
     EXPECT_GT(at(-1, 1), at(1, -1) + 30);
 }
 
-TEST(RenderSolid, FaceImagesKeepTheirPaperOrientation) {
-    // A scalene disphenoid: each corner of the image must land on the corner of its own
-    // vertex, on every face seen, whichever way the solid is turned.
-    const Polyhedron& s = Solid(40, 50, 60, "disphenoid");
-    const FaceTexture tex = CornerColours(40, 50, 60, 200);
+struct Oriented {
+    int a, b, c;
+    const char* key;
+};
+
+class FaceImages : public ::testing::TestWithParam<Oriented> {};
+
+TEST_P(FaceImages, KeepTheirPaperOrientation) {
+    // Each corner of the image must land on the corner of its own vertex, on every face seen,
+    // whichever way the solid is turned; a mirrored face carries the image mirrored.
+    const Oriented o = GetParam();
+    const Polyhedron& s = Solid(o.a, o.b, o.c, o.key);
+    const FaceTexture tex = CornerColours(o.a, o.b, o.c, 200);
     for (double yaw : {0.3, 1.9, 3.5, 5.1}) {
         SolidPose pose = SolidPose::Initial();
         pose.Turn(yaw, 0.4);
@@ -133,12 +142,14 @@ TEST(RenderSolid, FaceImagesKeepTheirPaperOrientation) {
         SolidRenderer r;
         r.SetSolid(s);
         int checked = 0;
-        for (const auto& f : s.Corners) {
+        for (size_t k = 0; k < s.Corners.size(); ++k) {
+            const auto& f = s.Corners[k];
             QPointF q[3];
             for (int i = 0; i < 3; ++i) q[i] = r.Project(s.Points[f[i]], QRectF(0, 0, 400, 400), pose);
-            // On a y-down screen a face seen from outside runs clockwise.
+            // On a y-down screen a face seen from outside runs clockwise; a mirrored one the other way.
             const double turn = (q[1].x() - q[0].x()) * (q[2].y() - q[0].y()) - (q[1].y() - q[0].y()) * (q[2].x() - q[0].x());
-            if (turn < 2000) continue;
+            const bool mirrored = !s.Mirrored.empty() && s.Mirrored[k];
+            if ((mirrored ? -turn : turn) < 2000) continue;
             const QPointF centre = (q[0] + q[1] + q[2]) / 3;
             for (int i = 0; i < 3; ++i) {
                 const QPointF probe = centre + 0.7 * (q[i] - centre);
@@ -147,6 +158,109 @@ TEST(RenderSolid, FaceImagesKeepTheirPaperOrientation) {
             ++checked;
         }
         EXPECT_GE(checked, 1) << "yaw " << yaw;
+    }
+}
+
+// A scalene disphenoid, both hands, and the 48-face solid whose faces are half mirror images.
+const Oriented kOriented[] = {{40, 50, 60, "disphenoid"}, {40, 60, 50, "disphenoid"}, {61, 82, 100, "disdyakis-dodecahedron"}};
+INSTANTIATE_TEST_SUITE_P(Solids, FaceImages, ::testing::ValuesIn(kOriented), [](const auto& param) {
+    return std::to_string(param.param.a) + "_" + std::to_string(param.param.b) + "_" + std::to_string(param.param.c);
+});
+
+// A face image like the generator's: cells of a few mid colours, white outside the triangle.
+FaceTexture Patterned(const TTriangle& t, int w) {
+    std::vector<uint16_t> grid(40 * 69);
+    uint32_t x = 12345;
+    for (uint16_t& g : grid) {
+        x = x * 1103515245u + 12345u;
+        g = static_cast<uint16_t>((x >> 16) % 4);
+    }
+    const std::vector<TColor> palette = {RGB(200, 40, 40), RGB(40, 160, 60), RGB(50, 70, 200), RGB(230, 200, 60)};
+    return MakeFaceTexture(t, PatternView{40, 69, grid, palette}, w);
+}
+
+double MeanGray(const QImage& image, const std::function<bool(int, int)>& take) {
+    double sum = 0;
+    long n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (take(x, y)) sum += qGray(image.pixel(x, y)), ++n;
+    return n ? sum / double(n) : 0;
+}
+
+TEST(RenderSolid, APatternedSolidKeepsMostOfThePatternsBrightness) {
+    const TTriangle t{TSglPoint{0, 0}, TSglPoint{48, 0}, TSglPoint{24, 41.569219f}};
+    const FaceTexture tex = Patterned(t, 300);
+    const QPolygonF inside({tex.Corners[0], tex.Corners[1], tex.Corners[2]});
+    const double pattern = MeanGray(tex.Image, [&](int x, int y) { return inside.containsPoint(QPointF(x + 0.5, y + 0.5), Qt::OddEvenFill); });
+    const QImage image = RenderSolidImage(Solid(48, 48, 48, "icosahedron"), QSize(400, 400), &tex);
+    const QRgb background = image.pixel(0, 0);
+    const double solid = MeanGray(image, [&](int x, int y) { return image.pixel(x, y) != background; });
+    std::printf("pattern mean %.1f, patterned icosahedron mean %.1f (%.2f)\n", pattern, solid, solid / pattern);
+    EXPECT_GE(solid, 0.8 * pattern);
+    // Still shaded: faces turned differently differ.
+    const QImage plain = RenderSolidImage(Solid(48, 48, 48, "icosahedron"), QSize(400, 400));
+    EXPECT_LT(MeanGray(plain, [&](int x, int y) { return plain.pixel(x, y) != background; }), 0.9 * 255);
+}
+
+// On a black pattern and on a white one, every edge between two faces seen stands out from both.
+TEST(RenderSolid, EdgesShowOnAnyPattern) {
+    const Polyhedron& ico = Solid(48, 48, 48, "icosahedron");
+    const SolidPose pose = SolidPose::Initial(ico);
+    SolidRenderer r;
+    r.SetSolid(ico);
+    const std::vector<double> facing = r.Facing(pose);
+    const QRectF area(0, 0, 400, 400);
+    for (const QRgb colour : {qRgb(10, 10, 10), qRgb(250, 250, 250)}) {
+        FaceTexture tex = CornerColours(48, 48, 48, 200);
+        tex.Image.fill(colour);
+        const QImage image = RenderSolidImage(ico, QSize(400, 400), &tex, pose);
+        int checked = 0;
+        for (size_t f = 0; f < ico.Corners.size(); ++f)
+            for (size_t g = f + 1; g < ico.Corners.size(); ++g) {
+                if (facing[f] < 0.2 || facing[g] < 0.2) continue;
+                std::vector<int32_t> shared;
+                for (int32_t u : ico.Corners[f])
+                    for (int32_t v : ico.Corners[g])
+                        if (u == v) shared.push_back(u);
+                if (shared.size() != 2) continue;
+                const QPointF mid = (r.Project(ico.Points[shared[0]], area, pose) + r.Project(ico.Points[shared[1]], area, pose)) / 2;
+                // Toward each face's centre, six pixels off the edge, against the most the edge
+                // stands out across its width.
+                for (size_t h : {f, g}) {
+                    QPointF c;
+                    for (int32_t v : ico.Corners[h]) c += r.Project(ico.Points[v], area, pose) / 3;
+                    const QPointF unit = (c - mid) / std::hypot(c.x() - mid.x(), c.y() - mid.y());
+                    const int face = qGray(image.pixel((mid + 6 * unit).toPoint()));
+                    int most = 0;
+                    for (double d = -2; d <= 2; d += 0.5)
+                        most = std::max(most, std::abs(qGray(image.pixel((mid + d * unit).toPoint())) - face));
+                    EXPECT_GT(most, 60) << std::hex << colour << " edge at " << mid.x() << "," << mid.y();
+                }
+                ++checked;
+            }
+        EXPECT_GE(checked, 3);
+    }
+}
+
+// The first view shows the form: at least three faces seen squarely, none edge on, no edge end on.
+TEST(SolidPose, FirstViewShowsTheForm) {
+    const Oriented solids[] = {
+        {48, 48, 48, "tetrahedron"},       {48, 48, 48, "octahedron"},   {48, 48, 48, "icosahedron"},
+        {48, 48, 48, "snub-disphenoid"},   {40, 50, 60, "disphenoid"},   {30, 30, 40, "bipyramid-3"},
+        {50, 50, 30, "bipyramid-10"},      {30, 30, 50, "triakis-tetrahedron"}, {40, 40, 50, "gyroelongated-bipyramid-4"},
+        {40, 40, 50, "tetrakis-hexahedron"}, {61, 82, 100, "disdyakis-dodecahedron"},
+    };
+    for (const Oriented& o : solids) {
+        SCOPED_TRACE(o.key);
+        const Polyhedron& s = Solid(o.a, o.b, o.c, o.key);
+        const SolidPose pose = SolidPose::Initial(s);
+        SolidRenderer r;
+        r.SetSolid(s);
+        const std::vector<double> facing = r.Facing(pose);
+        EXPECT_GE(std::count_if(facing.begin(), facing.end(), [](double z) { return z > 0.2; }), 3);
+        EXPECT_EQ(std::count_if(facing.begin(), facing.end(), [](double z) { return std::abs(z) < 0.03; }), 0);
+        EXPECT_EQ(r.EdgesEndOn(pose), 0);
     }
 }
 

@@ -38,74 +38,170 @@ const Sides kTriangles[] = {
     {29, 29, 50}, {200, 200, 10}, {100, 100, 171},
 };
 
+// Everything a listed solid promises, checked from its points alone: closed, Euler's formula,
+// strictly convex, every face congruent to the triangle, printed side out with P0 -> P1 -> P2
+// clockwise seen from outside except on faces marked mirrored, the dihedral angles the solid reports
+// belong to edges of the lengths it names, and within the sturdy range unless marked flat.
+void CheckSolid(const Polyhedron& p, const Sides& s) {
+    SCOPED_TRACE(p.Key);
+    ASSERT_EQ(p.Corners.size(), size_t(p.Faces));
+    ASSERT_EQ(p.Points.size(), size_t(p.Vertices));
+    ASSERT_TRUE(p.Mirrored.empty() || p.Mirrored.size() == p.Corners.size());
+    EXPECT_EQ(p.NeedsMirroredFaces(), !p.Mirrored.empty());
+
+    std::map<std::pair<int32_t, int32_t>, int> directed;
+    std::map<std::pair<int32_t, int32_t>, std::vector<size_t>> faces;
+    std::set<int32_t> used;
+    for (size_t f = 0; f < p.Corners.size(); ++f) {
+        const auto& k = p.Corners[f];
+        // A mirrored face has the triangle's corners the other way round: as on the page, the
+        // surface runs P0 -> P2 -> P1.
+        const bool mirrored = !p.Mirrored.empty() && p.Mirrored[f];
+        for (int i = 0; i < 3; ++i) {
+            const int32_t u = k[i], v = k[mirrored ? (i + 2) % 3 : (i + 1) % 3];
+            ++directed[{u, v}];
+            faces[{std::min(u, v), std::max(u, v)}].push_back(f);
+            used.insert(u);
+        }
+    }
+    EXPECT_EQ(used.size(), p.Points.size());
+    for (const auto& [e, n] : directed) {
+        // Shared by exactly two faces that run along it in opposite directions.
+        EXPECT_EQ(n, 1);
+        EXPECT_EQ(directed.count({e.second, e.first}), 1u) << e.first << "-" << e.second;
+    }
+    EXPECT_EQ(faces.size(), size_t(p.Edges));
+    EXPECT_EQ(p.Vertices - p.Edges + p.Faces, 2);
+
+    Vec3 centre{};
+    for (const Vec3& q : p.Points) centre = {centre.x + q.x, centre.y + q.y, centre.z + q.z};
+    centre = {centre.x / p.Vertices, centre.y / p.Vertices, centre.z / p.Vertices};
+    // Exact solids match the sides to rounding; the scalene Catalan ones within their stated give.
+    const double give = p.NeedsMirroredFaces() ? double(p.CatalanOff.value_or(-1)) + 1e-9 : 1e-9;
+    ASSERT_GT(give, 0) << "a mirrored solid says how far it is off";
+    EXPECT_LE(give, 0.5 + 1e-9);
+    std::vector<Vec3> inward;
+    for (size_t f = 0; f < p.Corners.size(); ++f) {
+        const auto& k = p.Corners[f];
+        const Vec3 v0 = p.Points[k[0]], v1 = p.Points[k[1]], v2 = p.Points[k[2]];
+        EXPECT_NEAR(double(Dist(v0, v1)), s.a, give);
+        EXPECT_NEAR(double(Dist(v1, v2)), s.b, give);
+        EXPECT_NEAR(double(Dist(v2, v0)), s.c, give);
+        // Clockwise from outside: the right-hand normal of P0 P1 P2 points inward.
+        Vec3 n = Cross(Sub(v1, v0), Sub(v2, v0));
+        const bool mirrored = !p.Mirrored.empty() && p.Mirrored[f];
+        EXPECT_EQ(Dot(n, Sub(v0, centre)) < 0, !mirrored);
+        if (mirrored) n = {-n.x, -n.y, -n.z};
+        const Extended len = std::sqrt(Dot(n, n));
+        n = {n.x / len, n.y / len, n.z / len};
+        inward.push_back(n);
+        // Convex: every other vertex lies strictly inside the face's plane.
+        for (size_t m = 0; m < p.Points.size(); ++m)
+            if (int32_t(m) != k[0] && int32_t(m) != k[1] && int32_t(m) != k[2]) {
+                EXPECT_GT(Dot(n, Sub(p.Points[m], v0)), 1e-9);
+            }
+    }
+    Extended far = 0, near = 1e300;
+    for (const Vec3& q : p.Points) {
+        far = std::max(far, std::sqrt(Dot(q, q)));
+        near = std::min(near, std::sqrt(Dot(q, q)));
+    }
+    EXPECT_NEAR(double(p.Circumradius), double(far), 1e-9);
+    EXPECT_EQ(p.HasCircumsphere, far - near < 1e-6);
+    EXPECT_GT(p.Height, 0);
+    EXPECT_LE(p.Height, 2 * far + 1e-9);
+
+    // Every edge's angle is among those reported with that edge's side, and every one reported occurs.
+    ASSERT_FALSE(p.DihedralDeg.empty());
+    EXPECT_TRUE(std::is_sorted(p.DihedralDeg.begin(), p.DihedralDeg.end()));
+    std::vector<bool> seen(p.Dihedrals.size(), false);
+    Extended lowest = 180, highest = 0;
+    for (const auto& [e, fs] : faces) {
+        ASSERT_EQ(fs.size(), 2u);
+        const Extended deg = 180 - std::acos(std::clamp(Dot(inward[fs[0]], inward[fs[1]]), Extended(-1), Extended(1))) *
+                                       180 / Pi;
+        lowest = std::min(lowest, deg);
+        highest = std::max(highest, deg);
+        const auto side = std::lround(Dist(p.Points[e.first], p.Points[e.second]));
+        bool found = false;
+        for (size_t i = 0; i < p.Dihedrals.size(); ++i)
+            if (p.Dihedrals[i].EdgeMm == side && std::abs(p.Dihedrals[i].Deg - deg) < 1e-5) found = seen[i] = true;
+        EXPECT_TRUE(found) << side << " mm: " << double(deg);
+    }
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), false), 0);
+    EXPECT_GT(lowest, 0);
+    EXPECT_LT(highest, 180);
+    EXPECT_EQ(p.Flat, lowest < 20 || highest > 175) << double(lowest) << " " << double(highest);
+
+    std::map<int32_t, int32_t> degree;
+    for (const auto& k : p.Corners)
+        for (int32_t v : k) ++degree[v];
+    std::map<int32_t, int32_t> byDegree;
+    for (const auto& [v, d] : degree) ++byDegree[d];
+    EXPECT_EQ(p.FacesAtVertex, (std::vector<std::pair<int32_t, int32_t>>(byDegree.begin(), byDegree.end())));
+}
+
+// The default plan is the whole plan without its flat solids, in the same order.
+void CheckPlan(const Sides& s) {
+    SCOPED_TRACE(std::to_string(s.a) + "," + std::to_string(s.b) + "," + std::to_string(s.c));
+    int32_t leftOut = -1;
+    const std::vector<Polyhedron> all = PlanPolyhedra(s.a, s.b, s.c, {true});
+    const std::vector<Polyhedron> sturdy = PlanPolyhedra(s.a, s.b, s.c, {false, &leftOut});
+    std::vector<std::string> notFlat;
+    for (const Polyhedron& p : all) {
+        CheckSolid(p, s);
+        if (!p.Flat) notFlat.push_back(p.Key);
+    }
+    EXPECT_EQ(Keys(sturdy), notFlat);
+    EXPECT_EQ(leftOut, int32_t(all.size() - sturdy.size()));
+    EXPECT_TRUE(std::is_sorted(all.begin(), all.end(),
+                               [](const Polyhedron& p, const Polyhedron& q) { return p.Faces < q.Faces; }));
+}
+
 class EverySolid : public ::testing::TestWithParam<Sides> {};
 
-// Each listed solid is closed, convex, obeys Euler's formula, and every face is the printed
-// triangle turned, never mirrored: seen from outside P0 -> P1 -> P2 runs clockwise as on the page.
-TEST_P(EverySolid, IsAClosedConvexSolidOfDirectCopies) {
+TEST_P(EverySolid, IsAClosedConvexSolidOfTheTriangle) {
     const Sides s = GetParam();
-    const std::vector<Polyhedron> plan = PlanPolyhedra(s.a, s.b, s.c);
-    ASSERT_FALSE(plan.empty());
-    for (const Polyhedron& p : plan) {
-        SCOPED_TRACE(p.Key);
-        ASSERT_EQ(p.Corners.size(), size_t(p.Faces));
-        ASSERT_EQ(p.Points.size(), size_t(p.Vertices));
-
-        std::map<std::pair<int32_t, int32_t>, int> directed;
-        std::set<int32_t> used;
-        for (const auto& f : p.Corners)
-            for (int i = 0; i < 3; ++i) {
-                ++directed[{f[i], f[(i + 1) % 3]}];
-                used.insert(f[i]);
-            }
-        EXPECT_EQ(used.size(), p.Points.size());
-        std::set<std::pair<int32_t, int32_t>> edges;
-        for (const auto& [e, n] : directed) {
-            // Shared by exactly two faces that run along it in opposite directions.
-            EXPECT_EQ(n, 1);
-            EXPECT_EQ(directed.count({e.second, e.first}), 1u) << e.first << "-" << e.second;
-            edges.insert({std::min(e.first, e.second), std::max(e.first, e.second)});
-        }
-        EXPECT_EQ(edges.size(), size_t(p.Edges));
-        EXPECT_EQ(p.Vertices - p.Edges + p.Faces, 2);
-
-        Vec3 centre{};
-        for (const Vec3& q : p.Points) centre = {centre.x + q.x, centre.y + q.y, centre.z + q.z};
-        centre = {centre.x / p.Vertices, centre.y / p.Vertices, centre.z / p.Vertices};
-        for (const auto& f : p.Corners) {
-            const Vec3 v0 = p.Points[f[0]], v1 = p.Points[f[1]], v2 = p.Points[f[2]];
-            EXPECT_NEAR(Dist(v0, v1), s.a, 1e-9);
-            EXPECT_NEAR(Dist(v1, v2), s.b, 1e-9);
-            EXPECT_NEAR(Dist(v2, v0), s.c, 1e-9);
-            // Clockwise from outside: the right-hand normal of P0 P1 P2 points inward.
-            const Vec3 n = Cross(Sub(v1, v0), Sub(v2, v0));
-            EXPECT_LT(Dot(n, Sub(v0, centre)), 0);
-            // Convex: every other vertex lies strictly inside the face's plane.
-            for (size_t m = 0; m < p.Points.size(); ++m)
-                if (int32_t(m) != f[0] && int32_t(m) != f[1] && int32_t(m) != f[2]) {
-                    EXPECT_GT(Dot(n, Sub(p.Points[m], v0)), 1e-9);
-                }
-        }
-        Extended far = 0;
-        for (const Vec3& q : p.Points) far = std::max(far, std::sqrt(Dot(q, q)));
-        EXPECT_NEAR(p.Circumradius, far, 1e-9);
-        EXPECT_GT(p.Height, 0);
-        ASSERT_FALSE(p.DihedralDeg.empty());
-        EXPECT_TRUE(std::is_sorted(p.DihedralDeg.begin(), p.DihedralDeg.end()));
-        EXPECT_GT(p.DihedralDeg.front(), 0);
-        EXPECT_LT(p.DihedralDeg.back(), 180);
-    }
+    ASSERT_FALSE(PlanPolyhedra(s.a, s.b, s.c, {true}).empty());
+    CheckPlan(s);
 }
 
 INSTANTIATE_TEST_SUITE_P(Triangles, EverySolid, ::testing::ValuesIn(kTriangles), [](const auto& info) {
     return std::to_string(info.param.a) + "_" + std::to_string(info.param.b) + "_" + std::to_string(info.param.c);
 });
 
+// The property over whole millimetres: every triangle up to 40 mm, isosceles ones across the whole
+// range of the sliders, and the triangles around the scalene Catalan shapes at every size.
+TEST(EverySolid, WholeMillimetreTriangles) {
+    std::vector<Sides> sweep;
+    for (int a = 10; a <= 40; ++a)
+        for (int b = 10; b <= 40; ++b)
+            for (int c = 10; c <= 40; ++c)
+                if (a < b + c && b < a + c && c < a + b) sweep.push_back({a, b, c});
+    for (int leg = 10; leg <= 200; leg += 7)
+        for (int base = 10; base <= 200; base += 3)
+            if (base < 2 * leg) sweep.push_back({leg, leg, base});
+    for (const ScaleneCatalan& s : ScaleneCatalans())
+        for (int longest = 10; longest <= 200; longest += 5)
+            for (int d0 = -1; d0 <= 1; ++d0)
+                for (int d1 = -1; d1 <= 1; ++d1) {
+                    const int a = int(std::lround(s.Sides[0] * longest)) + d0;
+                    const int b = int(std::lround(s.Sides[1] * longest)) + d1;
+                    sweep.push_back({a, b, longest});
+                    sweep.push_back({b, longest, a});  // the other hand
+                }
+    for (const Sides& s : sweep) {
+        CheckPlan(s);
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
 struct Listing {
     Sides sides;
     std::vector<std::string> keys;
 };
 
+// What the planner offers by default.
 const Listing kListings[] = {
     {{48, 48, 48},
      {"tetrahedron", "triangular-bipyramid", "octahedron", "pentagonal-bipyramid", "snub-disphenoid",
@@ -114,12 +210,35 @@ const Listing kListings[] = {
     {{30, 40, 50}, {}},   // right angle: the disphenoid goes flat
     {{40, 50, 70}, {}},   // obtuse scalene
     {{10, 10, 19}, {}},   // too flat for even three-sided bipyramids
+    // The ten-sided bipyramid's 50 mm edges fold at 171 degrees: flat-ish, but not flat.
     {{50, 50, 30},
      {"disphenoid", "bipyramid-3", "bipyramid-4", "bipyramid-5", "bipyramid-6", "bipyramid-7", "bipyramid-8",
-      "bipyramid-9", "bipyramid-10"}},
+      "gyroelongated-bipyramid-4", "bipyramid-9", "bipyramid-10", "gyroelongated-bipyramid-5",
+      "gyroelongated-bipyramid-6", "gyroelongated-bipyramid-7", "gyroelongated-bipyramid-8",
+      "gyroelongated-bipyramid-9", "gyroelongated-bipyramid-10"}},
     {{30, 30, 50}, {"bipyramid-3", "triakis-tetrahedron", "triakis-octahedron"}},
-    {{30, 30, 40}, {"disphenoid", "bipyramid-3", "bipyramid-4", "tetrakis-hexahedron"}},
-    {{62, 62, 70}, {"disphenoid", "bipyramid-3", "bipyramid-4", "bipyramid-5", "pentakis-dodecahedron"}},
+    {{30, 30, 40}, {"disphenoid", "bipyramid-3", "bipyramid-4", "gyroelongated-bipyramid-4", "tetrakis-hexahedron"}},
+    {{62, 62, 70},
+     {"disphenoid", "bipyramid-3", "bipyramid-4", "bipyramid-5", "gyroelongated-bipyramid-4",
+      "gyroelongated-bipyramid-5", "pentakis-dodecahedron"}},
+    // The examples that used to miss whole families.
+    {{60, 60, 59},
+     {"disphenoid", "bipyramid-3", "bipyramid-4", "bipyramid-5", "bipyramid-6", "gyroelongated-bipyramid-4",
+      "gyroelongated-bipyramid-5", "gyroelongated-bipyramid-6"}},
+    {{50, 50, 80}, {"bipyramid-3", "triakis-tetrahedron"}},
+    {{41, 41, 70}, {"bipyramid-3", "triakis-tetrahedron", "triakis-octahedron"}},
+    {{40, 40, 50},
+     {"disphenoid", "bipyramid-3", "bipyramid-4", "gyroelongated-bipyramid-4", "tetrakis-hexahedron"}},
+    {{60, 60, 100}, {"bipyramid-3", "triakis-tetrahedron", "triakis-octahedron"}},
+    {{87, 87, 150}, {"bipyramid-3", "triakis-tetrahedron", "triakis-octahedron", "triakis-icosahedron"}},
+    // Flat solids are not offered: the disphenoid stands 1.41 mm high.
+    {{29, 29, 41}, {"bipyramid-3"}},
+    {{61, 82, 100}, {"disphenoid", "disdyakis-dodecahedron"}},
+    {{54, 85, 100}, {"disdyakis-triacontahedron"}},
+    // Just too flat for the three-sided bipyramid, and near the Catalan proportions of the
+    // triakis icosahedron but below any pyramid's range.
+    {{57, 57, 99}, {}},
+    {{30, 30, 52}, {}},
 };
 
 TEST(PlanPolyhedra, ListsWhatTheTriangleCloses) {
@@ -129,19 +248,114 @@ TEST(PlanPolyhedra, ListsWhatTheTriangleCloses) {
     }
 }
 
+TEST(PlanPolyhedra, FlatSolidsOnlyWhenAskedAndMarked) {
+    int32_t leftOut = 0;
+    EXPECT_EQ(PlanPolyhedra(29, 29, 41, {false, &leftOut}).size(), 1u);
+    EXPECT_EQ(leftOut, 4);
+    const std::vector<Polyhedron> all = PlanPolyhedra(29, 29, 41, {true});
+    const Polyhedron* d = FindSolid(all, "disphenoid");
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->Flat);
+    EXPECT_NEAR(double(d->Height), 1.41, 0.005);
+    EXPECT_NEAR(double(d->DihedralDeg.front()), 2.79, 0.005);
+    EXPECT_FALSE(FindSolid(all, "bipyramid-3")->Flat);
+
+    // The needle: 123 bipyramids close, none of them offered with an angle past 175 degrees.
+    const std::vector<Polyhedron> needles = PlanPolyhedra(200, 200, 10, {true});
+    EXPECT_EQ(std::count_if(needles.begin(), needles.end(),
+                            [](const Polyhedron& p) { return p.Key.starts_with("bipyramid-"); }),
+              123);
+    for (const Polyhedron& p : PlanPolyhedra(200, 200, 10)) {
+        EXPECT_GE(p.DihedralDeg.front(), 20) << p.Key;
+        EXPECT_LE(p.DihedralDeg.back(), 175) << p.Key;
+    }
+}
+
 TEST(PlanPolyhedra, BipyramidsStopWhereTheEquatorOutgrowsTheLeg) {
-    // Legs 200, base 10: the n-gon's circumradius 5 / sin(pi / n) stays below 200 up to n = 125.
-    const std::vector<Polyhedron> plan = PlanPolyhedra(200, 200, 10);
-    EXPECT_NE(FindSolid(plan, "bipyramid-125"), nullptr);
-    EXPECT_EQ(FindSolid(plan, "bipyramid-126"), nullptr);
-    EXPECT_EQ(plan.back().Faces, 250);
+    // Legs 200, base 10: the n-gon's circumradius 5 / sin(pi / n) stays below 200 up to n = 125,
+    // for the plain bipyramids and the gyroelongated ones alike.
+    const std::vector<Polyhedron> plan = PlanPolyhedra(200, 200, 10, {true});
+    for (const char* key : {"bipyramid-125", "gyroelongated-bipyramid-4", "gyroelongated-bipyramid-125"})
+        EXPECT_NE(FindSolid(plan, key), nullptr) << key;
+    for (const char* key : {"bipyramid-126", "gyroelongated-bipyramid-3", "gyroelongated-bipyramid-126"})
+        EXPECT_EQ(FindSolid(plan, key), nullptr) << key;
+    EXPECT_EQ(plan.back().Faces, 500);
     struct Name {
         const char* key;
         const char* name;
     };
     const Name names[] = {{"bipyramid-3", "双三角錐"}, {"bipyramid-10", "双十角錐"}, {"bipyramid-12", "双十二角錐"},
-                          {"bipyramid-20", "双二十角錐"}, {"bipyramid-101", "双百一角錐"}, {"bipyramid-125", "双百二十五角錐"}};
+                          {"bipyramid-20", "双二十角錐"}, {"bipyramid-101", "双百一角錐"}, {"bipyramid-125", "双百二十五角錐"},
+                          {"gyroelongated-bipyramid-4", "ねじれ双四角錐"},
+                          {"gyroelongated-bipyramid-125", "ねじれ双百二十五角錐"}};
     for (const Name& n : names) EXPECT_EQ(FindSolid(plan, n.key)->Name, n.name);
+}
+
+// The isosceles whole-mm triangle with legs over base nearest to `bound` from below and from above
+// (never equal), legs and base 10 to 200.
+std::pair<Sides, Sides> Around(long double bound) {
+    Sides below{}, above{};
+    long double gapBelow = 1e9, gapAbove = 1e9;
+    for (int base = 10; base <= 200; ++base)
+        for (int leg = std::max(10, base / 2 + 1); leg <= 200; ++leg) {
+            if (leg == base) continue;
+            const long double gap = static_cast<long double>(leg) / base - bound;
+            if (gap < 0 && -gap < gapBelow) gapBelow = -gap, below = {leg, leg, base};
+            if (gap > 0 && gap < gapAbove) gapAbove = gap, above = {leg, leg, base};
+        }
+    return {below, above};
+}
+
+std::string Text(const Sides& s) { return std::to_string(s.a) + "," + std::to_string(s.b) + "," + std::to_string(s.c); }
+
+// Pyramids on the faces of a regular solid: from the face's circumradius, where they stand, to
+// where the pyramids over each edge of the solid lie in one plane.
+TEST(PlanPolyhedra, PyramidsCloseOverTheirWholeConvexRange) {
+    const long double pi = 3.141592653589793238462643383279502884L;
+    struct Range {
+        const char* key;
+        long double low, high;  // legs over base
+    };
+    const Range ranges[] = {
+        {"triakis-tetrahedron", 1 / std::sqrt(3.0L), 1 / std::sqrt(2.0L)},
+        {"triakis-octahedron", 1 / std::sqrt(3.0L), std::sqrt(6.0L) / 4},
+        {"tetrakis-hexahedron", 1 / std::sqrt(2.0L), std::sqrt(3.0L) / 2},
+        {"triakis-icosahedron", 1 / std::sqrt(3.0L), std::sin(pi / 5)},
+        {"pentakis-dodecahedron", 1 / (2 * std::sin(pi / 5)), std::cos(pi / 10)},
+    };
+    const std::vector<CatalanRatio> ratios = CatalanRatios();
+    for (const Range& r : ranges) {
+        SCOPED_TRACE(r.key);
+        const auto ratio = std::find_if(ratios.begin(), ratios.end(), [&](const CatalanRatio& c) { return c.Key == std::string(r.key); });
+        ASSERT_NE(ratio, ratios.end());
+        EXPECT_NEAR(double(ratio->MinLegOverBase), double(r.low), 1e-12);
+        EXPECT_NEAR(double(ratio->MaxLegOverBase), double(r.high), 1e-12);
+        EXPECT_GT(ratio->LegOverBase, r.low);
+        EXPECT_LT(ratio->LegOverBase, r.high);
+        for (const long double bound : {r.low, r.high}) {
+            const auto [below, above] = Around(bound);
+            const Sides& inside = bound == r.low ? above : below;
+            const Sides& outside = bound == r.low ? below : above;
+            EXPECT_NE(FindSolid(PlanPolyhedra(inside.a, inside.b, inside.c, {true}), r.key), nullptr) << Text(inside);
+            EXPECT_EQ(FindSolid(PlanPolyhedra(outside.a, outside.b, outside.c, {true}), r.key), nullptr) << Text(outside);
+        }
+    }
+}
+
+// Both bipyramid families close exactly when the n-gon's circumradius is shorter than the legs.
+TEST(PlanPolyhedra, BipyramidsCloseWhereTheLegsReachAcrossTheEquator) {
+    const long double pi = 3.141592653589793238462643383279502884L;
+    for (int n = 3; n <= 9; ++n) {
+        SCOPED_TRACE(n);
+        const auto [below, above] = Around(1 / (2 * std::sin(pi / n)));
+        const std::vector<Polyhedron> closes = PlanPolyhedra(above.a, above.b, above.c, {true});
+        const std::vector<Polyhedron> opens = PlanPolyhedra(below.a, below.b, below.c, {true});
+        const std::string plain = "bipyramid-" + std::to_string(n), gyro = "gyroelongated-bipyramid-" + std::to_string(n);
+        EXPECT_NE(FindSolid(closes, plain), nullptr) << Text(above);
+        EXPECT_EQ(FindSolid(opens, plain), nullptr) << Text(below);
+        EXPECT_EQ(FindSolid(closes, gyro) != nullptr, n >= 4) << Text(above);
+        EXPECT_EQ(FindSolid(opens, gyro), nullptr) << Text(below);
+    }
 }
 
 struct Known {
@@ -209,34 +423,85 @@ TEST(CatalanRatios, MatchTheClosedForms) {
     }
 }
 
-TEST(PlanPolyhedra, CatalanFitErrorIsTheEvenSplitOfTheMismatch) {
+TEST(PlanPolyhedra, CatalanProportionsAreNamedWithHowFarOff) {
     struct Case {
         Sides sides;
         const char* key;
-        double error;  // |leg - r base| / (1 + r)
+        double off;  // the largest change of a side that makes the Catalan solid; < 0: not Catalan
         bool listed;
     };
     const Case cases[] = {
+        // Isosceles: the best scale splits the mismatch evenly, |leg - r base| / (1 + r).
         {{30, 30, 50}, "triakis-tetrahedron", 0.0, true},
         {{30, 30, 40}, "tetrakis-hexahedron", 0.0, true},
         {{30, 30, 50}, "triakis-octahedron", 0.44815, true},
         {{62, 62, 70}, "pentakis-dodecahedron", 0.04984, true},
-        {{30, 30, 50}, "triakis-icosahedron", 0.62718, false},  // needs more than half a millimetre
         {{12, 12, 20}, "triakis-octahedron", 0.17926, true},
+        {{50, 50, 80}, "triakis-tetrahedron", -1, true},   // closes, 1.25 mm off the Catalan shape
+        {{30, 30, 50}, "triakis-icosahedron", -1, false},  // legs too long for pyramids on it
+        // Scalene: 61, 82, 100 matches the 48-face one within 0.33 mm at the longest side's scale,
+        // within 0.20 at the best.
+        {{61, 82, 100}, "disdyakis-dodecahedron", 0.2027, true},
+        {{82, 100, 61}, "disdyakis-dodecahedron", 0.2027, true},
+        {{54, 85, 100}, "disdyakis-triacontahedron", 0.0880, true},
+        {{61, 83, 100}, "disdyakis-dodecahedron", -1, false},  // 0.57 mm off at best
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.key);
+        SCOPED_TRACE(Text(c.sides) + " " + c.key);
+        const std::vector<Polyhedron> plan = PlanPolyhedra(c.sides.a, c.sides.b, c.sides.c, {true});
+        const Polyhedron* p = FindSolid(plan, c.key);
+        ASSERT_EQ(p != nullptr, c.listed);
+        if (!p) continue;
+        ASSERT_EQ(p->CatalanOff.has_value(), c.off >= 0);
+        if (c.off >= 0) {
+            EXPECT_NEAR(double(*p->CatalanOff), c.off, 1e-4);
+        }
+    }
+    for (const Polyhedron& p : PlanPolyhedra(50, 50, 30, {true})) EXPECT_FALSE(p.CatalanOff.has_value()) << p.Key;
+}
+
+TEST(PlanPolyhedra, ScaleneCatalanSolidsNeedHalfTheirFacesMirrored) {
+    struct Case {
+        Sides sides;
+        const char* key;
+        int faces;
+        std::vector<std::pair<int32_t, int32_t>> perVertex;
+    };
+    const Case cases[] = {
+        {{61, 82, 100}, "disdyakis-dodecahedron", 48, {{4, 12}, {6, 8}, {8, 6}}},
+        {{54, 85, 100}, "disdyakis-triacontahedron", 120, {{4, 30}, {6, 20}, {10, 12}}},
+    };
+    for (const Case& c : cases) {
         const std::vector<Polyhedron> plan = PlanPolyhedra(c.sides.a, c.sides.b, c.sides.c);
         const Polyhedron* p = FindSolid(plan, c.key);
-        if (!c.listed) {
-            EXPECT_EQ(p, nullptr);
-            continue;
-        }
-        ASSERT_NE(p, nullptr);
-        ASSERT_TRUE(p->FitError.has_value());
-        EXPECT_NEAR(double(*p->FitError), c.error, 1e-5);
+        ASSERT_NE(p, nullptr) << c.key;
+        EXPECT_EQ(p->Faces, c.faces);
+        EXPECT_EQ(std::count(p->Mirrored.begin(), p->Mirrored.end(), true), c.faces / 2);
+        EXPECT_EQ(p->FacesAtVertex, c.perVertex);
+        EXPECT_FALSE(p->Sturdy());  // a sheet cannot print them
+        // A Catalan solid folds every edge alike.
+        EXPECT_EQ(p->DihedralDeg.size(), 1u);
     }
-    for (const Polyhedron& p : PlanPolyhedra(50, 50, 30)) EXPECT_FALSE(p.FitError.has_value()) << p.Key;
+}
+
+TEST(PlanPolyhedra, SaysWhatItsNumbersAre) {
+    // The icosahedron has a circumsphere and five faces at every vertex; the triakis tetrahedron
+    // has neither.
+    const std::vector<Polyhedron> ico = PlanPolyhedra(48, 48, 48);
+    EXPECT_TRUE(FindSolid(ico, "icosahedron")->HasCircumsphere);
+    EXPECT_EQ(FindSolid(ico, "icosahedron")->FacesAtVertex, (std::vector<std::pair<int32_t, int32_t>>{{5, 12}}));
+    const std::vector<Polyhedron> plan = PlanPolyhedra(30, 30, 50);
+    const Polyhedron* tt = FindSolid(plan, "triakis-tetrahedron");
+    ASSERT_NE(tt, nullptr);
+    EXPECT_FALSE(tt->HasCircumsphere);
+    EXPECT_EQ(tt->FacesAtVertex, (std::vector<std::pair<int32_t, int32_t>>{{3, 4}, {6, 4}}));
+    // One angle for the 59 mm edges and one for the 60 mm ones, as the window labels them.
+    const std::vector<Polyhedron> plan2 = PlanPolyhedra(60, 60, 59);
+    const Polyhedron* d = FindSolid(plan2, "disphenoid");
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->Dihedrals.size(), 2u);
+    EXPECT_EQ(d->Dihedrals[0].EdgeMm, 59);
+    EXPECT_EQ(d->Dihedrals[1].EdgeMm, 60);
 }
 
 TEST(PlanPolyhedra, CatalanThatFitsButCannotStandIsLeftOut) {
@@ -250,45 +515,63 @@ TEST(PlanPolyhedra, RejectsWhatIsNoTriangle) {
     const Sides bad[] = {{0, 10, 10}, {-5, 10, 10}, {10, 20, 30}, {10, 20, 31}, {40, 10, 10}};
     for (const Sides& s : bad) {
         EXPECT_THROW(PlanPolyhedra(s.a, s.b, s.c), std::invalid_argument);
-        EXPECT_THROW(ClosesSomething(s.a, s.b, s.c), std::invalid_argument);
+        EXPECT_THROW(FirstSturdySolid(s.a, s.b, s.c), std::invalid_argument);
+        EXPECT_THROW(NearestSturdyTriangle(s.a, s.b, s.c), std::invalid_argument);
     }
 }
 
-TEST(ClosesSomething, AgreesWithThePlanForEveryTriangleUpTo40) {
-    for (int a = 10; a <= 40; ++a)
-        for (int b = 10; b <= 40; ++b)
-            for (int c = 10; c <= 40; ++c) {
+bool BuildsSturdy(int a, int b, int c) {
+    const std::vector<Polyhedron> plan = PlanPolyhedra(a, b, c);
+    return std::any_of(plan.begin(), plan.end(), [](const Polyhedron& p) { return p.Sturdy(); });
+}
+
+TEST(FirstSturdySolid, AgreesWithThePlanForEveryTriangleUpTo30) {
+    for (int a = 10; a <= 30; ++a)
+        for (int b = 10; b <= 30; ++b)
+            for (int c = 10; c <= 30; ++c) {
                 if (a >= b + c || b >= a + c || c >= a + b) continue;
-                ASSERT_EQ(ClosesSomething(a, b, c), !PlanPolyhedra(a, b, c).empty()) << a << "," << b << "," << c;
+                const std::optional<Polyhedron> first = FirstSturdySolid(a, b, c);
+                ASSERT_EQ(first.has_value(), BuildsSturdy(a, b, c)) << a << "," << b << "," << c;
+                if (first) {
+                    ASSERT_TRUE(first->Sturdy()) << first->Key;
+                }
             }
 }
 
 int L1(TriangleSides t, Sides s) { return std::abs(t.A - s.a) + std::abs(t.B - s.b) + std::abs(t.C - s.c); }
 
-TEST(NearestClosingTriangle, NoCloserTriangleInTheRangeCloses) {
-    const Sides cases[] = {{30, 40, 50}, {10, 10, 19}, {40, 50, 70}, {10, 100, 105}, {200, 60, 199}};
+TEST(NearestSturdyTriangle, NoCloserTriangleInTheRangeBuildsASturdySolid) {
+    // 40, 70, 100 once got 40, 74, 84, whose only solid is a disphenoid folded to 4.9 degrees.
+    const Sides cases[] = {{40, 70, 100}, {30, 40, 50}, {10, 10, 19}, {40, 50, 70}, {10, 100, 105}, {200, 60, 199},
+                           {57, 57, 99}};
     for (const Sides& s : cases) {
-        SCOPED_TRACE(std::to_string(s.a) + "," + std::to_string(s.b) + "," + std::to_string(s.c));
-        const std::optional<TriangleSides> t = NearestClosingTriangle(s.a, s.b, s.c);
+        SCOPED_TRACE(Text(s));
+        const std::optional<NearestTriangle> t = NearestSturdyTriangle(s.a, s.b, s.c);
         ASSERT_TRUE(t.has_value());
-        EXPECT_TRUE(ClosesSomething(t->A, t->B, t->C));
-        for (int32_t v : {t->A, t->B, t->C}) {
+        for (int32_t v : {t->Sides.A, t->Sides.B, t->Sides.C}) {
             EXPECT_GE(v, 10);
             EXPECT_LE(v, 200);
         }
-        const int best = L1(*t, s);
-        for (int a = 10; a <= 200; ++a)
-            for (int b = std::max(10, s.b - best); b <= std::min(200, s.b + best); ++b)
-                for (int c = std::max(10, s.c - best); c <= std::min(200, s.c + best); ++c) {
-                    const TriangleSides u{a, b, c};
-                    if (L1(u, s) >= best || a >= b + c || b >= a + c || c >= a + b) continue;
-                    ASSERT_FALSE(ClosesSomething(a, b, c)) << a << "," << b << "," << c;
+        // The solid it names is in that triangle's plan, and sturdy.
+        const std::vector<Polyhedron> plan = PlanPolyhedra(t->Sides.A, t->Sides.B, t->Sides.C);
+        const Polyhedron* p = FindSolid(plan, t->Key);
+        ASSERT_NE(p, nullptr) << t->Key;
+        EXPECT_EQ(p->Name, t->Name);
+        EXPECT_GE(p->DihedralDeg.front(), 20);
+        EXPECT_LE(p->DihedralDeg.back(), 165);
+        const int best = L1(t->Sides, s);
+        for (int da = -best; da <= best; ++da)
+            for (int db = -(best - std::abs(da)); db <= best - std::abs(da); ++db)
+                for (int dc = -(best - std::abs(da) - std::abs(db)); dc <= best - std::abs(da) - std::abs(db); ++dc) {
+                    const int a = s.a + da, b = s.b + db, c = s.c + dc;
+                    if (L1({a, b, c}, s) >= best || std::min({a, b, c}) < 10 || std::max({a, b, c}) > 200 ||
+                        a >= b + c || b >= a + c || c >= a + b)
+                        continue;
+                    ASSERT_FALSE(BuildsSturdy(a, b, c)) << a << "," << b << "," << c;
                 }
     }
-    // A right triangle is one millimetre from an acute one.
-    EXPECT_EQ(L1(*NearestClosingTriangle(30, 40, 50), {30, 40, 50}), 1);
-    // A triangle that closes something is its own nearest.
-    EXPECT_EQ(NearestClosingTriangle(48, 48, 48), (TriangleSides{48, 48, 48}));
+    // A triangle that builds a sturdy solid is its own nearest.
+    EXPECT_EQ(NearestSturdyTriangle(48, 48, 48)->Sides, (TriangleSides{48, 48, 48}));
 }
 
 TEST(SheetsNeeded, RoundsUpAndKnowsAnEmptySheet) {
@@ -315,11 +598,12 @@ TEST(FaceImageCorners, PlacesTheVerticesAsTheFaceImageDoes) {
     EXPECT_FLOAT_EQ(m[1].x, 100);
 }
 
+// The table's rows up to the first empty line, split into words.
 std::vector<std::vector<std::string>> Rows(const std::string& table) {
     std::vector<std::vector<std::string>> rows;
     std::istringstream in(table);
     std::string line;
-    while (std::getline(in, line)) {
+    while (std::getline(in, line) && !line.empty()) {
         std::istringstream words(line);
         std::vector<std::string> row;
         for (std::string w; words >> w;) row.push_back(w);
@@ -328,25 +612,45 @@ std::vector<std::vector<std::string>> Rows(const std::string& table) {
     return rows;
 }
 
-TEST(FormatPlanTable, OneRowPerSolidWithSheetsAndFit) {
-    const auto rows = Rows(FormatPlanTable(48, 48, 48, PlanPolyhedra(48, 48, 48), 12));
-    ASSERT_EQ(rows.size(), 2u + 8u);
-    // name faces edges vertices sheets height circumradius fit dihedral...
-    const std::vector<std::string> ico = {"icosahedron", "20", "30", "12", "2", "72.55", "45.65", "-", "138.19"};
+TEST(FormatPlanTable, OneRowPerSolidWithSheetsAndCatalanProportions) {
+    const std::string table = FormatPlanTable(48, 48, 48, PlanPolyhedra(48, 48, 48), 12);
+    const auto rows = Rows(table);
+    ASSERT_EQ(rows.size(), 2u + 8u) << table;
+    // name faces edges vertices sheets height radius catalan per-vertex notes dihedral...
+    const std::vector<std::string> ico = {"icosahedron", "20", "30", "12", "2", "72.55", "45.65", "-", "5", "-", "48:138.19"};
     EXPECT_EQ(rows.back(), ico);
     EXPECT_EQ(rows[2][0], "tetrahedron");
     EXPECT_EQ(rows[2][4], "1");
+    EXPECT_NE(table.find("height: standing on its steadiest face"), std::string::npos) << table;
 
-    const auto catalan = Rows(FormatPlanTable(62, 62, 70, PlanPolyhedra(62, 62, 70), 0));
+    const std::string t2 = FormatPlanTable(62, 62, 70, PlanPolyhedra(62, 62, 70), 0);
+    const auto catalan = Rows(t2);
     EXPECT_EQ(catalan.back()[0], "pentakis-dodecahedron");
-    EXPECT_EQ(catalan.back()[4], "-");  // no face fits the sheet
+    EXPECT_EQ(catalan.back()[4], "-");       // no face fits the sheet
+    EXPECT_EQ(catalan.back()[6], "98.09*");  // no circumsphere: the dodecahedron's corners, 70 * 1.4013
     EXPECT_EQ(catalan.back()[7], "0.05");
+    EXPECT_EQ(catalan.back()[8], "5x12,6x20");
+    EXPECT_EQ(catalan.back()[10], "62:157.12");
+    EXPECT_EQ(catalan.back()[11], "70:156.01");
+    EXPECT_NE(t2.find("* no sphere passes all vertices"), std::string::npos) << t2;
+
+    // With --all: the disphenoid folds to 11.20 degrees.
+    const std::string t3 = FormatPlanTable(54, 85, 100, PlanPolyhedra(54, 85, 100, {true}), 7);
+    EXPECT_EQ(Rows(t3)[2][0], "disphenoid");
+    EXPECT_EQ(Rows(t3)[2][9], "flat");
+    EXPECT_EQ(Rows(t3).back()[9], "60-mirrored");
+    EXPECT_NE(t3.find("mirrored: faces printed as mirror images"), std::string::npos) << t3;
 }
 
-TEST(FormatPlanTable, NamesTheNearestTriangleWhenNothingCloses) {
+TEST(FormatPlanTable, NamesTheNearestSturdyTriangleWhenNothingCloses) {
     const std::string t = FormatPlanTable(10, 10, 19, PlanPolyhedra(10, 10, 19), 12);
-    EXPECT_NE(t.find("closes no convex solid"), std::string::npos) << t;
-    EXPECT_NE(t.find("11, 11, 19 mm"), std::string::npos) << t;
+    EXPECT_NE(t.find("closes no sturdy convex solid"), std::string::npos) << t;
+    // 11, 11, 19 is as near, but its bipyramid folds flatter than 165 degrees allow.
+    EXPECT_NE(t.find("Nearest triangle that does: 10, 10, 17 mm (bipyramid-3)\n"), std::string::npos) << t;
+    int32_t leftOut = 0;
+    const std::vector<Polyhedron> plan = PlanPolyhedra(200, 200, 10, {false, &leftOut});
+    const std::string flat = FormatPlanTable(200, 200, 10, plan, 10, leftOut);
+    EXPECT_NE(flat.find("\n165 flat solids left out; --all lists them.\n"), std::string::npos) << flat;
 }
 
 }  // namespace

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# The planner under a window manager that draws frames (openbox on an Xvfb of its own): it opens
+# beside the main window on the side with room, Esc closes it, and its outer bounds come back from
+# its own settings section. With PLANNER_SHOTS=DIR the screens are kept there as PNG files.
+set -euo pipefail
+exe=$1
+probe=$2
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+unset QT_QPA_PLATFORM
+export HOME=$work XDG_CONFIG_HOME=$work/.config
+
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+pids+=($!)
+for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=:$(cat "$work/display")
+openbox --sm-disable >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 1 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
+xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" || { echo "openbox did not start"; exit 1; }
+
+cp "$exe" "$work/vorinth"
+ini=$work/vorinth.ini
+planner=立体を組む
+pid=
+fail() {
+  echo "FAIL: $*"
+  [ -f "$work/out.log" ] && cat "$work/out.log"
+  [ -f "$ini" ] && cat "$ini"
+  exit 1
+}
+shot() {
+  [ -n "${PLANNER_SHOTS:-}" ] && import -window root "$PLANNER_SHOTS/$1.png"
+  return 0
+}
+start() {
+  "$work/vorinth" >"$work/out.log" 2>&1 &
+  pid=$!
+  "$probe" wait Vorinth 30 || fail "main window did not appear"
+  sleep 0.5
+}
+stop() {
+  "$probe" close Vorinth
+  for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$pid" 2>/dev/null && fail "still running after the close request"
+  wait "$pid" || fail "exit status $?"
+}
+visible() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
+open_planner() {  # a double click on the status bar
+  local id w h
+  read -r _ _ w h < <("$probe" client Vorinth)
+  id=$(visible Vorinth)
+  xdotool mousemove --window "$id" 30 $((h - 8)) click --repeat 2 --delay 80 1
+  for _ in $(seq 1 100); do [ -n "$(visible "$planner")" ] && break; sleep 0.1; done
+  [ -n "$(visible "$planner")" ] || fail "the planner did not open"
+  sleep 0.8  # the frame settles
+}
+stored() {
+  local v=()
+  for k in Left Top Width Height; do
+    v+=("$(sed -n "/^\[$1\]/,/^\[/p" "$ini" | sed -n "s/^$k=//p" | head -n 1)")
+  done
+  echo "${v[*]}"
+}
+
+# Room on the right: the planner opens there, beside the main window's frame, on the screen.
+printf '[TMainFm]\nLeft=40\nTop=60\nWidth=611\nHeight=566\nSideLine1=40\nSideLine2=70\nSideLine3=100\n' >"$ini"
+start
+open_planner
+read -r mx my mw mh < <("$probe" frame Vorinth)
+read -r px py pw ph < <("$probe" frame "$planner")
+shot beside_right
+[ "$px" -ge $((mx + mw)) ] && [ $((px + pw)) -le 1600 ] && [ "$py" -eq "$my" ] ||
+  fail "planner at $px $py $pw $ph beside main $mx $my $mw $mh"
+
+id=$(visible "$planner")
+xdotool windowactivate --sync "$id" >/dev/null 2>&1 || true
+# Esc closes it, and the place is kept in its own section.
+xdotool key --window "$id" Escape
+for _ in $(seq 1 50); do [ -z "$(visible "$planner")" ] && break; sleep 0.1; done
+[ -z "$(visible "$planner")" ] || fail "Esc did not close the planner"
+[ "$(stored TPolyhedraFm)" = "$px $py $pw $ph" ] || fail "stored $(stored TPolyhedraFm), frame was $px $py $pw $ph"
+stop
+
+# Next start: the kept place, not beside.
+start
+open_planner
+read -r qx qy qw qh < <("$probe" frame "$planner")
+[ "$qx $qy $qw $qh" = "$px $py $pw $ph" ] || fail "planner came back at $qx $qy $qw $qh, kept $px $py $pw $ph"
+stop
+
+# Room only on the left: it opens there.
+printf '[TMainFm]\nLeft=960\nTop=60\nWidth=611\nHeight=566\n' >"$ini"
+start
+open_planner
+read -r mx my mw mh < <("$probe" frame Vorinth)
+read -r px py pw ph < <("$probe" frame "$planner")
+shot beside_left
+[ $((px + pw)) -le "$mx" ] && [ "$px" -ge 0 ] || fail "planner at $px $py $pw $ph beside main $mx $my $mw $mh"
+stop
+echo "the planner opens beside the main window on the side with room, Esc closes it, its place is kept"
