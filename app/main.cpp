@@ -1,6 +1,8 @@
 #include <QFont>
+#include <iostream>
 
 #include "about/about_box.h"
+#include "app/help.h"
 #include "app/main_form.h"
 #include "app/planner_link.h"
 #include "cli/command_line.h"
@@ -14,6 +16,11 @@ using namespace vorinth;
 int main(int argc, char** argv) {
     // Before any application object: the command line must run where there is no display.
     if (WantsCommandLine(argc, argv)) return CommandLineMain(argc, argv);
+    // Qt would abort, with its own words, where it finds no display.
+    if (const auto why = WindowProgramBlocker(argc, argv)) {
+        std::cerr << "vorinth: " << *why << "\n";
+        return kExitFailed;
+    }
     TApplication app(argc, argv);
     // The X11 class names the desktop entry, so desktops group the windows under it. No display name:
     // Qt would append it to every caption.
@@ -34,6 +41,9 @@ int main(int argc, char** argv) {
 
     TPolyhedraFm planner(settings);
     LinkPlanner(mainFm, imageMkFm, planner);
+    THelpFm help;
+    for (QWidget* w : std::initializer_list<QWidget*>{&mainFm, &imageMkFm, &planner, &aboutBox}) AddHelp(w);
+    for (QWidget* w : std::initializer_list<QWidget*>{&mainFm, &imageMkFm, &planner}) AddHelpKey(w, &help);
     mainFm.show();
     return app.exec();
 }

@@ -1,5 +1,9 @@
 #include "app/main_form.h"
 
+#include <QApplication>
+#include <algorithm>
+#include <array>
+#include <vector>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QIcon>
@@ -52,13 +56,15 @@ TMainFm::TMainFm(std::filesystem::path settingsFile, QWidget* parent)
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Button);
     CreateControls();
-    setMinimumSize(kMinPreview + kSplitterWidth + kPanelWidth, kMinPanelHeight + kStatusHeight);
+    // The status bar's panels are as tall as their font needs, whatever the font or scale.
+    statusHeight_ = std::max(kStatusHeight, StatusBar1->sizeHint().height());
+    setMinimumSize(kMinPreview + kSplitterWidth + kPanelWidth, kMinPanelHeight + statusHeight_);
     // Designed place: the frame at left 200, top 107, around a client area of 603 x 539.
     SetDesignedBounds(200, 107, 603, 539);
     LayoutControls();
     AskCloseWithoutSaving = [this] {
         return QMessageBox::question(this, windowTitle(),
-                                     QStringLiteral("The settings could not be saved. Close without saving?"),
+                                     QStringLiteral("設定を保存できませんでした。保存せずに閉じますか?"),
                                      QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
     };
     FormCreate();
@@ -176,17 +182,25 @@ void TMainFm::CreateControls() {
         cutOnce->setChecked(CutOnceChosen(SettingsFile()));
         menu.addSeparator();
         QAction* plan = menu.addAction(QStringLiteral("立体を組む…"));
+        QAction* best = menu.addAction(QStringLiteral("最も多く入る向き"));
         QAction* chosen = menu.exec(PaintBox1->mapToGlobal(at));
-        if (chosen == plan) {
+        if (chosen == best) {
+            Guarded([this] { BestOrientation(); });
+        } else if (chosen == plan) {
             if (OnOpenPlanner) Guarded([&] { OnOpenPlanner(); });
         } else if (chosen == cutOnce) {
             Guarded([&] { ChooseCutOnce(SettingsFile(), cutOnce->isChecked()); });
-        } else if (chosen) {
+        } else if (chosen == svg || chosen == dxf || chosen == png) {
             const ExportFormat format = chosen == svg   ? ExportFormat::Svg
                                         : chosen == dxf ? ExportFormat::Dxf
                                                         : ExportFormat::Png;
-            if (chosen == svg || chosen == dxf || chosen == png) Guarded([&] { SaveSheetFile(format); });
+            Guarded([&] { SaveSheetFile(format); });
         }
+    });
+    // Ctrl+P prints as the button does, through the button.
+    auto* print = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), this);
+    connect(print, &QShortcut::activated, PrintBtn, [this] {
+        if (PrintBtn->isEnabled()) PrintBtn->click();
     });
     auto* saveSvg = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), this);
     connect(saveSvg, &QShortcut::activated, this, [this] { Guarded([this] { SaveSheetFile(ExportFormat::Svg); }); });
@@ -198,7 +212,7 @@ void TMainFm::CreateControls() {
 
 void TMainFm::LayoutControls() {
     const int w = width(), h = height();
-    const int areaH = std::max(0, h - kStatusHeight);
+    const int areaH = std::max(0, h - statusHeight_);
     StatusBar1->setGeometry(0, areaH, w, h - areaH);
     const int oldPanelW = Panel1->width(), oldPanelH = Panel1->height();
     const int panelW = DockRight(QRect(0, 0, w, areaH), panelWidth_, kSplitterWidth, 0, PaintBox1, Splitter1, Panel1);
@@ -272,14 +286,19 @@ void TMainFm::FormShow() {
     PrmTbChange(FlangeAngTb);
     FUpdating = false;
     UpdateStatus();
+    RememberLoaded(ini, [this](TIniUpdate& u) { WriteSettings(u); });
 }
 
 bool TMainFm::FormCloseQuery() {
     TIniUpdate ini(SettingsFile());
+    WriteSettings(ini);
+    CommitSettings(ini);
+    return true;
+}
+
+void TMainFm::WriteSettings(TIniUpdate& ini) const {
     WriteBounds(ini);
     SaveSheetSettings(ini, Settings());
-    ini.Commit();
-    return true;
 }
 
 void TMainFm::closeEvent(QCloseEvent* e) {
@@ -437,6 +456,11 @@ void TMainFm::PrintBtnClick() {
     FDpiY = static_cast<float>(printer.PixelsPerInchY());
     // A page without a single face would only waste a sheet of paper.
     if (PrinterFaceCount() == 0) throw std::runtime_error(kNoFaceFits);
+    // Drawing and sending a page takes seconds: the cursor says so, on every way out.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct Restore {
+        ~Restore() { QApplication::restoreOverrideCursor(); }
+    } restoreCursor;
     printer.BeginDoc();
     try {
         RenderSheet(printer.Canvas(), printer.PageWidth(), printer.PageHeight());
@@ -446,6 +470,7 @@ void TMainFm::PrintBtnClick() {
         throw;
     }
     printer.EndDoc();
+    StatusBar1->showMessage(QStringLiteral("印刷しました: %1 面").arg(lastFaceCount_), 10000);
 }
 
 void TMainFm::ScrSizeBtnClick() { CorrectScreenScale(); }
@@ -454,6 +479,50 @@ void TMainFm::PrinterSetBtnClick() {
     Printer().ExecuteSetupDialog(this);
     CorrectScreenScale();
     UpdateStatus();
+}
+
+void TMainFm::BestOrientation() {
+    TPrinter& printer = Printer();
+    // Without a printer there is no paper to turn; the rotations still count.
+    const bool turnable = printer.HasOutput();
+    const QPageLayout::Orientation was =
+        turnable ? printer.Native().pageLayout().orientation() : QPageLayout::Portrait;
+    const DeviceScale scale{static_cast<float>(printer.PixelsPerInchX()), static_cast<float>(printer.PixelsPerInchY())};
+    struct Choice {
+        int Turns;
+        QPageLayout::Orientation Paper;
+        int32_t Faces;
+    };
+    // The present one first, so that a tie changes nothing.
+    std::vector<Choice> choices;
+    for (const QPageLayout::Orientation o : {was, was == QPageLayout::Portrait ? QPageLayout::Landscape : QPageLayout::Portrait}) {
+        if (o != was && !turnable) continue;
+        if (turnable) printer.Native().setPageOrientation(o);
+        for (int turns = 0; turns < 3; ++turns) {
+            // Each press of 回転 moves every side length one place on: 1 <- 2 <- 3 <- 1.
+            std::array<int32_t, 3> s{SideLineTb1->Position(), SideLineTb2->Position(), SideLineTb3->Position()};
+            std::rotate(s.begin(), s.begin() + turns, s.end());
+            const SheetSettings st{s[0], s[1], s[2], FlangeTb->Position(), FlangeAngTb->Position()};
+            choices.push_back({turns, o,
+                               CountSheetFaces(scale, printer.PageWidth(), printer.PageHeight(), st,
+                                               vorinth::ComputeTriangle(s[0], s[1], s[2]))});
+        }
+    }
+    const Choice best = *std::max_element(choices.begin(), choices.end(),
+                                          [](const Choice& a, const Choice& b) { return a.Faces < b.Faces; });
+    // Through the designed controls and the printer's own setting, as a user would.
+    if (turnable) printer.Native().setPageOrientation(best.Paper);
+    for (int i = 0; i < best.Turns; ++i) RttBtnClick();
+    CorrectScreenScale();
+    UpdateStatus();
+    RedrawPreview();
+    const QString paper = best.Paper == QPageLayout::Landscape ? QStringLiteral("横") : QStringLiteral("縦");
+    QString said;
+    if (best.Turns == 0 && best.Paper == was)
+        said = QStringLiteral("今の向きが最も多く入ります: %1 面").arg(best.Faces);
+    else
+        said = QStringLiteral("最も多く入る向き: 回転 %1 回・用紙%2で %3 面").arg(best.Turns).arg(paper).arg(best.Faces);
+    StatusBar1->showMessage(said, 15000);
 }
 
 int32_t TMainFm::PrinterFaceCount() const {
@@ -475,10 +544,20 @@ QString TMainFm::PaperName() const {
     return size.key();
 }
 
+QString TMainFm::PaperText() const {
+    // The orientation beside the paper's name: the same sheet holds other counts across the paper.
+    const bool landscape =
+        Printer().HasOutput() && Printer().Native().pageLayout().orientation() == QPageLayout::Landscape;
+    return PaperName() + (landscape ? QStringLiteral(" 横") : QStringLiteral(" 縦"));
+}
+
 void TMainFm::UpdateStatus() {
     const int32_t faces = PrinterFaceCount();
     FindControl<QLabel>(this, QStringLiteral("StatusPanel1"))->setText(QStringLiteral("%1 面 / 枚").arg(faces));
-    FindControl<QLabel>(this, QStringLiteral("StatusPanel2"))->setText(PaperName());
+    auto* paper = FindControl<QLabel>(this, QStringLiteral("StatusPanel2"));
+    paper->setText(PaperText());
+    // A longer name ("Letter 縦") widens the panel rather than losing its end.
+    paper->setFixedWidth(std::max(50, paper->fontMetrics().horizontalAdvance(paper->text()) + 2 * paper->frameWidth() + 6));
     if (OnSheetChanged) OnSheetChanged();
 }
 

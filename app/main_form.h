@@ -29,6 +29,8 @@ public:
     void FormCreate();
     void FormShow();
     bool FormCloseQuery();
+    // The keys the window saves, with their values now.
+    void WriteSettings(TIniUpdate& ini) const;
     void Panel1Resize();
     void SideLineTbChange(TTrackBar* sender);
     void PrmTbChange(TTrackBar* sender);
@@ -40,6 +42,9 @@ public:
     void PrintBtnClick();
     void ScrSizeBtnClick();
     void PrinterSetBtnClick();
+    // The preview's menu: among the three rotations and both ways of the paper, the one that holds
+    // the most faces, set through 回転 and the printer's orientation; the status bar says which.
+    void BestOrientation();
     // The preview's context menu and Ctrl+E: the sheet the printer would print, saved as a file.
     void SaveSheetFile(ExportFormat format);
     // The save dialogs; tests replace them.
@@ -55,6 +60,9 @@ public:
     // How many faces the printer's page holds, and the name of its paper, as the status bar shows them.
     int32_t PrinterFaceCount() const;
     QString PaperName() const;
+    // The paper panel's text: the name and the orientation ("A4 縦", "A4 横").
+    QString PaperText() const;
+    int StatusHeight() const { return statusHeight_; }
     void UpdateStatus();
     // Moves the three side track bars to a triangle, as if the user had (the planner's suggestion).
     void SetSides(int32_t a, int32_t b, int32_t c);
@@ -144,6 +152,7 @@ private:
     int panelWidth_ = kPanelWidth;
     bool shown_ = false;
     int32_t lastFaceCount_ = 0;
+    int statusHeight_ = kStatusHeight;
 };
 
 }  // namespace vorinth

@@ -22,9 +22,11 @@ constexpr std::string_view kTempSuffix = ".tmp";
 constexpr int kMaxLinks = 40;  // as the kernel's own limit on a chain of symlinks
 
 [[noreturn]] void Fail(const std::filesystem::path& file, int error) {
-    throw FileWriteError(file, std::strerror(error));
+    throw FileWriteError(file, std::strerror(error), error);
 }
-[[noreturn]] void Fail(const std::filesystem::path& file, const char* reason) { throw FileWriteError(file, reason); }
+[[noreturn]] void Fail(const std::filesystem::path& file, const char* reason, int error) {
+    throw FileWriteError(file, reason, error);
+}
 
 std::filesystem::path FolderOf(const std::filesystem::path& file) {
     return file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
@@ -174,11 +176,13 @@ void WriteFileAtomically(const std::filesystem::path& file, std::string_view con
     if (::stat(target.c_str(), &old) == 0) {
         exists = true;
         if (S_ISDIR(old.st_mode)) Fail(file, EISDIR);
-        if (!S_ISREG(old.st_mode)) Fail(file, "not a regular file");
+        if (!S_ISREG(old.st_mode)) Fail(file, "not a regular file", EINVAL);
         // The file's own permissions decide, not the folder's: a rename would replace a file the user
         // may not write with one they own. Root passes, as it would with any editor.
-        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
-            Fail(file, errno == EACCES ? "the file is read-only" : std::strerror(errno));
+        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+            const int error = errno;
+            Fail(file, error == EACCES ? "the file is read-only" : std::strerror(error), error);
+        }
     } else if (errno != ENOENT) {
         Fail(file, errno);
     }

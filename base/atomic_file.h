@@ -14,16 +14,19 @@ namespace vorinth {
 // The message names the file and says why in one line, e.g. "cannot write /x/a.svg: Permission denied".
 class FileWriteError : public std::runtime_error {
 public:
-    FileWriteError(const std::filesystem::path& file, std::string reason)
+    FileWriteError(const std::filesystem::path& file, std::string reason, int error = 0)
         : std::runtime_error("cannot write " + file.string() + ": " + reason),
           file_(file),
-          reason_(std::move(reason)) {}
+          reason_(std::move(reason)),
+          error_(error) {}
     const std::filesystem::path& File() const { return file_; }
     const std::string& Reason() const { return reason_; }
+    int Error() const { return error_; }  // the errno behind it, 0 when there is none
 
 private:
     std::filesystem::path file_;
     std::string reason_;
+    int error_;
 };
 
 // The name the exports used before every file went through this writer.

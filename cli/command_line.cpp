@@ -39,9 +39,85 @@ std::string Range(const IntRange& r) { return std::to_string(r.Min) + " to " + s
 
 [[noreturn]] void Usage(std::string message) { throw UsageError{std::move(message)}; }
 
-// The option and its value as the user gave them, to open an error line.
+}  // namespace
+
+std::string ShownArgument(std::string_view value, size_t limit) {
+    // Whatever the user typed is shown, but a line break must not split the message, an escape
+    // sequence must not reach the terminal, and a huge value must not become a huge line.
+    std::string out;
+    size_t shown = 0;  // characters, not bytes: a Japanese file name is not cut mid-character
+    for (size_t i = 0; i < value.size();) {
+        if (shown == limit) {
+            out += "...";
+            break;
+        }
+        const auto b = static_cast<unsigned char>(value[i]);
+        size_t len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+        uint32_t cp = len == 1 ? b : len == 2 ? b & 0x1Fu : len == 3 ? b & 0x0Fu : b & 0x07u;
+        bool valid = len != 0 && i + len <= value.size();
+        for (size_t k = 1; valid && k < len; ++k) {
+            const auto c = static_cast<unsigned char>(value[i + k]);
+            valid = (c & 0xC0) == 0x80;
+            cp = cp << 6 | (c & 0x3Fu);
+        }
+        // Overlong forms, surrogates and C1 controls (0x9B is a one-byte escape) are escaped too.
+        valid = valid && !(len == 2 && cp < 0x80) && !(len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) &&
+                !(len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) && !(cp >= 0x80 && cp < 0xA0);
+        static constexpr char kHex[] = "0123456789abcdef";
+        if (!valid) {
+            out += "\\x";
+            out += kHex[b >> 4];
+            out += kHex[b & 15];
+            i += 1;
+        } else if (cp == '\n') {
+            out += "\\n", i += 1;
+        } else if (cp == '\t') {
+            out += "\\t", i += 1;
+        } else if (cp < 0x20 || cp == 0x7F) {
+            out += "\\x";
+            out += kHex[b >> 4];
+            out += kHex[b & 15];
+            i += 1;
+        } else if (cp == '\\') {
+            out += "\\\\", i += 1;
+        } else {
+            out.append(value.substr(i, len));
+            i += len;
+        }
+        ++shown;
+    }
+    return out;
+}
+
+namespace {
+
+// The option and its value as the user gave them, to open an error line: the value shown safely.
 std::string AsGiven(std::string_view name, std::string_view value) {
-    return std::string(name) + " " + std::string(value);
+    return std::string(name) + " " + ShownArgument(value);
+}
+
+// The last guard of an error line: a message built from a file name or a system's text still
+// ends at its one line break. Escapes already made are left as they are.
+std::string OneLine(std::string_view message) {
+    std::string out;
+    for (const char c : message) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            out += "\\x";
+            out += kHex[b >> 4];
+            out += kHex[b & 15];
+        } else {
+            out += c;
+        }
+    }
+    constexpr size_t kMaxLine = 1000;
+    if (out.size() > kMaxLine) {
+        size_t cut = kMaxLine;
+        while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
+        out = out.substr(0, cut) + "...";
+    }
+    return out;
 }
 
 std::optional<int64_t> WholeNumber(std::string_view text) {
@@ -341,10 +417,10 @@ int RunExport(const CliRequest& r, CliContext& ctx) {
     job.Cut = r.CutOnce ? CutMode::Once : CutMode::PerFace;
     try {
         const ExportResult result = ExportSheet(job);
-        ctx.Out << "wrote " << *r.ExportFile << ": " << DescribeExport(result, page) << "\n";
+        ctx.Out << "wrote " << ShownArgument(*r.ExportFile) << ": " << DescribeExport(result, page) << "\n";
         return kExitOk;
     } catch (const FileWriteError& e) {
-        ctx.Err << "vorinth: " << e.what() << "\n";
+        ctx.Err << "vorinth: " << OneLine(e.what()) << "\n";
         return kExitFailed;
     }
 }
@@ -422,10 +498,10 @@ int RunRender3d(const CliRequest& r, CliContext& ctx) {
     try {
         WriteFileAtomically(file, png);
     } catch (const FileWriteError& e) {
-        ctx.Err << "vorinth: " << e.what() << "\n";
+        ctx.Err << "vorinth: " << OneLine(e.what()) << "\n";
         return kExitFailed;
     }
-    ctx.Out << "wrote " << *r.RenderFile << ": " << solid->Key << ", " << solid->Faces << " faces, " << size << "x"
+    ctx.Out << "wrote " << ShownArgument(*r.RenderFile) << ": " << solid->Key << ", " << solid->Faces << " faces, " << size << "x"
             << size << " pixels\n";
     return kExitOk;
 }
@@ -474,7 +550,7 @@ int RunKit(const CliRequest& r, CliContext& ctx) {
         const auto files = WriteKitFiles(kit, file, *format, dpi, r.Generations ? &image : nullptr);
         const std::string paper = DescribePaper(page.Paper) + (page.Landscape() ? " landscape" : " portrait");
         for (size_t i = 0; i < files.size(); ++i) {
-            ctx.Out << "wrote " << files[i].string() << ": " << solid->Key << ", ";
+            ctx.Out << "wrote " << ShownArgument(files[i].string()) << ": " << solid->Key << ", ";
             if (files.size() == kit.Sheets.size() && files.size() > 1)
                 ctx.Out << "sheet " << i + 1 << " of " << kit.Sheets.size();
             else
@@ -484,25 +560,39 @@ int RunKit(const CliRequest& r, CliContext& ctx) {
         }
         return kExitOk;
     } catch (const FileWriteError& e) {
-        ctx.Err << "vorinth: " << e.what() << "\n";
+        ctx.Err << "vorinth: " << OneLine(e.what()) << "\n";
         return kExitFailed;
     }
 }
 }  // namespace
 
-bool WantsCommandLine(std::span<const std::string_view> args) {
-    // The toolkit takes its own options with one dash or two (--platform, --style); any other
-    // double-dash word is meant for us, even a misspelt one, which must get its one-line error
-    // rather than a window program that may find no display.
-    static constexpr std::string_view kToolkit[] = {
+std::optional<ToolkitOptionKind> ToolkitOption(std::string_view arg) {
+    static constexpr std::string_view kValued[] = {
         "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "qwindowicon",
-        "qwindowtitle", "reverse", "session", "display", "geometry", "name", "title", "visual", "style",
-        "stylesheet", "widgetcount", "qmljsdebugger", "nograb", "dograb", "sync", "ncols", "cmap"};
-    return std::any_of(args.begin(), args.end(), [](std::string_view a) {
-        if (!a.starts_with("--") || a == "--") return false;
-        const std::string_view name = a.substr(2, a.find('=') == std::string_view::npos ? a.npos : a.find('=') - 2);
-        return std::find(std::begin(kToolkit), std::end(kToolkit), name) == std::end(kToolkit);
-    });
+        "qwindowtitle", "session", "display", "geometry", "name", "title", "visual", "style", "stylesheet", "ncols"};
+    static constexpr std::string_view kFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync", "cmap"};
+    if (!arg.starts_with('-')) return std::nullopt;
+    arg.remove_prefix(arg.starts_with("--") ? 2 : 1);
+    const size_t eq = arg.find('=');
+    const std::string_view name = arg.substr(0, eq);
+    if (name == "qmljsdebugger" && eq != std::string_view::npos) return ToolkitOptionKind::Flag;
+    if (std::find(std::begin(kFlags), std::end(kFlags), name) != std::end(kFlags) && eq == std::string_view::npos)
+        return ToolkitOptionKind::Flag;
+    if (std::find(std::begin(kValued), std::end(kValued), name) != std::end(kValued))
+        return eq == std::string_view::npos ? ToolkitOptionKind::TakesValue : ToolkitOptionKind::Flag;
+    return std::nullopt;
+}
+
+bool WantsCommandLine(std::span<const std::string_view> args) {
+    // Only the toolkit's own options (one dash or two) leave the decision to the window program;
+    // anything else is meant for us, even a bare word or a misspelt option, and gets its one-line
+    // answer rather than a window program that may find no display.
+    for (size_t i = 0; i < args.size(); ++i) {
+        const auto option = ToolkitOption(args[i]);
+        if (!option) return true;
+        if (*option == ToolkitOptionKind::TakesValue && i + 1 < args.size()) ++i;
+    }
+    return false;
 }
 
 CliRequest ParseCommandLine(std::span<const std::string_view> args) {
@@ -510,12 +600,13 @@ CliRequest ParseCommandLine(std::span<const std::string_view> args) {
     std::vector<const CliOption*> given;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
-        if (!arg.starts_with("--"))
-            Usage(std::string(arg) + ": unexpected argument; options start with -- (see --help)");
         const size_t eq = arg.find('=');
-        const std::string_view name = arg.substr(0, eq);
+        // The one short option everybody tries first.
+        const std::string_view name = arg == "-h" ? std::string_view("--help") : arg.substr(0, eq);
+        if (!name.starts_with("--"))
+            Usage(ShownArgument(arg) + ": unexpected argument; options start with -- (see --help)");
         const CliOption* option = FindOption(name);
-        if (!option) Usage(std::string(name) + ": unknown option (see --help)");
+        if (!option) Usage(ShownArgument(name) + ": unknown option (see --help)");
         std::string_view value;
         if (!option->Value.empty()) {
             if (eq != std::string_view::npos) {
@@ -560,10 +651,10 @@ int RunCommandLine(std::span<const std::string_view> args, CliContext& ctx) {
         const CliRequest r = ParseCommandLine(args);
         return FindOption(*r.Command)->Run(r, ctx);
     } catch (const UsageError& e) {
-        ctx.Err << "vorinth: " << e.Message << "\n";
+        ctx.Err << "vorinth: " << OneLine(e.Message) << "\n";
         return kExitUsage;
     } catch (const std::exception& e) {
-        ctx.Err << "vorinth: " << e.what() << "\n";
+        ctx.Err << "vorinth: " << OneLine(e.what()) << "\n";
         return kExitFailed;
     }
 }

@@ -71,9 +71,22 @@ struct CliOption {
 
 const std::vector<CliOption>& CliOptions();
 
-// True when the arguments ask for a command line run: any of them is a row of the table. Qt's own
-// arguments (-platform, -style, ...) are not, so the window still starts with those.
+// True when the arguments ask for a command line run: any of them is not one of Qt's own options
+// (-platform, -style, ... with their values), so the window starts only with those or none.
 bool WantsCommandLine(std::span<const std::string_view> args);
+
+// Qt's own options, with one dash or two; nothing for any other argument.
+enum class ToolkitOptionKind { Flag, TakesValue };
+std::optional<ToolkitOptionKind> ToolkitOption(std::string_view arg);
+
+// A user's argument as an error line shows it: control characters and broken UTF-8 escaped
+// (\n, \t, \x1b), a backslash doubled, and cut after `limit` characters with "...".
+std::string ShownArgument(std::string_view value, size_t limit = 80);
+
+// Why the window program cannot start here (no display to open, no such platform plugin), as one
+// line; nothing when it can. Asked before any application object exists, which would abort.
+std::optional<std::string> WindowProgramBlocker(std::span<const std::string_view> args);
+std::optional<std::string> WindowProgramBlocker(int argc, char** argv);
 
 // Parses args (without the program name) into a request; throws UsageError.
 CliRequest ParseCommandLine(std::span<const std::string_view> args);

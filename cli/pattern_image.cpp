@@ -18,6 +18,7 @@ void GrowFaceImage(const GeneratorSettings& settings, const TTriangle& triangle,
     for (int32_t i = 0; i < generations; ++i) automaton.StepAutomaton([] {}, [] { return true; });
     FaceImageRenderer renderer;
     renderer.SetTriangle(triangle);
+    renderer.SetFill(FaceFill::Box);  // as the window's sheet image: no white seams
     renderer.MakeFaceImage(PatternView{automaton.PtnW, automaton.PtnH, automaton.Grid, settings.Colors.Palette()},
                            image, width);
 }

@@ -237,6 +237,60 @@ void FaceImageRenderer::SetTriangle(std::span<const TSglPoint> tri) {
     mapValid_ = false;
 }
 
+void FaceImageRenderer::SetFill(FaceFill fill) {
+    fill_ = fill;
+    mapValid_ = false;
+}
+
+namespace {
+
+// Whether the pixel at (x, y), a unit square about its centre, reaches into the triangle: its
+// centre lies inside every edge moved out by the half diagonal.
+bool TouchesTriangle(const TTriangle& t, int32_t x, int32_t y) {
+    const Extended cx = (t[0].x + t[1].x + t[2].x) / 3, cy = (t[0].y + t[1].y + t[2].y) / 3;
+    for (int i = 0; i < 3; ++i) {
+        const TSglPoint a = t[i], b = t[(i + 1) % 3];
+        const Extended ex = b.x - a.x, ey = b.y - a.y, len = std::sqrt(ex * ex + ey * ey);
+        if (!(len > 0)) return false;
+        // The side of the edge the centroid is on counts as inside.
+        const Extended side = (ex * (cy - a.y) - ey * (cx - a.x)) < 0 ? -1 : 1;
+        const Extended d = side * (ex * (Extended(y) - a.y) - ey * (Extended(x) - a.x)) / len;
+        if (d < -std::numbers::sqrt2_v<Extended> / 2) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<int32_t> NearestCellsOf(const std::vector<int32_t>& cells, int32_t w, const std::vector<bool>& wanted) {
+    // Breadth first from every pixel that shows a cell, so each pixel reached takes the cell of a
+    // pixel the fewest steps away.
+    std::vector<int32_t> out(cells.size(), -1);
+    std::vector<int32_t> queue;
+    queue.reserve(cells.size());
+    for (size_t i = 0; i < cells.size(); ++i)
+        if (cells[i] >= 0) {
+            out[i] = cells[i];
+            queue.push_back(static_cast<int32_t>(i));
+        }
+    const auto h = static_cast<int32_t>(w > 0 ? cells.size() / static_cast<size_t>(w) : 0);
+    for (size_t head = 0; head < queue.size(); ++head) {
+        const int32_t p = queue[head], x = p % w, y = p / w;
+        for (int32_t dy = -1; dy <= 1; ++dy)
+            for (int32_t dx = -1; dx <= 1; ++dx) {
+                const int32_t nx = x + dx, ny = y + dy;
+                if (nx < 0 || nx >= w || ny < 0 || ny >= h) continue;
+                const int32_t n = nx + ny * w;
+                if (out[n] >= 0 || !wanted[n]) continue;
+                out[n] = out[p];
+                queue.push_back(n);
+            }
+    }
+    for (size_t i = 0; i < cells.size(); ++i)
+        if (cells[i] >= 0) out[i] = -1;  // only what the fill adds
+    return out;
+}
+
 void FaceImageRenderer::BuildMap(int32_t w, int32_t W, int32_t H) {
     mapValid_ = false;
     const FaceGeometry g = ComputeFaceGeometry(triangle_, w, W, H);
@@ -252,6 +306,17 @@ void FaceImageRenderer::BuildMap(int32_t w, int32_t W, int32_t H) {
             ++runs_.back().X1;
             cells_.push_back(cell);
         }
+    filled_.clear();
+    if (fill_ != FaceFill::None) {
+        std::vector<bool> wanted(pixelCells.size(), true);
+        if (fill_ == FaceFill::Triangle)
+            for (int32_t y = 0; y < g.Height; ++y)
+                for (int32_t x = 0; x < w; ++x)
+                    wanted[static_cast<size_t>(x + y * w)] = TouchesTriangle(g.Scaled, x, y);
+        const std::vector<int32_t> nearest = NearestCellsOf(pixelCells, w, wanted);
+        for (size_t i = 0; i < nearest.size(); ++i)
+            if (nearest[i] >= 0) filled_.emplace_back(static_cast<int32_t>(i), nearest[i]);
+    }
     mapW_ = w;
     mapH_ = g.Height;
     gridW_ = W;
@@ -272,6 +337,8 @@ void FaceImageRenderer::MakeFaceImage(const PatternView& pattern, TBitmap& bmp, 
         uint8_t* line = bmp.ScanLine(run.Y);
         for (int32_t x = run.X0; x < run.X1; ++x, ++cell) WritePixel(line, x, palette[std::min<size_t>(grid[*cell], last)]);
     }
+    for (const auto& [pixel, c] : filled_)
+        WritePixel(bmp.ScanLine(pixel / mapW_), pixel % mapW_, palette[std::min<size_t>(grid[c], last)]);
 }
 
 }  // namespace vorinth

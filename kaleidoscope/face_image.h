@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "base/canvas.h"
@@ -52,12 +53,20 @@ std::vector<int32_t> PixelCells(const FaceGeometry& g, int32_t W, int32_t H, int
 // A failing call leaves the bitmap as it was.
 void MakeFaceImageLiteral(const TTriangle& faceTriangle, const PatternView& pattern, TBitmap& bmp, int32_t w);
 
-// Same pixels as MakeFaceImageLiteral, bit for bit. The pixel-to-cell map depends only on the
+// Which of the pixels that show no cell take the colour of the nearest one that does.
+enum class FaceFill {
+    None,      // all stay as the bitmap held them: the image as designed
+    Triangle,  // those whose pixel touches the triangle: no white specks along its edges
+    Box,       // every pixel of the image, so a face drawn from it on paper has no white seam
+};
+
+// Same pixels as MakeFaceImageLiteral, bit for bit, with FaceFill::None. The pixel-to-cell map depends only on the
 // triangle, w, W and H, so it is computed once and each new generation only looks up colours.
 class FaceImageRenderer {
 public:
     void SetTriangle(std::span<const TSglPoint> tri);  // the first three points; drops the map
     const TTriangle& Triangle() const { return triangle_; }
+    void SetFill(FaceFill fill);  // drops the map
     void MakeFaceImage(const PatternView& pattern, TBitmap& bmp, int32_t w);
 
 private:
@@ -78,6 +87,14 @@ private:
     int32_t gridH_ = 0;
     std::vector<Run> runs_;
     std::vector<int32_t> cells_;  // the cell of every pixel of every run, in run order
+    FaceFill fill_ = FaceFill::None;
+    // The pixels the fill colours: each with the cell of its nearest pixel that shows one.
+    std::vector<std::pair<int32_t, int32_t>> filled_;  // pixel (x + y * w), cell
 };
+
+// For every pixel of a w-wide image whose cell is negative and which is wanted, the cell of the
+// nearest pixel (in steps to any of the eight neighbours, through wanted pixels) that has one; -1
+// for every other pixel.
+std::vector<int32_t> NearestCellsOf(const std::vector<int32_t>& cells, int32_t w, const std::vector<bool>& wanted);
 
 }  // namespace vorinth

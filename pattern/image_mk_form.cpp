@@ -27,12 +27,16 @@ TImageMkFm::TImageMkFm(std::filesystem::path settingsFile, QWidget* parent)
     // Closing the main window ends the program even while this one is open.
     setAttribute(Qt::WA_QuitOnClose, false);
     CreateControls();
+    // The view shows the triangle without white specks along its edges; the sheet's image has no
+    // white left anywhere, so no face on paper shows a seam.
+    viewRenderer_.SetFill(FaceFill::Triangle);
+    sheetRenderer_.SetFill(FaceFill::Box);
     // Every control of the panel stays in sight; the view keeps a usable width.
     setMinimumSize(kMinView + kSplitterWidth + kPanelWidth, kStripHeight + 30 + 6 * 48 + 33);
     SetDesignedBounds(186, 102, 601, 433);
     LayoutControls();
     ColorDialog1Execute = [this](TColor& color) {
-        const QColor chosen = QColorDialog::getColor(ToQColor(color), this);
+        const QColor chosen = QColorDialog::getColor(ToQColor(color), this, ColorDialogTitle());
         if (!chosen.isValid()) return false;
         color = FromQColor(chosen);
         return true;
@@ -146,6 +150,7 @@ void TImageMkFm::FormCreate() {
     TrackBar1->SetPosition(FColors.UseCol());
     TrackBar2->SetPosition(FColors.ColDiv());
     for (TTrackBar* t : {PtnWidthTb, TrackBar1, TrackBar2, TrackBar3, TrackBar4, TrackBar5}) ParamChange(t);
+    RememberLoaded(ini, [this](TIniUpdate& u) { WriteSettings(u); });
     if (TApplication* app = TApplication::Instance()) app->OnIdle = [this](bool& done) { IdleStep(done); };
 }
 
@@ -200,9 +205,13 @@ void TImageMkFm::Button1Click() { SaveSettings(); }
 
 void TImageMkFm::SaveSettings() {
     TIniUpdate ini(SettingsFile());
+    WriteSettings(ini);
+    CommitSettings(ini);
+}
+
+void TImageMkFm::WriteSettings(TIniUpdate& ini) const {
     WriteBounds(ini);
     SaveGeneratorSettings(ini, GeneratorSettings{FAutomaton.PtnW, FColors});
-    ini.Commit();
 }
 
 void TImageMkFm::SplitterCanResize(TSplitter* sender, int& newSize, bool&) {
@@ -218,9 +227,14 @@ void TImageMkFm::PaintBox2MouseDown(int x) {
     const int32_t k = StripKeyAt(x, PaintBox2->ClientWidth(), FColors.ColDiv());
     if (k < 0) return;
     TColor color = FColors.Keys()[static_cast<size_t>(k)];
+    editingKey_ = k;
     if (!ColorDialog1Execute || !ColorDialog1Execute(color)) return;
     FColors.SetKey(k, color);
     PaintBox2->Invalidate();
+}
+
+QString TImageMkFm::ColorDialogTitle() const {
+    return QStringLiteral("キー色 %1 / %2").arg(editingKey_ + 1).arg(FColors.ColDiv());
 }
 
 void TImageMkFm::SetTriangle(std::span<const TSglPoint> triangle) {

@@ -28,6 +28,8 @@ public:
     void RunCbxClick();
     void Button1Click();
     void SaveSettings();
+    // The keys the window saves, with their values now.
+    void WriteSettings(TIniUpdate& ini) const;
     void SplitterCanResize(TSplitter* sender, int& newSize, bool& accept);
     void PaintBox2Paint();
     void PaintBox2MouseDown(int x);
@@ -50,6 +52,8 @@ public:
 
     // The colour chooser, preset with a colour; true when the user confirmed. Tests replace it.
     std::function<bool(TColor& color)> ColorDialog1Execute;
+    // The colour dialog's title: which key it edits ("キー色 2 / 4").
+    QString ColorDialogTitle() const;
 
     static constexpr int kStripHeight = 49;
     static constexpr int kPanelWidth = 185;
@@ -98,6 +102,7 @@ private:
     int panelWidth_ = kPanelWidth;
     // The view's last image; one of another size leaves parts of the old one uncovered.
     int shownWidth_ = -1, shownHeight_ = -1;
+    int32_t editingKey_ = 0;
 };
 
 }  // namespace vorinth

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QAbstractEventDispatcher>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QTimerEvent>
 #include <algorithm>
@@ -155,6 +156,10 @@ private:
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     theApp = this;
+    // The windows speak Japanese whatever the system's locale, so Qt's own dialogs and buttons do too.
+    qtJapanese_ = std::make_unique<QTranslator>();
+    if (qtJapanese_->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(qtJapanese_.get());
     ArmIdle();
 }
 
@@ -198,7 +203,8 @@ void TApplication::ShowException(const QString& message) {
         ErrorSink(message);
         return;
     }
-    QMessageBox::critical(activeWindow(), applicationDisplayName(), message);
+    // The program's name, not the desktop entry's id the application name holds.
+    QMessageBox::critical(activeWindow(), QStringLiteral("Vorinth"), message);
 }
 
 void TApplication::ArmIdle() {

@@ -3,6 +3,7 @@
 // idle processing, and the one error report every handler runs through.
 #include <QApplication>
 #include <QBasicTimer>
+#include <QTranslator>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -38,6 +39,7 @@ private:
     class DeliveryWatch;
     void ArmIdle();
     std::unique_ptr<DeliveryWatch> watch_;
+    std::unique_ptr<QTranslator> qtJapanese_;
     bool watchTried_ = false;
     void RunIdle();
     QObject idleTarget_;

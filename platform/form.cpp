@@ -46,6 +46,14 @@ void TForm::WriteBounds(TIniUpdate& ini) const {
     WriteWindowBounds(ini, section_, b);
 }
 
+void TForm::RememberLoaded(const TIniFile& ini, const std::function<void(TIniUpdate&)>& writeKeys) {
+    TIniUpdate asLoaded(settingsFile_);  // never committed
+    writeKeys(asLoaded);
+    baseline_ = TakeIniBaseline(ini, asLoaded.Pending());
+}
+
+void TForm::CommitSettings(TIniUpdate& ini) { ini.CommitKeepingOthers(baseline_); }
+
 int TForm::DockRight(const QRect& area, int panelWidth, int splitterW, int minFill, QWidget* fill,
                      TSplitter* splitter, QWidget* panel) {
     const int panelW = std::clamp(panelWidth, 0, std::max(0, area.width() - splitterW - minFill));

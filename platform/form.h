@@ -3,15 +3,14 @@
 // right behind a splitter, with a paint box filling what is left.
 #include <QWidget>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "base/bounds.h"
 #include "platform/controls.h"
+#include "settings/ini_file.h"
 
 namespace vorinth {
-
-class TIniFile;
-class TIniUpdate;
 
 class TForm : public QWidget {
     Q_OBJECT
@@ -34,6 +33,12 @@ protected:
     // Top, Left, Width, Height, in this order. Where the window system places windows itself, the
     // place read last is written back, so a session there does not lose the place kept for others.
     void WriteBounds(TIniUpdate& ini) const;
+    // After a load: what the window's save would write now counts as unchanged, and the file's
+    // text of those keys as what the window saw.
+    void RememberLoaded(const TIniFile& ini, const std::function<void(TIniUpdate&)>& writeKeys);
+    // Stores a save; a key this window left as loaded but another program changed in the file
+    // since keeps the other program's value.
+    void CommitSettings(TIniUpdate& ini);
 
     // Lays out a paint box, a splitter and a panel of panelWidth side by side in area; the paint box
     // keeps at least minFill. Returns the panel's width as laid out.
@@ -45,6 +50,7 @@ private:
     std::string section_;
     FrameExtents expectedFrame_{};
     IntRect readBounds_{};
+    std::vector<IniBaselineEntry> baseline_;
 };
 
 }  // namespace vorinth

@@ -157,16 +157,15 @@ int32_t TPrinter::PixelsPerInchX() const { return HasOutput() ? printer_->resolu
 int32_t TPrinter::PixelsPerInchY() const { return PixelsPerInchX(); }
 
 void TPrinter::BeginDoc() {
-    if (page_) throw PrinterError("Printing in progress");
+    if (page_) throw PrinterError("印刷中です");
     if (!HasOutput())
-        throw PrinterError(
-            "No printer is installed. Install a printer, or choose \"Print to File (PDF)\" in 印刷設定.");
+        throw PrinterError("プリンタがありません。プリンタを追加するか、印刷設定で「PDF ファイルに出力」を選んでください。");
     page_ = std::make_unique<PixelBuffer>(PageWidth(), PageHeight());
     canvas_ = std::make_unique<TCanvas>(page_.get());
 }
 
 TCanvas& TPrinter::Canvas() {
-    if (!canvas_) throw PrinterError("Printer is not printing");
+    if (!canvas_) throw PrinterError("印刷中ではありません");
     return *canvas_;
 }
 
@@ -176,7 +175,7 @@ void TPrinter::Abort() {
 }
 
 void TPrinter::EndDoc() {
-    if (!page_) throw PrinterError("Printer is not printing");
+    if (!page_) throw PrinterError("印刷中ではありません");
     struct Closer {
         TPrinter* p;
         ~Closer() { p->Abort(); }
@@ -185,7 +184,7 @@ void TPrinter::EndDoc() {
     printer_->setFullPage(false);
     QPainter painter;
     if (!painter.begin(printer_.get()))
-        throw PrinterError(("Printing to \"" + OutputName() + "\" failed: the print system refused the document.")
+        throw PrinterError(("「" + OutputName() + "」に印刷できません: 印刷システムが文書を受け付けませんでした")
                                .toStdString());
     // The PDF engine would store the page as JPEG otherwise, blurring thin lines.
     painter.setRenderHint(QPainter::LosslessImageRendering);
@@ -198,12 +197,12 @@ void TPrinter::EndDoc() {
         // lets the raster go before Qt makes its own data, which keeps the peak near two pages, not three.
         QImage page = ImageOf(*page_).convertToFormat(QImage::Format_RGB32);
         Abort();
-        if (page.isNull()) throw PrinterError("Not enough memory for the page");
+        if (page.isNull()) throw PrinterError("ページを作るメモリが足りません");
         painter.drawImage(QPoint(0, 0), page);
     }
     const bool ended = painter.end();
     if (!ended || printer_->printerState() == QPrinter::Error)
-        throw PrinterError(("Printing to \"" + OutputName() + "\" failed.").toStdString());
+        throw PrinterError(("「" + OutputName() + "」に印刷できません: 印刷システムがエラーを返しました").toStdString());
 }
 
 void TPrinter::PrintPages(int32_t pages, const std::function<void(int32_t, PixelBuffer&)>& draw) {

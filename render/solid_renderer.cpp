@@ -60,6 +60,7 @@ QTransform TriangleToTriangle(const std::array<QPointF, 3>& s, const std::array<
 FaceTexture MakeFaceTexture(const TTriangle& triangle, const PatternView& pattern, int32_t w) {
     FaceImageRenderer r;
     r.SetTriangle(triangle);
+    r.SetFill(FaceFill::Box);  // the texture's edges sample no white
     TBitmap bmp;
     r.MakeFaceImage(pattern, bmp, w);
     return FaceTextureOf(bmp, triangle, w);

@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <limits>
 
 #include "base/atomic_file.h"
@@ -293,27 +295,111 @@ std::optional<std::string> LoadFile(const std::filesystem::path& file) {
 }
 
 // Through the writer every file of the program goes through: whole or not at all, never over a file
-// the user may not write.
+// the user may not write. On failure errno says why.
 bool ReplaceFile(const std::filesystem::path& file, std::string_view data) {
     try {
         WriteFileAtomically(file, data);
         return true;
-    } catch (const FileWriteError&) {
+    } catch (const FileWriteError& e) {
+        errno = e.Error();
         return false;
     }
 }
 
-void Store(const std::filesystem::path& file, std::span<const IniWrite> writes) {
+// Why a settings file that exists could not be read before a save.
+std::string UnreadableReason(const std::filesystem::path& file) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) return "同じ名前のフォルダがあります";
+    if (!std::filesystem::is_regular_file(file, ec)) return "普通のファイルではありません";
+    return "読み込めません";
+}
+
+// Every program that saves this file holds this while it reads, merges and writes. The folder is
+// locked, not the file, which each save replaces by another; a folder that cannot be opened is
+// saved into unlocked, as before.
+class FolderLock {
+public:
+    explicit FolderLock(const std::filesystem::path& file) {
+        std::error_code ec;
+        std::filesystem::path target = std::filesystem::canonical(file, ec);
+        if (ec) target = file;
+        std::filesystem::path folder = target.parent_path();
+        if (folder.empty()) folder = ".";
+        fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ >= 0)
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~FolderLock() {
+        if (fd_ >= 0) ::close(fd_);  // closing lets go of the lock
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+IniBaselineEntry* FindEntry(IniBaseline& baseline, std::string_view section, std::string_view key) {
+    for (IniBaselineEntry& e : baseline)
+        if (SameName(e.section, section) && SameName(e.key, key)) return &e;
+    return nullptr;
+}
+
+// Returns the bytes written.
+std::string Store(const std::filesystem::path& file, std::span<const IniWrite> writes, IniBaseline* baseline = nullptr) {
+    const FolderLock lock(file);
     // A file we cannot read must not be replaced by one that lacks its contents.
     const auto old = LoadFile(file);
-    if (!old) throw SettingsWriteError(file);
-    if (!ReplaceFile(file, UpdateIniFile(*old, writes))) throw SettingsWriteError(file);
+    if (!old) throw SettingsWriteError(file, UnreadableReason(file));
+    std::vector<IniWrite> kept(writes.begin(), writes.end());
+    if (baseline) {
+        const IniSnapshot now(*old);
+        std::erase_if(kept, [&](const IniWrite& w) {
+            const IniBaselineEntry* e = FindEntry(*baseline, w.section, w.key);
+            const auto text = now.Find(w.section, w.key);
+            const std::optional<std::string> current = text ? std::optional<std::string>(*text) : std::nullopt;
+            return e && e->value == w.value && current != e->fileText;
+        });
+    }
+    std::string data = UpdateIniFile(*old, kept);
+    errno = 0;
+    if (!ReplaceFile(file, data)) throw SettingsWriteError(file, WriteFailureReason(errno, file));
+    if (baseline)
+        for (const IniWrite& w : kept) {
+            IniBaselineEntry* e = FindEntry(*baseline, w.section, w.key);
+            if (!e) e = &baseline->emplace_back(IniBaselineEntry{w.section, w.key, {}, w.value});
+            e->fileText = std::to_string(w.value);
+            e->value = w.value;
+        }
+    return data;
 }
 
 }  // namespace
 
-SettingsWriteError::SettingsWriteError(const std::filesystem::path& file)
-    : std::runtime_error(file.string() + " に書き込めません") {}
+SettingsWriteError::SettingsWriteError(const std::filesystem::path& file, std::string_view reason)
+    : std::runtime_error(file.string() + " に書き込めません" + (reason.empty() ? "" : ": " + std::string(reason))) {}
+
+std::string WriteFailureReason(int error, const std::filesystem::path& file) {
+    // A file the user may not change says so first, whatever call noticed it.
+    if (error == EROFS) return "読み取り専用のファイルシステムです";
+    if (::access(file.c_str(), F_OK) == 0 && ::access(file.c_str(), W_OK) != 0 && errno != EROFS)
+        return "読み取り専用です";
+    switch (error) {
+        case EACCES:
+        case EPERM: return "フォルダに書き込む権限がありません";
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG: return "ディスクの空きが足りません";
+        case ENOENT: return "フォルダがありません";
+        case ENOTDIR: return "途中にフォルダでないものがあります";
+        case EISDIR: return "同じ名前のフォルダがあります";
+        case ENAMETOOLONG: return "名前が長すぎます";
+        case EIO: return "入出力エラーです";
+        case 0: return {};
+        default: return std::strerror(error);
+    }
+}
 
 std::optional<int32_t> ParseIniInteger(std::string_view text) {
     const std::string_view t = Trim(text);
@@ -367,17 +453,66 @@ std::string UpdateIniFile(std::string_view bytes, std::span<const IniWrite> writ
     return Encode(d);
 }
 
+IniSnapshot::IniSnapshot(std::string_view bytes) : text_(Decode(bytes).text) {
+    // Only the headers are noted here; a question scans the lines of one section.
+    const std::string_view text = text_;
+    for (size_t pos = 0; pos < text.size();) {
+        const Line line = LineAt(text, pos);
+        pos = line.next;
+        const std::string_view content = text.substr(line.begin, line.end - line.begin);
+        const auto name = SectionName(content);
+        if (!name) continue;
+        if (!sections_.empty()) sections_.back().BodyEnd = line.begin;
+        // An empty name may not point into the text at all.
+        const size_t at = name->empty() ? 0 : static_cast<size_t>(name->data() - text.data());
+        sections_.push_back({at, name->size(), line.next, text.size()});
+    }
+}
+
+std::optional<std::string_view> IniSnapshot::Find(std::string_view section, std::string_view key) const {
+    const std::string_view text = text_;
+    for (const Section& s : sections_) {
+        if (!SameName(text.substr(s.NameBegin, s.NameSize), section)) continue;
+        // Later sections of the same name do not count, as in Scan.
+        for (size_t pos = s.BodyBegin; pos < s.BodyEnd;) {
+            const Line line = LineAt(text, pos);
+            pos = line.next;
+            const auto kv = SplitKey(text.substr(line.begin, line.end - line.begin));
+            if (kv && SameName(kv->key, key)) return Unquote(kv->value);
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 TIniFile::TIniFile(std::filesystem::path file) : file_(std::move(file)) {}
 
+const IniSnapshot& TIniFile::Snapshot() const {
+    // An unreadable file reads as an empty one: every key takes its default.
+    if (!snapshot_) snapshot_.emplace(LoadFile(file_).value_or(std::string()));
+    return *snapshot_;
+}
+
 int32_t TIniFile::ReadInteger(std::string_view section, std::string_view key, int32_t def) const {
-    const auto bytes = LoadFile(file_);
-    if (!bytes) return def;
-    return ReadIniInteger(*bytes, section, key).value_or(def);
+    const auto value = Snapshot().Find(section, key);
+    if (!value) return def;
+    return ParseIniInteger(*value).value_or(def);
+}
+
+std::optional<std::string> TIniFile::RawValue(std::string_view section, std::string_view key) const {
+    const auto value = Snapshot().Find(section, key);
+    return value ? std::optional<std::string>(*value) : std::nullopt;
 }
 
 void TIniFile::WriteInteger(std::string_view section, std::string_view key, int32_t value) {
     const IniWrite write{std::string(section), std::string(key), value};
-    Store(file_, {&write, 1});
+    snapshot_.emplace(Store(file_, {&write, 1}));
+}
+
+IniBaseline TakeIniBaseline(const TIniFile& loaded, std::span<const IniWrite> values) {
+    IniBaseline baseline;
+    for (const IniWrite& w : values) baseline.push_back({w.section, w.key, loaded.RawValue(w.section, w.key), w.value});
+    return baseline;
 }
 
 TIniUpdate::TIniUpdate(std::filesystem::path file) : file_(std::move(file)) {}
@@ -392,18 +527,22 @@ void TIniUpdate::Commit() {
     pending_.clear();
 }
 
+void TIniUpdate::CommitKeepingOthers(IniBaseline& baseline) {
+    if (pending_.empty()) return;
+    Store(file_, pending_, &baseline);
+    pending_.clear();
+}
+
 std::string TIniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
-    const auto bytes = LoadFile(file_);
-    if (!bytes) return std::string(def);
-    const Decoded d = Decode(*bytes);
-    const auto value = FindIniValue(d.text, section, key);
+    const auto value = Snapshot().Find(section, key);
     return std::string(value ? *value : def);
 }
 
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
     if (value.find_first_of("\r\n") != std::string_view::npos) throw SettingsWriteError(file_);
+    const FolderLock lock(file_);
     const auto old = LoadFile(file_);
-    if (!old) throw SettingsWriteError(file_);
+    if (!old) throw SettingsWriteError(file_, UnreadableReason(file_));
     // Reading trims blanks and takes off one pair of quotes; quoting such a value brings it back whole.
     const bool blankEnds = !value.empty() && (Trim(value).size() != value.size());
     const bool quotedAlready = value.size() >= 2 && value.front() == value.back() &&
@@ -412,7 +551,10 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
         blankEnds || quotedAlready ? "\"" + std::string(value) + "\"" : std::string(value);
     Decoded d = Decode(*old);
     d.text = SetIniValue(d.text, section, key, stored);
-    if (!ReplaceFile(file_, Encode(d))) throw SettingsWriteError(file_);
+    const std::string data = Encode(d);
+    errno = 0;
+    if (!ReplaceFile(file_, data)) throw SettingsWriteError(file_, WriteFailureReason(errno, file_));
+    snapshot_.emplace(data);
 }
 
 }  // namespace vorinth

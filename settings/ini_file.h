@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <utility>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -15,14 +16,40 @@
 
 namespace vorinth {
 
-// Raised when a key cannot be stored; the message names the file.
+// Raised when a key cannot be stored; the message names the file and, where the system gave one,
+// why ("... に書き込めません: 読み取り専用です").
 class SettingsWriteError : public std::runtime_error {
 public:
-    explicit SettingsWriteError(const std::filesystem::path& file);
+    explicit SettingsWriteError(const std::filesystem::path& file, std::string_view reason = {});
+};
+
+// The system's reason for a failed write of `file`, in the interface's language.
+std::string WriteFailureReason(int error, const std::filesystem::path& file);
+
+// A settings file's contents as read once, answered by the rules of FindIniValue, so that a
+// window's load costs one read and one pass over the file however many keys it asks for.
+class IniSnapshot {
+public:
+    IniSnapshot() = default;
+    // The file's bytes, in whatever encoding the file has.
+    explicit IniSnapshot(std::string_view bytes);
+
+    // As FindIniValue on the decoded text: unquoted, or nothing when the key is not there.
+    std::optional<std::string_view> Find(std::string_view section, std::string_view key) const;
+
+private:
+    struct Section {
+        size_t NameBegin, NameSize;  // in text_
+        size_t BodyBegin, BodyEnd;   // the lines up to the next header
+    };
+    std::string text_;
+    std::vector<Section> sections_;  // in file order, so the first of a name is found first
 };
 
 class TIniFile {
 public:
+    // The file is read at the first question and then answered from memory; its own writes are
+    // seen by later reads, another program's are not.
     explicit TIniFile(std::filesystem::path file);
 
     const std::filesystem::path& FileName() const { return file_; }
@@ -42,8 +69,13 @@ public:
     // a line break, which would end the line early.
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
 
+    // The text of section/key as the file had it when read, for a window's baseline.
+    std::optional<std::string> RawValue(std::string_view section, std::string_view key) const;
+
 private:
+    const IniSnapshot& Snapshot() const;
     std::filesystem::path file_;
+    mutable std::optional<IniSnapshot> snapshot_;
 };
 
 struct IniWrite {
@@ -51,6 +83,20 @@ struct IniWrite {
     std::string key;
     int32_t value;
 };
+
+// What a window holds of one of its keys: the file's text of it when the window last read or
+// wrote it, and the window's value then. A key whose value the window still has but whose text in
+// the file has changed since was changed by another program, which then keeps it.
+struct IniBaselineEntry {
+    std::string section;
+    std::string key;
+    std::optional<std::string> fileText;
+    int32_t value;
+};
+using IniBaseline = std::vector<IniBaselineEntry>;
+
+// The baseline of a window that read `loaded` and now holds `values` (the writes its save makes).
+IniBaseline TakeIniBaseline(const TIniFile& loaded, std::span<const IniWrite> values);
 
 // Collects writes and stores them with one read-modify-write of the file: the content is
 // what the same WriteInteger calls in the same order would leave, but there is one rewrite
@@ -65,6 +111,14 @@ public:
     // Throws SettingsWriteError; nothing of this update is stored then. With nothing
     // collected, the file is not touched.
     void Commit();
+
+    // As Commit, except for the keys another program changed in the file since the window's
+    // baseline and the window did not: those keep the file's value. The file is read again and
+    // written under an advisory lock, so two programs saving at once do not lose each other's
+    // changes. The baseline moves on to what this save wrote.
+    void CommitKeepingOthers(IniBaseline& baseline);
+
+    std::span<const IniWrite> Pending() const { return pending_; }
 
 private:
     std::filesystem::path file_;

@@ -1,6 +1,8 @@
 // The application's idle event, message delivery and error report.
 #include <gtest/gtest.h>
 
+#include <QColorDialog>
+#include <QDialogButtonBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
@@ -185,6 +187,14 @@ TEST_F(ApplicationTest, ErrorInAHandlerIsReportedAndTheLoopGoesOn) {
     EXPECT_EQ(errors_[0], "boom");
     EXPECT_EQ(errors_[1], "idle failed");
     EXPECT_GE(after, 2);  // idle ran again after the failure
+}
+
+// Qt's own texts come in Japanese whatever the locale the tests run under (C here).
+TEST_F(ApplicationTest, QtsOwnDialogsSpeakJapanese) {
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("キャンセル"));
+    QColorDialog colors;
+    EXPECT_EQ(colors.windowTitle(), QStringLiteral("色を選択"));
 }
 
 TEST_F(ApplicationTest, ExeNameIsTheFullPathOfTheProgram) {

@@ -1,5 +1,6 @@
 // The main window as a user meets it: loading, saving, the side handlers and the controls.
 #include <QScreen>
+#include <set>
 #include <QtTest/QTest>
 
 #include "app/main_form.h"
@@ -41,7 +42,9 @@ TEST_F(MainFormTest, OpensWithDesignedValuesWithoutSettingsFile) {
     EXPECT_EQ(fm->ClientWidth(), 603);
     EXPECT_EQ(fm->ClientHeight(), 539);
     EXPECT_EQ(Ctl<TPaintBox>(fm, "PaintBox1")->ClientWidth(), 437);
-    EXPECT_EQ(Ctl<TPaintBox>(fm, "PaintBox1")->ClientHeight(), 520);
+    // 520 at design, less what the status bar's font needs beyond its designed 19 pixels.
+    EXPECT_EQ(Ctl<TPaintBox>(fm, "PaintBox1")->ClientHeight(), 539 - fm->StatusHeight());
+    EXPECT_GE(fm->StatusHeight(), TMainFm::kStatusHeight);
     EXPECT_EQ(Labels(*fm), (std::vector<std::string>{"48", "48", "48", "5", "60"}));
     EXPECT_FALSE(fm->Updating());
     EXPECT_GT(fm->DpiX(), 0.0f);
@@ -184,17 +187,19 @@ TEST_F(MainFormTest, CalibrationGivesThePreviewThePagesProportions) {
     Printer().SelectPrinter("NoSuchVorinthQueue");
     auto fm = Open();
     Ctl<QPushButton>(fm, "ScrSizeBtn")->click();
-    // the height decides: round(520 / 7016 * 4961) = 368
-    EXPECT_EQ(Ctl<TPaintBox>(fm, "PaintBox1")->ClientWidth(), 368);
-    EXPECT_EQ(Ctl<TPaintBox>(fm, "PaintBox1")->ClientHeight(), 520);
-    EXPECT_EQ(fm->ClientWidth(), 603 - (437 - 368));
-    const DeviceScale expected = PreviewScale(368, 520, 4961, 7016, 600.0f, 600.0f);
+    // The height decides: 539 less the status bar (19 at design, more where its font needs it), and
+    // the width follows, round(520 / 7016 * 4961) = 368 at design.
+    const int h = 539 - fm->StatusHeight(), w = static_cast<int>(std::lround(h * 4961.0 / 7016));
+    EXPECT_EQ(Ctl<TPaintBox>(fm, "PaintBox1")->ClientHeight(), h);
+    EXPECT_EQ(Ctl<TPaintBox>(fm, "PaintBox1")->ClientWidth(), w);
+    EXPECT_EQ(fm->ClientWidth(), 603 - (437 - w));
+    const DeviceScale expected = PreviewScale(w, h, 4961, 7016, 600.0f, 600.0f);
     EXPECT_EQ(fm->DpiX(), expected.DpiX);
     EXPECT_EQ(fm->DpiY(), expected.DpiY);
     // a second calibration changes nothing
     Ctl<QPushButton>(fm, "ScrSizeBtn")->click();
-    EXPECT_EQ(Ctl<TPaintBox>(fm, "PaintBox1")->ClientWidth(), 368);
-    EXPECT_EQ(Ctl<TPaintBox>(fm, "PaintBox1")->ClientHeight(), 520);
+    EXPECT_EQ(Ctl<TPaintBox>(fm, "PaintBox1")->ClientWidth(), w);
+    EXPECT_EQ(Ctl<TPaintBox>(fm, "PaintBox1")->ClientHeight(), h);
     // after printing, a track-bar move draws at the preview's scale again, not the printer's
     Ctl<QPushButton>(fm, "PrintBtn")->click();
     ASSERT_EQ(errors_.size(), 1u);  // no printer
@@ -234,7 +239,7 @@ TEST_F(MainFormTest, CalibrationNeverHidesThePanelsControls) {
     ASSERT_GT(pw, ph);
     for (int press = 0; press < 3; ++press) {  // every later press leaves it so
         Ctl<QPushButton>(fm, "ScrSizeBtn")->click();
-        EXPECT_EQ(fm->ClientHeight(), TMainFm::kMinPanelHeight + TMainFm::kStatusHeight);
+        EXPECT_EQ(fm->ClientHeight(), TMainFm::kMinPanelHeight + fm->StatusHeight());
         const auto* box = Ctl<TPaintBox>(fm, "PaintBox1");
         const int avail = fm->screen()->availableGeometry().width() - (fm->frameGeometry().width() - fm->width());
         const int wanted = static_cast<int>(std::lround(box->ClientHeight() * static_cast<double>(pw) / ph));
@@ -280,6 +285,40 @@ TEST_F(MainFormTest, NoFaceOnThePageIsSaidAndNothingIsPrinted) {
 
 namespace {
 
+// Among the three rotations and both ways of the paper, the menu's choice holds the most faces, and
+// it gets there through 回転 and the printer's orientation.
+TEST_F(MainFormTest, BestOrientationPicksTheRotationAndPaperWithTheMostFaces) {
+    Printer().SelectFile(QString::fromStdString((Dir() / "best.pdf").string()));
+    Printer().Native().setPageSize(QPageSize(QPageSize::A4));
+    Printer().Native().setPageOrientation(QPageLayout::Portrait);
+    WriteIni("[TMainFm]\nSideLine1=50\nSideLine2=60\nSideLine3=70\n");
+    auto fm = Open();
+    int32_t most = 0;
+    std::set<int32_t> counts;
+    for (const auto o : {QPageLayout::Portrait, QPageLayout::Landscape}) {
+        Printer().Native().setPageOrientation(o);
+        for (int turn = 0; turn < 3; ++turn) {
+            counts.insert(fm->PrinterFaceCount());
+            most = std::max(most, fm->PrinterFaceCount());
+            Ctl<QPushButton>(fm, "RttBtn")->click();
+        }
+    }
+    Printer().Native().setPageOrientation(QPageLayout::Portrait);
+    ASSERT_GT(counts.size(), 1u) << "the triangle's counts do not depend on its way round";
+    fm->BestOrientation();
+    EXPECT_EQ(fm->PrinterFaceCount(), most);
+    EXPECT_TRUE(Ctl<QStatusBar>(fm, "StatusBar1")->currentMessage().endsWith(QStringLiteral("%1 面").arg(most)))
+        << Ctl<QStatusBar>(fm, "StatusBar1")->currentMessage().toStdString();
+    const QString paper = Ctl<QLabel>(fm, "StatusPanel2")->text();
+    EXPECT_EQ(paper.endsWith(QStringLiteral("横")),
+              Printer().Native().pageLayout().orientation() == QPageLayout::Landscape);
+    // Asked again, it is already there.
+    fm->BestOrientation();
+    EXPECT_EQ(fm->PrinterFaceCount(), most);
+    EXPECT_TRUE(Ctl<QStatusBar>(fm, "StatusBar1")->currentMessage().startsWith(QStringLiteral("今の向き")));
+    Printer().Reset();
+}
+
 // The status bar counts the faces the printer's page holds: the very count a print draws, which may
 // differ from the preview's near the edges.
 TEST_F(MainFormTest, StatusBarShowsTheFacesAPrintHoldsAndThePaper) {
@@ -288,7 +327,7 @@ TEST_F(MainFormTest, StatusBarShowsTheFacesAPrintHoldsAndThePaper) {
     Printer().Native().setPageSize(QPageSize(QPageSize::A4));
     auto fm = Open();
     auto* faces = Ctl<QLabel>(fm, "StatusPanel1");
-    EXPECT_EQ(Ctl<QLabel>(fm, "StatusPanel2")->text(), "A4");
+    EXPECT_EQ(Ctl<QLabel>(fm, "StatusPanel2")->text(), "A4 縦");
     for (int side : {48, 60}) {
         auto* tb = Ctl<TTrackBar>(fm, "SideLineTb1");
         tb->setValue(side);  // as a user's move
@@ -296,10 +335,28 @@ TEST_F(MainFormTest, StatusBarShowsTheFacesAPrintHoldsAndThePaper) {
         Ctl<QPushButton>(fm, "PrintBtn")->click();
         ASSERT_TRUE(errors_.empty());
         EXPECT_EQ(shown, QStringLiteral("%1 面 / 枚").arg(fm->LastFaceCount())) << side;
+        EXPECT_EQ(Ctl<QStatusBar>(fm, "StatusBar1")->currentMessage(),
+                  QStringLiteral("印刷しました: %1 面").arg(fm->LastFaceCount()));
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);  // the busy cursor is gone again
     }
+    // Ctrl+P prints as the button does.
+    Ctl<QStatusBar>(fm, "StatusBar1")->clearMessage();
+    fm->activateWindow();
+    QTest::keyClick(fm.get(), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(Ctl<QStatusBar>(fm, "StatusBar1")->currentMessage(),
+              QStringLiteral("印刷しました: %1 面").arg(fm->LastFaceCount()));
     Printer().Native().setPageSize(QPageSize(QPageSize::Letter));
     Ctl<TTrackBar>(fm, "FlangeTb")->setValue(3);
-    EXPECT_EQ(Ctl<QLabel>(fm, "StatusPanel2")->text(), "Letter");
+    EXPECT_EQ(Ctl<QLabel>(fm, "StatusPanel2")->text(), "Letter 縦");
+    Printer().Native().setPageOrientation(QPageLayout::Landscape);
+    Ctl<TTrackBar>(fm, "FlangeTb")->setValue(4);
+    EXPECT_EQ(Ctl<QLabel>(fm, "StatusPanel2")->text(), "Letter 横");
+    // Every panel shows its text whole, at the font it has.
+    for (const char* name : {"StatusPanel1", "StatusPanel2"}) {
+        auto* panel = Ctl<QLabel>(fm, name);
+        EXPECT_GE(panel->contentsRect().height(), panel->fontMetrics().height()) << name;
+        EXPECT_GE(panel->contentsRect().width(), panel->fontMetrics().horizontalAdvance(panel->text())) << name;
+    }
     Printer().Reset();
 }
 

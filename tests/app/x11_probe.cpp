@@ -5,6 +5,7 @@
 //   x11_probe frame TITLE           prints the outer bounds "left top width height", frame included
 //   x11_probe client TITLE          prints the client area "left top width height"
 //   x11_probe names TITLE           prints _NET_WM_NAME, WM_NAME and WM_CLASS, one per line
+// TITLE may instead be "id:N", the window with X id N (as xdotool prints it), where several share a title.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -89,7 +90,8 @@ int main(int argc, char** argv) {
     const int seconds = argc > 3 ? std::atoi(argv[3]) : 10;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     Window w = 0;
-    while (!(w = FindByTitle(d, DefaultRootWindow(d), title)) && std::chrono::steady_clock::now() < end)
+    if (title.starts_with("id:")) w = std::stoul(title.substr(3));
+    while (!w && !(w = FindByTitle(d, DefaultRootWindow(d), title)) && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     if (!w) {
         std::fprintf(stderr, "no window titled %s\n", title.c_str());

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <cstdio>
 #include <cstring>
 #include <regex>
@@ -78,7 +80,15 @@ Ran RunVorinth(const std::vector<std::string>& args, const fs::path& cwd, const 
         ::_exit(127);
     }
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    // A window program that started after all would never end by itself.
+    for (int waited = 0; ::waitpid(pid, &status, WNOHANG) == 0; ++waited) {
+        if (waited == 60 * 100) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            break;
+        }
+        ::usleep(10000);
+    }
     Ran ran;
     ran.Code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     ran.Out = ReadBytes(out);
@@ -129,6 +139,15 @@ const BadCase kBadCases[] = {
     {"missing value", {"--export", "s.svg", "--flap"}, {"--flap", "missing value", "0 to 15"}},
     {"missing file", {"--export"}, {"--export", "missing value"}},
     {"stray argument", {"--export", "s.svg", "extra"}, {"extra", "unexpected"}},
+    {"bare word alone, not the window program", {"sheet.svg"}, {"sheet.svg: unexpected argument"}},
+    {"single dash", {"-"}, {"-: unexpected argument"}},
+    {"single-dash option", {"-export", "a.svg"}, {"-export: unexpected argument"}},
+    {"bare word among toolkit options", {"-style", "fusion", "sheet.svg"}, {"-style: unexpected"}},
+    {"line break and escape sequence in a value",
+     {"--export", "a\nb\x1b[2J\t.pdf"},
+     {"--export a\\nb\\x1b[2J\\t.pdf", ".svg, .dxf or .png"}},
+    {"broken UTF-8 and a C1 control", {"--flap", "\xff\xc2\x9b" "5", "--export", "s.svg"}, {"--flap \\xff\\xc2\\x9b5"}},
+    {"Japanese kept as it is", {"--export", "シート.pdf"}, {"--export シート.pdf"}},
     {"format", {"--export", "s.pdf"}, {"--export s.pdf", ".svg, .dxf or .png"}},
     {"given twice", {"--export", "s.svg", "--flap", "3", "--flap", "4"}, {"--flap", "twice"}},
     {"no command", {"--sides", "48,48,48"}, {"--export FILE"}},
@@ -288,6 +307,7 @@ TEST(CommandLine, HelpAndVersion) {
                                "--landscape", "--margin MM", "--dpi N", "--pattern N", "--seed S", "--version",
                                "--plan", "--render-3d FILE.png", "--polyhedron NAME", "--size PX"})
         EXPECT_NE(r.Out.find(option), std::string::npos) << option;
+    EXPECT_EQ(RunVorinth({"-h"}, dir.path()).Out, r.Out);
     r = RunVorinth({"--version"}, dir.path());
     EXPECT_EQ(r.Code, 0);
     EXPECT_EQ(r.Out, std::string("Vorinth ") + VORINTH_VERSION + "\n");
@@ -307,6 +327,74 @@ TEST(CommandLine, NeverOpensTheDisplay) {
     EXPECT_EQ(solid.Code, 0) << solid.Err;
     EXPECT_TRUE(solid.Err.empty()) << solid.Err;
     EXPECT_TRUE(fs::exists(dir / "v.png"));
+}
+
+// Where Qt would abort (no display, one that cannot be opened, no such platform), one line says so.
+TEST(CommandLine, WindowProgramWithoutADisplayExplainsInOneLine) {
+    struct Case {
+        std::vector<std::string> args, env;
+        std::string mentions;
+    };
+    const Case cases[] = {
+        {{}, {}, "DISPLAY"},
+        {{"-style", "fusion"}, {}, "DISPLAY"},
+        {{"--reverse"}, {"XDG_SESSION_TYPE=wayland"}, "DISPLAY"},
+        {{}, {"DISPLAY=:4242"}, ":4242 cannot be opened"},
+        {{"-display", ":4243"}, {}, ":4243 cannot be opened"},
+        {{"-platform", "nosuch"}, {}, "platform nosuch is not available"},
+        {{}, {"QT_QPA_PLATFORM=nosuch;xcb"}, "DISPLAY"},
+        {{"-platform", "wayland"}, {}, "WAYLAND_DISPLAY"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        const Ran r = RunVorinth(c.args, dir.path(), RunOptions{false, c.env});
+        EXPECT_EQ(r.Code, 1) << c.mentions << ": " << r.Err;
+        EXPECT_EQ(Lines(r.Err), 1u) << r.Err;
+        EXPECT_NE(r.Err.find("vorinth: the window program needs a display"), std::string::npos) << r.Err;
+        EXPECT_NE(r.Err.find(c.mentions), std::string::npos) << r.Err;
+        EXPECT_TRUE(r.Out.empty()) << r.Out;
+    }
+}
+
+TEST(CommandLine, LongValueIsShortenedInItsErrorLine) {
+    TempDir dir;
+    const std::string huge(131000, 'x');  // about the most one argument may hold
+    for (const auto& args : {std::vector<std::string>{"--export", huge + ".pdf"}, std::vector<std::string>{huge},
+                             std::vector<std::string>{"--" + huge}}) {
+        const Ran r = RunVorinth(args, dir.path());
+        EXPECT_EQ(r.Code, 2);
+        EXPECT_EQ(Lines(r.Err), 1u);
+        EXPECT_LT(r.Err.size(), 300u) << r.Err.substr(0, 300);
+        EXPECT_NE(r.Err.find("xxx..."), std::string::npos) << r.Err.substr(0, 300);
+    }
+}
+
+// Random argument vectors from the words people and scripts pass: whatever they are, the program
+// ends by itself, never by a signal, with at most one error line.
+TEST(CommandLine, FuzzedArgumentsNeverAbort) {
+    const std::vector<std::string> words = {
+        "--export", "s.svg", "s.png", "s.pdf", "--plan", "--render-3d", "v.png", "--polyhedron", "octahedron",
+        "--help", "-h", "--version", "--sides", "48,48,48", "30,40,50", "1,2", "--flap", "3", "--flap-angle", "45",
+        "--paper", "A5", "80x90", "--landscape", "--margin", "5", "--dpi", "72", "--pattern", "2", "--seed", "9",
+        "--size", "64", "--settings", "none.ini", "-", "--", "-export", "sheet.svg", "-platform", "--platform",
+        "xcb", "wayland", "nosuch", "-style", "fusion", "-display", ":4244", "-reverse", "--sync", "-geometry",
+        "10x10", "-qwindowtitle", "-platformpluginpath", "/nonexistent", "--export=s.svg", "--flap=", "=",
+        "\n", "\x1b[31m", "\xff\xfe", "", " ", "日本語", std::string(5000, 'y')};
+    std::mt19937 random(20261215);
+    TempDir dir;
+    for (int round = 0; round < 300; ++round) {
+        std::vector<std::string> args(random() % 6);
+        for (std::string& a : args) {
+            a = words[random() % words.size()];
+            if (random() % 8 == 0) a += static_cast<char>(random() % 256);
+        }
+        const Ran r = RunVorinth(args, dir.path());
+        std::string shown;
+        for (const std::string& a : args) shown += "[" + a.substr(0, 40) + "] ";
+        ASSERT_LT(r.Code, 128) << shown << r.Err;  // 128 + a signal's number
+        ASSERT_LE(Lines(r.Err), 1u) << shown << r.Err;
+        ASSERT_TRUE(r.Code == 0 || Lines(r.Err) == 1u) << shown << r.Code << " with nothing said";
+    }
 }
 
 // As an ordinary user in a folder they may read but not write: a new file cannot be made there (the

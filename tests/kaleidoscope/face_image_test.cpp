@@ -370,3 +370,60 @@ TEST(FaceImage, FastMapMatchesPixelCellOnRandomTriangles) {
         }
     }
 }
+
+// The fills leave every pixel that shows a cell as the designed image has it, and colour the
+// others from the nearest cell: all of the image for the sheet, what touches the triangle for the
+// view. The first row of a triangle with a horizontal side was mostly white.
+TEST(FaceImageFill, ColoursThePixelsBesideTheTriangleFromItsEdge) {
+    const Pattern p = CellIndexPattern(10, 17);
+    const TTriangle triangles[] = {kEquilateral48, MainWindowTriangle(50, 60, 70), MainWindowTriangle(30, 40, 60)};
+    for (const TTriangle& t : triangles)
+        for (const int32_t w : {120, 300}) {
+            SCOPED_TRACE(std::to_string(w) + " px");
+            TBitmap designed;
+            MakeFaceImageLiteral(t, p.View(), designed, w);
+            int32_t whiteInFirstRow = 0;
+            for (int32_t x = 0; x < w; ++x) whiteInFirstRow += designed.Pixels().Get(x, 0) == clWhite;
+            EXPECT_GT(whiteInFirstRow, 0);
+            for (const FaceFill fill : {FaceFill::Box, FaceFill::Triangle}) {
+                FaceImageRenderer r;
+                r.SetTriangle(t);
+                r.SetFill(fill);
+                TBitmap filled;
+                r.MakeFaceImage(p.View(), filled, w);
+                ASSERT_EQ(filled.Height(), designed.Height());
+                int32_t white = 0, outsideWhite = 0;
+                for (int32_t y = 0; y < filled.Height(); ++y)
+                    for (int32_t x = 0; x < w; ++x) {
+                        const TColor d = designed.Pixels().Get(x, y), f = filled.Pixels().Get(x, y);
+                        if (d != clWhite) {
+                            ASSERT_EQ(f, d) << x << "," << y;
+                        }
+                        if (f == clWhite) ++white;
+                        ShownCell(filled, p.W, x, y);  // white or some cell's colour
+                    }
+                for (int32_t x = 0; x < w; ++x) outsideWhite += filled.Pixels().Get(x, 0) == clWhite;
+                if (fill == FaceFill::Box) {
+                    EXPECT_EQ(white, 0);
+                }
+                // The view keeps paper around the triangle, but its edge row has none left.
+                if (fill == FaceFill::Triangle) {
+                    EXPECT_GT(white, 0);
+                    EXPECT_LT(outsideWhite, whiteInFirstRow);
+                }
+            }
+        }
+}
+
+// The nearest cell, counted in steps to any of the eight neighbours, on a small map.
+TEST(FaceImageFill, NearestCellsTakeTheClosestAndStayInTheWantedPixels) {
+    const int32_t w = 5;
+    const std::vector<int32_t> cells = {-1, -1, -1, -1, -1,  //
+                                        7,  -1, -1, -1, 9,   //
+                                        -1, -1, -1, -1, -1};
+    std::vector<bool> all(cells.size(), true);
+    EXPECT_EQ(NearestCellsOf(cells, w, all), (std::vector<int32_t>{7, 7, 7, 9, 9, -1, 7, 7, 9, -1, 7, 7, 7, 9, 9}));
+    std::vector<bool> wall = all;
+    for (const int i : {2, 7, 12}) wall[static_cast<size_t>(i)] = false;  // a column no fill crosses
+    EXPECT_EQ(NearestCellsOf(cells, w, wall), (std::vector<int32_t>{7, 7, -1, 9, 9, -1, 7, -1, 9, -1, 7, 7, -1, 9, 9}));
+}

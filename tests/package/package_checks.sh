@@ -18,7 +18,7 @@ for f in Maintainer Homepage Section; do [ -n "$(field "$f")" ] || fail "no $f";
 [ "$(field Description | wc -l)" -gt 3 ] || fail "no long description"
 # Names only; libqt6widgets6 shows that the libraries were computed from the binary.
 depends=" $(field Depends | sed 's/([^)]*)//g; s/[ ,|]\+/ /g') "
-for p in fonts-ipafont-gothic libqt6printsupport6 libqt6widgets6 libqt6gui6 libc6; do
+for p in fonts-ipafont-gothic libqt6printsupport6 qt6-translations-l10n libqt6widgets6 libqt6gui6 libc6; do
   [[ $depends == *" $p "* ]] || fail "Depends lacks $p: $(field Depends)"
 done
 [ "$(field Recommends)" = cups ] || fail "Recommends: $(field Recommends)"

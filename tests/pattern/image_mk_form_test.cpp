@@ -201,8 +201,13 @@ TEST_F(ImageMkFormTest, ViewIsClearedWhenTheImageChangesSize) {
     // rotated: the same sides, a flatter image
     fm->SetTriangle(std::vector<TSglPoint>{{0, 0}, {120, 0}, {84.5833f, 65.3885f}});
     fm->IdleStep(done);
+    // The view's own fill: the triangle without white specks along its edges.
+    FaceImageRenderer renderer;
+    renderer.SetTriangle(fm->FaceTriangle());
+    renderer.SetFill(FaceFill::Triangle);
     TBitmap face;
-    fm->MakeFaceImage(face, w);
+    renderer.MakeFaceImage(
+        PatternView{fm->Automaton().PtnW, fm->Automaton().PtnH, fm->Automaton().Grid, fm->Colors().Palette()}, face, w);
     const PixelBuffer& px = view->Pixels();
     for (int y = 0; y < px.Height(); ++y)
         for (int x = 0; x < px.Width(); ++x) {
@@ -243,20 +248,25 @@ TEST_F(ImageMkFormTest, StripClickChangesTheNearestKeyColour) {
     fm->resize(591, 433);  // the strip spans the whole width
     ASSERT_EQ(Ctl<TPaintBox>(fm, "PaintBox2")->ClientWidth(), 591);
     TColor offered = -1;
+    QString title;
     fm->ColorDialog1Execute = [&](TColor& c) {
         offered = c;
+        title = fm->ColorDialogTitle();
         c = RGB(255, 0, 0);
         return true;
     };
     fm->PaintBox2MouseDown(300);  // nearest to key 1, white
     EXPECT_EQ(offered, clWhite);
+    EXPECT_EQ(title, QStringLiteral("キー色 2 / 2"));  // the dialog says which key it edits
     EXPECT_EQ(fm->Colors().Keys()[1], RGB(255, 0, 0));
     EXPECT_EQ(fm->Colors().Palette()[128], RGB(255, 0, 0));
     fm->ColorDialog1Execute = [&](TColor& c) {
         c = RGB(0, 255, 0);
+        title = fm->ColorDialogTitle();
         return false;  // cancelled
     };
     fm->PaintBox2MouseDown(10);
+    EXPECT_EQ(title, QStringLiteral("キー色 1 / 2"));
     EXPECT_EQ(fm->Colors().Keys()[0], clBlack);
     // the strip shows the palette stretched over its width
     QCoreApplication::processEvents();

@@ -289,7 +289,8 @@ TEST(MakeFaceTexture, IsTheFaceImageWithItsCorners) {
     EXPECT_EQ(tex.Corners[2], QPointF(20, 80));
     const QPointF inside = (tex.Corners[0] + tex.Corners[1] + tex.Corners[2]) / 3;
     EXPECT_EQ(tex.Image.pixel(inside.toPoint()), qRgb(255, 0, 0));
-    EXPECT_EQ(tex.Image.pixel(118, 78), qRgb(255, 255, 255));  // outside the triangle stays white
+    // Outside the triangle the nearest cell's colour: a face's edge never samples white paper.
+    EXPECT_EQ(tex.Image.pixel(118, 78), qRgb(255, 0, 0));
 }
 
 }  // namespace

@@ -156,6 +156,59 @@ TEST_F(PrintTest, SheetWithImagesToFile) {
     ExpectImagesOverBareSheet(bare, withImages);
 }
 
+// Every face of a patterned page is pattern to its outline: no pixel inside a face is paper white.
+// The faces are the regions the bare sheet's outlines enclose that the patterned page fills; the
+// pattern runs from black to green, so nothing of it reads as white.
+TEST_F(PrintTest, PatternedPageHasNoWhiteInsideAnyFace) {
+    const fs::path bare = fs::path(tmp_.path().toStdString()) / "bare.pdf";
+    const fs::path withImages = fs::path(tmp_.path().toStdString()) / "images.pdf";
+    Printer().SelectFile(QString::fromStdString(bare.string()));
+    Ctl<QPushButton>(form_, "PrintBtn")->click();
+    generator_->ColorDialog1Execute = [](TColor& c) {
+        c = 0x00C000;
+        return true;
+    };
+    generator_->PaintBox2MouseDown(Ctl<TPaintBox>(generator_, "PaintBox2")->ClientWidth() / 2);  // the second of two keys
+    RunGeneratorAndCheckImage();
+    Printer().SelectFile(QString::fromStdString(withImages.string()));
+    Ctl<QPushButton>(form_, "PrintBtn")->click();
+    ASSERT_TRUE(errors_.empty()) << errors_[0];
+    const int ppi = Images(withImages).at(0).xPpi;
+    const GrayPage paper = RenderPdf(bare, ppi), page = RenderPdf(withImages, ppi);
+    ASSERT_EQ(paper.pixels.size(), page.pixels.size());
+    std::vector<int32_t> region(paper.pixels.size(), -1);
+    int faces = 0;
+    size_t white = 0;
+    std::vector<size_t> queue;
+    for (size_t start = 0; start < paper.pixels.size(); ++start) {
+        if (paper.pixels[start] != 255 || region[start] >= 0) continue;
+        // One region of paper between the bare sheet's lines, four-connected.
+        queue.assign(1, start);
+        region[start] = static_cast<int32_t>(start);
+        size_t patterned = 0, whiteHere = 0;
+        for (size_t head = 0; head < queue.size(); ++head) {
+            const size_t i = queue[head];
+            patterned += page.pixels[i] < 235;
+            whiteHere += page.pixels[i] >= 250;
+            const int x = static_cast<int>(i % paper.width), y = static_cast<int>(i / paper.width);
+            const std::pair<int, int> next[] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+            for (const auto& [nx, ny] : next) {
+                if (nx < 0 || ny < 0 || nx >= paper.width || ny >= paper.height) continue;
+                const size_t n = static_cast<size_t>(ny) * paper.width + nx;
+                if (paper.pixels[n] == 255 && region[n] < 0) {
+                    region[n] = static_cast<int32_t>(start);
+                    queue.push_back(n);
+                }
+            }
+        }
+        if (patterned * 2 < queue.size()) continue;  // the paper around the faces, or a flap
+        ++faces;
+        white += whiteHere;
+    }
+    EXPECT_EQ(faces, form_->LastFaceCount());
+    EXPECT_EQ(white, 0u) << "white pixels inside the faces at " << ppi << " ppi";
+}
+
 TEST_F(PrintTest, PrintToFileWritesTheSameSheet) {
     const fs::path pdf = fs::path(tmp_.path().toStdString()) / "sheet.pdf";
     Printer().SelectFile(QString::fromStdString(pdf.string()));
@@ -209,7 +262,7 @@ TEST_F(PrintTest, WithoutAPrinterPrintFailsClearlyAndLeavesNoDocumentOpen) {
     EXPECT_EQ(Printer().PageHeight(), 7016);
     Ctl<QPushButton>(form_, "PrintBtn")->click();
     ASSERT_EQ(errors_.size(), 1u);
-    EXPECT_NE(errors_[0].find("No printer"), std::string::npos) << errors_[0];
+    EXPECT_NE(errors_[0].find("プリンタがありません"), std::string::npos) << errors_[0];
     EXPECT_FALSE(Printer().Printing());
     // the next print, to a file, works
     const fs::path pdf = fs::path(tmp_.path().toStdString()) / "after.pdf";

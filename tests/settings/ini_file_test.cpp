@@ -443,15 +443,15 @@ FileState StateOf(const std::filesystem::path& file) {
     return {ReadBytes(file), st.st_mode, st.st_ino, st.st_uid};
 }
 
-// One key at a time and batched: the message names the file, and the file (when there
+// One key at a time and batched: the message names the file and why, and the file (when there
 // is one) keeps its bytes, mode, inode and owner.
-void ExpectWriteFails(const std::filesystem::path& file) {
+void ExpectWriteFails(const std::filesystem::path& file, const std::string& reason) {
     const FileState before = StateOf(file);
     try {
         TIniFile(file).WriteInteger("TMainFm", "Left", 1);
         ADD_FAILURE() << "no error writing " << file;
     } catch (const SettingsWriteError& e) {
-        EXPECT_EQ(std::string(e.what()), file.string() + " に書き込めません");
+        EXPECT_EQ(std::string(e.what()), file.string() + " に書き込めません: " + reason);
     }
     TIniUpdate update(file);
     update.WriteInteger("TMainFm", "Top", 1);
@@ -461,7 +461,7 @@ void ExpectWriteFails(const std::filesystem::path& file) {
         update.Commit();
         ADD_FAILURE() << "no error committing to " << file;
     } catch (const SettingsWriteError& e) {
-        EXPECT_EQ(std::string(e.what()), file.string() + " に書き込めません");
+        EXPECT_EQ(std::string(e.what()), file.string() + " に書き込めません: " + reason);
     }
     EXPECT_TRUE(StateOf(file) == before) << file;
 }
@@ -469,11 +469,11 @@ void ExpectWriteFails(const std::filesystem::path& file) {
 TEST(TIniFileWrite, UnwritablePlacesThrowWithThePath) {
     TempDir dir;
     WriteBytes(dir / "plain", "not a folder");
-    ExpectWriteFails(dir / "plain" / "v.ini");  // fails even for root
-    ExpectWriteFails(dir / "missing" / "v.ini");
+    ExpectWriteFails(dir / "plain" / "v.ini", "途中にフォルダでないものがあります");  // fails even for root
+    ExpectWriteFails(dir / "missing" / "v.ini", "フォルダがありません");
     std::filesystem::create_directory(dir / "v.ini");
     WriteBytes(dir / "v.ini" / "inside", "x");
-    ExpectWriteFails(dir / "v.ini");  // the name is taken by a folder
+    ExpectWriteFails(dir / "v.ini", "同じ名前のフォルダがあります");  // the name is taken by a folder
     EXPECT_EQ(ReadBytes(dir / "v.ini" / "inside"), "x");
     EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"plain", "v.ini"}));
 }
@@ -488,8 +488,8 @@ TEST(TIniFileWrite, ReadOnlyFileIsNeverReplaced) {
         ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
         ASSERT_NE(::access(file.c_str(), W_OK), 0) << "permission bits do not bind this user";
         std::filesystem::create_symlink("v.ini", dir / "link.ini");
-        ExpectWriteFails(file);
-        ExpectWriteFails(dir / "link.ini");
+        ExpectWriteFails(file, "読み取り専用です");
+        ExpectWriteFails(dir / "link.ini", "読み取り専用です");
         EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.ini"));
         EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"link.ini", "v.ini"}));
     });
@@ -526,7 +526,7 @@ TEST(TIniFileWrite, ReadOnlyFolderRewritesOnlyWritableFilesInPlace) {
         ASSERT_NE(::access(sub.c_str(), W_OK), 0) << "permission bits do not bind this user";
         const ino_t inode = StateOf(file).inode;
 
-        WithFileSizeLimit(100, [&] { ExpectWriteFails(file); });
+        WithFileSizeLimit(100, [&] { ExpectWriteFails(file, "ディスクの空きが足りません"); });
         EXPECT_EQ(ReadBytes(file), old);
 
         TIniUpdate update(file);
@@ -540,8 +540,8 @@ TEST(TIniFileWrite, ReadOnlyFolderRewritesOnlyWritableFilesInPlace) {
                                                                             {"TMainFm", "Top", 7}}));
         EXPECT_EQ(StateOf(file).inode, inode);
 
-        ExpectWriteFails(sub / "ro.ini");
-        ExpectWriteFails(sub / "new.ini");
+        ExpectWriteFails(sub / "ro.ini", "読み取り専用です");
+        ExpectWriteFails(sub / "new.ini", "フォルダに書き込む権限がありません");
         EXPECT_EQ(FolderEntries(sub), (std::vector<std::string>{"ro.ini", "v.ini"}));
     });
 }
@@ -551,7 +551,7 @@ TEST(TIniFileWrite, FullDiskLeavesTheOldFileWhole) {
     const auto file = dir / "v.ini";
     const std::string old = "; " + std::string(500, 'c') + "\n[TMainFm]\nLeft=5\n";
     WriteBytes(file, old);
-    WithFileSizeLimit(100, [&] { ExpectWriteFails(file); });
+    WithFileSizeLimit(100, [&] { ExpectWriteFails(file, "ディスクの空きが足りません"); });
     EXPECT_EQ(ReadBytes(file), old);
     EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"v.ini"});
 }
@@ -586,6 +586,104 @@ TEST(TIniFileStrings, KeepTheFilesEncoding) {
     ini.WriteString("A", "k", "か");
     EXPECT_EQ(ReadBytes(file), "\xFF\xFE[\0A\0]\0\r\0\n\0k\0=\0\x4B\x30\r\0\n\0"s);
     EXPECT_EQ(ini.ReadString("A", "k", ""), "か");
+}
+
+}  // namespace
+}  // namespace vorinth
+
+namespace vorinth {
+namespace {
+
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+
+// ---- two programs saving the same file ----
+
+// A window loaded the file, another program saved its own changes, then the window saves all its
+// keys: what only the other changed survives, what the window changed wins, and the rest is as the
+// window has it.
+TEST(TIniUpdateKeepingOthers, KeepsWhatOnlyTheOtherProgramChanged) {
+    struct Case {
+        const char* name;
+        const char* atLoad;      // the file when the window read it
+        const char* other;       // the file after the other program saved
+        int32_t a, b;            // the window's values of A and B at its save
+        const char* want;
+    };
+    // The window loaded A=1 B=2 (or defaults 1 and 2 where the file lacked them).
+    const Case cases[] = {
+        {"nobody else", "[W]\nA=1\nB=2\n", "[W]\nA=1\nB=2\n", 5, 2, "[W]\nA=5\nB=2\n"},
+        {"other changed B", "[W]\nA=1\nB=2\n", "[W]\nA=1\nB=20\n", 5, 2, "[W]\nA=5\nB=20\n"},
+        {"both changed B: the window's wins", "[W]\nA=1\nB=2\n", "[W]\nA=1\nB=20\n", 1, 7, "[W]\nA=1\nB=7\n"},
+        {"other added B", "[W]\nA=1\n", "[W]\nA=1\nB=30\n", 1, 2, "[W]\nA=1\nB=30\n"},
+        {"other removed B", "[W]\nA=1\nB=2\n", "[W]\nA=1\n", 1, 2, "[W]\nA=1\n"},
+        {"other rewrote B as it was", "[W]\nA=1\nB=2\n", "; note\n[W]\nA=1\nB=2\n", 4, 2, "; note\n[W]\nA=4\nB=2\n"},
+        {"case and quotes of the other", "[W]\nA=1\nB=2\n", "[w]\na=1\nb=\"9\"\n", 1, 2, "[w]\nA=1\nb=\"9\"\n"},
+    };
+    TempDir dir;
+    const auto file = dir / "v.ini";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(file, c.atLoad);
+        const TIniFile loaded(file);
+        TIniUpdate asLoaded(file);
+        asLoaded.WriteInteger("W", "A", loaded.ReadInteger("W", "A", 1));
+        asLoaded.WriteInteger("W", "B", loaded.ReadInteger("W", "B", 2));
+        IniBaseline baseline = TakeIniBaseline(loaded, asLoaded.Pending());
+        WriteBytes(file, c.other);
+        TIniUpdate save(file);
+        save.WriteInteger("W", "A", c.a);
+        save.WriteInteger("W", "B", c.b);
+        save.CommitKeepingOthers(baseline);
+        EXPECT_EQ(ReadBytes(file), c.want);
+    }
+}
+
+// The baseline moves on with each save: a value the window wrote is its own from then on, one it
+// kept stays the other program's at the next save too.
+TEST(TIniUpdateKeepingOthers, LaterSavesKeepTheSameAnswer) {
+    TempDir dir;
+    const auto file = dir / "v.ini";
+    WriteBytes(file, "[W]\nA=1\nB=2\n");
+    IniBaseline baseline;
+    {
+        const TIniFile loaded(file);
+        const IniWrite values[] = {{"W", "A", 1}, {"W", "B", 2}};
+        baseline = TakeIniBaseline(loaded, values);
+    }
+    const auto save = [&](int32_t a, int32_t b) {
+        TIniUpdate u(file);
+        u.WriteInteger("W", "A", a);
+        u.WriteInteger("W", "B", b);
+        u.CommitKeepingOthers(baseline);
+        return ReadBytes(file);
+    };
+    WriteBytes(file, "[W]\nA=1\nB=20\n");  // the other program
+    EXPECT_EQ(save(3, 2), "[W]\nA=3\nB=20\n");
+    EXPECT_EQ(save(3, 2), "[W]\nA=3\nB=20\n");
+    WriteBytes(file, "[W]\nA=30\nB=20\n");  // the other program again, now over the window's own A
+    EXPECT_EQ(save(3, 2), "[W]\nA=30\nB=20\n");
+    EXPECT_EQ(save(4, 2), "[W]\nA=4\nB=20\n");
+}
+
+// Every read of a snapshot answers as the literal scan of the text does.
+TEST(IniSnapshot, AnswersAsTheScanOfTheText) {
+    const char* const files[] = {
+        "[A]\nk=1\nK=2\n[a]\nj=3\n[B]\n k = \" q \" \n",
+        "k=0\n[A]\n[A]\nk=1\n",
+        "[ A ]\r\nk=\r\n=v\r\n[B\r\nk=5\r\n[]\nk=6\n",
+        "\xEF\xBB\xBF[A]\nk='7'\nk=8",
+    };
+    const char* const names[] = {"A", "a", "B", "", "b"};
+    const char* const keys[] = {"k", "K", "j", "", " k"};
+    for (const char* text : files)
+        for (const char* s : names)
+            for (const char* k : keys) {
+                const IniSnapshot snapshot(text);
+                const std::string plain = std::string_view(text).starts_with("\xEF\xBB\xBF") ? text + 3 : text;
+                EXPECT_EQ(snapshot.Find(s, k), FindIniValue(plain, s, k)) << text << " [" << s << "] " << k;
+            }
 }
 
 }  // namespace
