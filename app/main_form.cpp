@@ -439,8 +439,9 @@ bool TMainFm::MakeSheetFaceImage(TBitmap& face) {
 void TMainFm::SaveSheetFile(ExportFormat format) {
     TBitmap face;
     const bool image = MakeSheetFaceImage(face);
-    const SheetSaveOutcome out =
-        SaveSheetWithDialog(this, Printer(), {format, Settings(), image ? &face : nullptr, SettingsFile()}, SaveDialogs);
+    SheetSaveRequest request{format, Settings(), image ? &face : nullptr, SettingsFile()};
+    if (image) request.FaceImageAt = [this](int32_t width, TBitmap& bitmap) { generator_->MakeFaceImage(bitmap, width); };
+    const SheetSaveOutcome out = SaveSheetWithDialog(this, Printer(), request, SaveDialogs);
     if (out.Saved) StatusBar1->showMessage(out.Message, 10000);
 }
 

@@ -3,9 +3,13 @@
 // PDF engine included, runs beside the same exports in vorinth_bench_ui (BM_PrintA4, BM_ExportA4).
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+
+#include "base/atomic_file.h"
 #include "export/export_sheet.h"
 #include "export/png_writer.h"
 #include "export/render_page.h"
@@ -91,5 +95,40 @@ void BM_PrintRaster600(benchmark::State& state) {
     state.counters["faces"] = faces;
 }
 BENCHMARK(BM_PrintRaster600)->Arg(0)->Arg(1)->ArgNames({"images"})->Unit(benchmark::kMillisecond);
+
+// Peak memory of a 1000 x 1000 mm plotter page written as a 600 dpi PNG: the whole page in memory
+// (the old way, arg 0) against the banded export (arg 1). Each run happens in a child process, whose
+// peak resident size the kernel reports when it ends.
+void BM_LargePngPeakMemory(benchmark::State& state) {
+    const bool banded = state.range(0) != 0;
+    ExportJob job;
+    job.File = Scratch(banded ? "-banded.png" : "-whole.png");
+    job.Format = ExportFormat::Png;
+    job.Page.Paper = PaperSize{1000, 1000};
+    job.Page.Dpi = 600;
+    job.PngDpi = 600;
+    double peakMb = 0;
+    for (auto _ : state) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (banded) {
+                ExportSheet(job);
+            } else {
+                const PixelBuffer paper = RenderPaper(job.Page, job.Settings, ComputeTriangle(48, 48, 48), nullptr);
+                WriteFileAtomically(job.File, EncodePng(paper, 600, 1));
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        rusage usage{};
+        ::wait4(pid, &status, 0, &usage);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("the export failed");
+        peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+    }
+    state.counters["peak_MB"] = peakMb;
+    state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(job.File)) / 1e6;
+    std::filesystem::remove(job.File);
+}
+BENCHMARK(BM_LargePngPeakMemory)->Arg(0)->Arg(1)->Iterations(1)->Repetitions(5)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -98,6 +98,7 @@ SheetSaveOutcome SaveSheetWithDialog(QWidget* parent, TPrinter& printer, const S
         job.Page = PageOfPrinter(printer);
         job.Settings = request.Settings;
         job.FaceImage = request.FaceImage;
+        job.FaceImageAt = request.FaceImageAt;
         job.Cut = CutOnceChosen(request.SettingsFile) ? CutMode::Once : CutMode::PerFace;
         const ExportResult result = ExportSheet(job);
         outcome.Saved = true;

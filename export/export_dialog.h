@@ -26,6 +26,7 @@ struct SheetSaveRequest {
     SheetSettings Settings;
     const TBitmap* FaceImage = nullptr;  // kSheetFaceImageWidth wide, when "Image" is checked and a pattern is ready
     std::filesystem::path SettingsFile;  // where the last folder is remembered, in a section of its own
+    std::function<void(int32_t width, TBitmap& image)> FaceImageAt = {};  // the same image at another width
 };
 
 // What the user saw; tests replace the dialogs.

@@ -30,8 +30,18 @@ ExportResult ExportSheet(const ExportJob& job) {
     if (job.Format != ExportFormat::Png) {
         const SheetGeometry sheet = BuildSheetGeometry(job.Page, job.Settings, triangle);
         if (sheet.Faces.empty()) throw EmptySheetError();
-        WriteFileAtomically(job.File, job.Format == ExportFormat::Svg ? WriteSvg(sheet, job.FaceImage, {}, job.Cut)
-                                                                      : WriteDxf(sheet, job.Cut));
+        if (job.Format == ExportFormat::Dxf) {
+            WriteFileAtomically(job.File, WriteDxf(sheet, job.Cut));
+        } else {
+            TBitmap sharp;
+            const TBitmap* image = job.FaceImage;
+            if (image && job.FaceImageAt) {
+                const MmRect& box = sheet.Faces.front().ImageBox;
+                job.FaceImageAt(FaceImageWidthFor(box.Width, box.Height), sharp);
+                image = &sharp;
+            }
+            WriteFileAtomically(job.File, WriteSvg(sheet, image, {}, job.Cut));
+        }
         result.Faces = static_cast<int32_t>(sheet.Faces.size());
         return result;
     }

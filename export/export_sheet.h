@@ -2,6 +2,7 @@
 // One call from settings to a written file, shared by the window and the command line.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -28,6 +29,9 @@ struct ExportJob {
     ExportPage Page;  // for the SVG its resolution picks the faces, as the printer's does
     SheetSettings Settings;
     const TBitmap* FaceImage = nullptr;  // kSheetFaceImageWidth wide, or none
+    // Draws the same face image at another width; with it, the SVG carries the image at print
+    // resolution (FaceImageWidthFor), otherwise FaceImage as it is.
+    std::function<void(int32_t width, TBitmap& image)> FaceImageAt;
     std::optional<int32_t> PngDpi;       // the PNG's resolution; the page's own when not given
     CutMode Cut = CutMode::PerFace;      // for the cut files
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <stdexcept>
 
 #include "sheet/face.h"
@@ -16,6 +17,14 @@ int32_t RenderSheetPage(TCanvas& canvas, const DeviceScale& scale, int32_t width
     TBitmap turned;
     MakeTurnedImage(*faceImage, turned);
     return DrawSheet(canvas, scale, widthPx, heightPx, settings, triangle, faceImage, &turned);
+}
+
+int32_t FaceImageWidthFor(Extended boxWidthMm, Extended boxHeightMm, int32_t ppi) {
+    if (!(boxWidthMm > 0) || !(boxHeightMm > 0)) return kSheetFaceImageWidth;
+    const auto sharp = static_cast<int32_t>(std::ceil(boxWidthMm / 25.4L * ppi));
+    // The image's height follows the box, so the cap holds for the taller side too.
+    const auto capped = static_cast<int32_t>(std::floor(kMaxFaceImagePx * std::min(1.0L, boxWidthMm / boxHeightMm)));
+    return std::min(std::max(sharp, kSheetFaceImageWidth), capped);
 }
 
 std::vector<SheetFace> PageFaces(const ExportPage& page, const SheetSettings& settings, const TTriangle& triangle) {

@@ -15,6 +15,12 @@ namespace vorinth {
 // Width in pixels of the face image the sheet carries; the layout stretches it over each face.
 constexpr int32_t kSheetFaceImageWidth = 300;
 
+// The face image for a file that carries it at print resolution (the SVG): at least `ppi` pixels per
+// inch over a face box of the given size, never narrower than the sheet's image, and no side beyond
+// kMaxFaceImagePx, which keeps files reasonable.
+constexpr int32_t kMaxFaceImagePx = 4000;
+int32_t FaceImageWidthFor(Extended boxWidthMm, Extended boxHeightMm, int32_t ppi = 300);
+
 // Clears the printable area with the canvas's brush and draws the sheet on it; with a face image
 // the turned faces get it half-turned. Returns the number of faces drawn.
 int32_t RenderSheetPage(TCanvas& canvas, const DeviceScale& scale, int32_t widthPx, int32_t heightPx,

@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <regex>
 #include <string>
@@ -349,6 +350,112 @@ TEST(Png, PaperHoldsOnlyThePrintersRows) {
             for (int32_t x = 0; x < paper.Width(); ++x) {
                 const bool inside = x >= c.left && y >= c.top && x < c.left + w && y < c.top + h;
                 differing += paper.Get(x, y) != (inside ? printed.Get(x - c.left, y - c.top) : clWhite);
+            }
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+namespace {
+
+// Width and height of each PNG embedded in an SVG, read from its header.
+std::vector<std::pair<uint32_t, uint32_t>> EmbeddedPngSizes(const std::string& svg) {
+    std::vector<std::pair<uint32_t, uint32_t>> sizes;
+    const std::string marker = "data:image/png;base64,";
+    for (size_t at = svg.find(marker); at != std::string::npos; at = svg.find(marker, at + 1)) {
+        // The IHDR's width and height are bytes 16..23 of the file: base64 digits 20..31 hold them.
+        static const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        std::vector<uint8_t> bytes;
+        uint32_t buffer = 0;
+        int bits = 0;
+        for (size_t i = at + marker.size(); i < at + marker.size() + 32; ++i) {
+            buffer = buffer << 6 | static_cast<uint32_t>(digits.find(svg[i]));
+            bits += 6;
+            if (bits >= 8) {
+                bits -= 8;
+                bytes.push_back(static_cast<uint8_t>(buffer >> bits));
+            }
+        }
+        const auto be = [&](size_t i) {
+            return uint32_t{bytes[i]} << 24 | uint32_t{bytes[i + 1]} << 16 | uint32_t{bytes[i + 2]} << 8 | bytes[i + 3];
+        };
+        sizes.emplace_back(be(16), be(20));
+    }
+    return sizes;
+}
+
+}  // namespace
+
+TEST(SvgFaceImage, WidthForPrintResolutionWithinTheCap) {
+    const struct {
+        Extended w, h;
+        int32_t px;
+    } cases[] = {
+        {200, 173.2L, 2363},  // 300 px per inch over 200 mm
+        {48, 41.6L, 567},
+        {12, 10, 300},        // never below the sheet's own image
+        {10, 200, 200},       // a tall face: its height keeps to the cap
+        {400, 300, 4000},     // the cap
+    };
+    for (const auto& c : cases) EXPECT_EQ(FaceImageWidthFor(c.w, c.h), c.px) << static_cast<double>(c.w);
+}
+
+// The SVG carries the face image computed at its own width, at least 300 px per inch over the face.
+TEST(SvgFaceImage, ComputedAtTheFacesPrintWidth) {
+    TempDir dir;
+    TBitmap small;
+    small.SetSize(kSheetFaceImageWidth, kSheetFaceImageWidth * 7 / 8);
+    std::vector<int32_t> asked;
+    ExportJob job;
+    job.File = dir / "s.svg";
+    job.Page = FileStandInPage();
+    job.Page.Paper = *NamedPaper("A3");
+    job.Settings = SheetSettings{150, 150, 150, 5, 60};
+    job.FaceImage = &small;
+    job.FaceImageAt = [&](int32_t width, TBitmap& image) {
+        asked.push_back(width);
+        image.SetSize(width, width * 7 / 8);
+    };
+    ASSERT_GT(ExportSheet(job).Faces, 0);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], 1772);  // 150 mm at 300 px per inch
+    const auto sizes = EmbeddedPngSizes(vorinth::testing::ReadBytes(job.File));
+    ASSERT_EQ(sizes.size(), 2u);  // upright and turned
+    EXPECT_EQ(sizes[0], std::make_pair(1772u, 1772u * 7 / 8));
+
+    job.FaceImageAt = nullptr;  // without a way to draw it sharper, the image as given
+    ExportSheet(job);
+    EXPECT_EQ(EmbeddedPngSizes(vorinth::testing::ReadBytes(job.File))[0], std::make_pair(300u, 262u));
+}
+
+// The paper drawn in bands of any height is the paper drawn whole, face images and margins included:
+// faces that straddle a band's edge come out the same on both sides of it.
+TEST(Png, BandsOfAnyHeightGiveThePixelsOfTheWholePage) {
+    TBitmap image;
+    image.SetSize(kSheetFaceImageWidth, kSheetFaceImageWidth * 7 / 8);
+    for (int32_t y = 0; y < image.Height(); ++y)
+        for (int32_t x = 0; x < image.Width(); ++x) image.Pixels().Set(x, y, RGB(uint8_t(x), uint8_t(y * 3), 200));
+    const SheetSettings s{30, 50, 40, 4, 50};
+    const ExportPage page = Page({148, 210}, {5.08L, 2.54L, 0, 5.08L}, 150);
+    const TTriangle tri = TriangleOf(s);
+    // The page as "Print" draws it, laid on white paper at the margins: the reference.
+    const int32_t w = page.WidthPx(), h = page.HeightPx();
+    PixelBuffer printed(w, h);
+    TCanvas canvas(&printed);
+    ASSERT_GT(RenderSheetPage(canvas, page.Scale(), w, h, s, tri, &image), 0);
+    const PaperPixels size = PaperPixelsAt(page, page.Dpi);
+    for (const int32_t rows : {1, 7, 64, 256, size.Height}) {
+        SCOPED_TRACE(rows);
+        PixelBuffer paper(size.Width, size.Height);
+        RenderPaperBands(page, page.Dpi, s, tri, &image, [&](const PixelBuffer& band, int32_t top, int32_t n) {
+            ASSERT_EQ(band.Width(), size.Width);
+            std::copy_n(band.Row(0), static_cast<size_t>(n * band.Stride()), paper.Row(top));
+        }, rows);
+        int64_t differing = 0;
+        const int32_t left = page.MarginLeftPx(), top = page.MarginTopPx();
+        for (int32_t y = 0; y < size.Height; ++y)
+            for (int32_t x = 0; x < size.Width; ++x) {
+                const bool inside = x >= left && y >= top && x < left + w && y < top + h;
+                differing += paper.Get(x, y) != (inside ? printed.Get(x - left, y - top) : clWhite);
             }
         EXPECT_EQ(differing, 0);
     }
