@@ -174,7 +174,12 @@ void TMainFm::CreateControls() {
         QMenu menu(this);
         QAction* svg = menu.addAction(QStringLiteral("カットファイルを保存 (SVG)…"));
         svg->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+        QAction* dxf = menu.addAction(QStringLiteral("カットファイルを保存 (DXF)…"));
         QAction* png = menu.addAction(QStringLiteral("画像を保存 (PNG)…"));
+        QAction* cutOnce = menu.addAction(QStringLiteral("共有線を一度だけ切る"));
+        cutOnce->setObjectName(QStringLiteral("CutOnceAction"));
+        cutOnce->setCheckable(true);
+        cutOnce->setChecked(CutOnceChosen(SettingsFile()));
         menu.addSeparator();
         QAction* plan = menu.addAction(QStringLiteral("立体を組む…"));
         QAction* best = menu.addAction(QStringLiteral("最も多く入る向き"));
@@ -183,8 +188,13 @@ void TMainFm::CreateControls() {
             Guarded([this] { BestOrientation(); });
         } else if (chosen == plan) {
             if (OnOpenPlanner) Guarded([&] { OnOpenPlanner(); });
-        } else if (chosen == svg || chosen == png) {
-            Guarded([&] { SaveSheetFile(chosen == svg ? ExportFormat::Svg : ExportFormat::Png); });
+        } else if (chosen == cutOnce) {
+            Guarded([&] { ChooseCutOnce(SettingsFile(), cutOnce->isChecked()); });
+        } else if (chosen == svg || chosen == dxf || chosen == png) {
+            const ExportFormat format = chosen == svg   ? ExportFormat::Svg
+                                        : chosen == dxf ? ExportFormat::Dxf
+                                                        : ExportFormat::Png;
+            Guarded([&] { SaveSheetFile(format); });
         }
     });
     // Ctrl+P prints as the button does, through the button.

@@ -35,14 +35,15 @@ void PixelBuffer::Fill(TColor c) {
 
 void TCanvas::LineTo(int32_t x, int32_t y) {
     // Bresenham; every step moves one pixel in x, y or both, which keeps the line 8-connected.
-    int64_t x0 = penX_, y0 = penY_;
-    const int64_t dx = std::llabs(static_cast<int64_t>(x) - x0), dy = std::llabs(static_cast<int64_t>(y) - y0);
-    const int sx = x0 < x ? 1 : -1, sy = y0 < y ? 1 : -1;
+    int64_t x0 = static_cast<int64_t>(penX_) - originX_, y0 = static_cast<int64_t>(penY_) - originY_;
+    const int64_t xEnd = static_cast<int64_t>(x) - originX_, yEnd = static_cast<int64_t>(y) - originY_;
+    const int64_t dx = std::llabs(xEnd - x0), dy = std::llabs(yEnd - y0);
+    const int sx = x0 < xEnd ? 1 : -1, sy = y0 < yEnd ? 1 : -1;
     const int64_t steps = std::max(dx, dy);
     int64_t err = (dx > dy ? dx : -dy) / 2;
     bool drawn = false;
     for (int64_t i = 0; i < steps; ++i) {
-        if (surface_->Contains(static_cast<int32_t>(x0), static_cast<int32_t>(y0))) {
+        if (x0 >= 0 && y0 >= 0 && x0 < surface_->Width() && y0 < surface_->Height()) {
             surface_->Set(static_cast<int32_t>(x0), static_cast<int32_t>(y0), Pen.Color);
             drawn = true;
         }
@@ -61,7 +62,8 @@ void TCanvas::LineTo(int32_t x, int32_t y) {
     if (drawn) Changed();
 }
 
-void TCanvas::FillRect(const TRect& r) {
+void TCanvas::FillRect(const TRect& device) {
+    const TRect r = Rect(device.Left - originX_, device.Top - originY_, device.Right - originX_, device.Bottom - originY_);
     const int32_t l = std::max(r.Left, 0), t = std::max(r.Top, 0);
     const int32_t rr = std::min(r.Right, surface_->Width()), b = std::min(r.Bottom, surface_->Height());
     if (l >= rr || t >= b) return;
@@ -74,6 +76,8 @@ void TCanvas::FillRect(const TRect& r) {
 }
 
 void TCanvas::FloodFill(int32_t x, int32_t y, TColor color, TFillStyle style) {
+    x -= originX_;
+    y -= originY_;
     if (!surface_->Contains(x, y)) return;
     const TColor fill = Brush.Color & 0xFFFFFF;
     color &= 0xFFFFFF;
@@ -115,11 +119,15 @@ void TCanvas::FloodFill(int32_t x, int32_t y, TColor color, TFillStyle style) {
 }
 
 TColor TCanvas::Pixel(int32_t x, int32_t y) const {
+    x -= originX_;
+    y -= originY_;
     if (!surface_->Contains(x, y)) return clInvalid;
     return surface_->Get(x, y);
 }
 
 void TCanvas::SetPixel(int32_t x, int32_t y, TColor c) {
+    x -= originX_;
+    y -= originY_;
     if (!surface_->Contains(x, y)) return;
     surface_->Set(x, y, c);
     Changed();
@@ -155,7 +163,11 @@ void CombineRow(uint8_t* drow, const uint8_t* srow, const int32_t* srcCol, int32
 }
 }  // namespace
 
-void TCanvas::CopyRect(const TRect& destRect, const TCanvas& source, const TRect& srcRect) {
+void TCanvas::CopyRect(const TRect& destDevice, const TCanvas& source, const TRect& srcDevice) {
+    const TRect destRect = Rect(destDevice.Left - originX_, destDevice.Top - originY_, destDevice.Right - originX_,
+                                destDevice.Bottom - originY_);
+    const TRect srcRect = Rect(srcDevice.Left - source.originX_, srcDevice.Top - source.originY_,
+                               srcDevice.Right - source.originX_, srcDevice.Bottom - source.originY_);
     const int64_t dw = destRect.Width(), dh = destRect.Height();
     const int64_t sw = srcRect.Width(), sh = srcRect.Height();
     if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;

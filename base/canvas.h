@@ -100,6 +100,14 @@ public:
     PixelBuffer* Surface() const { return surface_; }
     void SetSurface(PixelBuffer* s) { surface_ = s; }
 
+    // The device position of the surface's top-left pixel: drawing at (x, y) lands on the surface's
+    // (x - X, y - Y), and what falls outside is left out as ever. A band of a large page is drawn at
+    // the page's own coordinates this way, pixel for pixel as the whole page would have it.
+    void SetOrigin(int32_t x, int32_t y) {
+        originX_ = x;
+        originY_ = y;
+    }
+
 private:
     void Changed() {
         if (OnChange) OnChange();
@@ -107,6 +115,8 @@ private:
     PixelBuffer* surface_;
     int32_t penX_ = 0;
     int32_t penY_ = 0;
+    int32_t originX_ = 0;
+    int32_t originY_ = 0;
 };
 
 enum class TPixelFormat { pfDevice, pf24bit };

@@ -12,7 +12,7 @@
 #include "about/version.h"
 #include "cli/cups_page.h"
 #include "cli/pattern_image.h"
-#include "export/atomic_file.h"
+#include "base/atomic_file.h"
 #include "export/export_sheet.h"
 #include "export/kit_writer.h"
 #include "export/render_page.h"
@@ -221,7 +221,7 @@ void Once(std::optional<T>& slot, std::string_view name, T value) {
 const std::vector<CliOption>& CliOptions() {
     static const std::vector<CliOption> options = {
         // Commands.
-        {"--export", "FILE", "write the sheet to FILE (.svg cut file or .png image) and exit",
+        {"--export", "FILE", "write the sheet to FILE (.svg or .dxf cut file, .png image) and exit",
          [](CliRequest& r, std::string_view v) { Once(r.ExportFile, "--export", std::string(v)); }, RunExport},
         {"--help", "", "show this help and exit", nullptr, RunHelp},
         {"--version", "", "show the version and exit", nullptr, RunVersion},
@@ -259,7 +259,13 @@ const std::vector<CliOption>& CliOptions() {
              r.Landscape = true;
          },
          nullptr, kSheetCommands},
-        {"--margin", "MM", "margin on every side in mm, 0 to " + Mm(kMarginMax) + " (default: the printer's, else 0)",
+        {"--cut-once", "", "cut every line once, shared lines merged and joined into few paths (cut files only)",
+         [](CliRequest& r, std::string_view) {
+             if (r.CutOnce) Usage("--cut-once: given twice");
+             r.CutOnce = true;
+         },
+         nullptr, "--export"},
+        {"--margin", "MM", "margin on every side in mm, 0 to " + Mm(kMarginMax) + " (default: the printer's, else 5)",
          [](CliRequest& r, std::string_view v) {
              const auto m = Decimal(v);
              if (!m || *m < 0 || *m > kMarginMax)
@@ -341,7 +347,7 @@ std::string HelpText() {
 ExportPage ChoosePage(const CliRequest& r, CliContext& ctx) {
     std::optional<ExportPage> printer;
     if (ctx.DefaultPrinterPage) printer = ctx.DefaultPrinterPage();
-    ExportPage page = printer ? *printer : StandInPage();
+    ExportPage page = printer ? *printer : FileStandInPage();
     if (r.Paper) {
         // The printer's margins and resolution still hold; only its pixel counts belong to its own paper.
         page.Paper = *r.Paper;
@@ -387,8 +393,9 @@ std::string SidesText(int32_t a, int32_t b, int32_t c) {
 int RunExport(const CliRequest& r, CliContext& ctx) {
     const std::filesystem::path file = *r.ExportFile;
     const auto format = ExportFormatOf(file);
-    if (!format) Usage(AsGiven("--export", *r.ExportFile) + ": the file must end in .svg or .png");
+    if (!format) Usage(AsGiven("--export", *r.ExportFile) + ": the file must end in .svg, .dxf or .png");
     if (r.Dpi && *format != ExportFormat::Png) Usage("--dpi: only for a .png file");
+    if (r.CutOnce && *format == ExportFormat::Png) Usage("--cut-once: only for a cut file (.svg or .dxf)");
     if (r.Seed && !r.Generations) Usage("--seed: only with --pattern N");
 
     const TIniFile ini(SettingsFileFor(r, ctx));
@@ -407,11 +414,12 @@ int RunExport(const CliRequest& r, CliContext& ctx) {
     job.Settings = settings;
     job.FaceImage = r.Generations ? &faceImage : nullptr;
     if (*format == ExportFormat::Png) job.PngDpi = r.Dpi.value_or(kDefaultPngDpi);
+    job.Cut = r.CutOnce ? CutMode::Once : CutMode::PerFace;
     try {
         const ExportResult result = ExportSheet(job);
         ctx.Out << "wrote " << ShownArgument(*r.ExportFile) << ": " << DescribeExport(result, page) << "\n";
         return kExitOk;
-    } catch (const ExportWriteError& e) {
+    } catch (const FileWriteError& e) {
         ctx.Err << "vorinth: " << OneLine(e.what()) << "\n";
         return kExitFailed;
     }
@@ -489,7 +497,7 @@ int RunRender3d(const CliRequest& r, CliContext& ctx) {
     }
     try {
         WriteFileAtomically(file, png);
-    } catch (const ExportWriteError& e) {
+    } catch (const FileWriteError& e) {
         ctx.Err << "vorinth: " << OneLine(e.what()) << "\n";
         return kExitFailed;
     }
@@ -551,7 +559,7 @@ int RunKit(const CliRequest& r, CliContext& ctx) {
                     << " seams, " << paper << "\n";
         }
         return kExitOk;
-    } catch (const ExportWriteError& e) {
+    } catch (const FileWriteError& e) {
         ctx.Err << "vorinth: " << OneLine(e.what()) << "\n";
         return kExitFailed;
     }

@@ -27,6 +27,7 @@ struct CliRequest {
     std::optional<PaperSize> Paper;
     std::optional<std::string> PaperName;
     bool Landscape = false;
+    bool CutOnce = false;
     std::optional<Extended> Margin;
     std::optional<int32_t> Dpi;
     std::optional<int32_t> Generations;

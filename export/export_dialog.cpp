@@ -6,7 +6,7 @@
 #include <QPageLayout>
 #include <exception>
 
-#include "export/atomic_file.h"
+#include "base/atomic_file.h"
 #include "platform/printer.h"
 #include "settings/ini_file.h"
 
@@ -15,6 +15,7 @@ namespace vorinth {
 namespace {
 const char* const kSection = "Export";
 const char* const kFolderKey = "Folder";
+const char* const kCutOnceKey = "CutOnce";
 
 QString FromPath(const std::filesystem::path& p) { return QFile::decodeName(QByteArray::fromStdString(p.string())); }
 std::filesystem::path ToPath(const QString& s) { return QFile::encodeName(s).toStdString(); }
@@ -37,6 +38,15 @@ void RememberFolder(const std::filesystem::path& settingsFile, const QString& fi
     }
 }
 }  // namespace
+
+bool CutOnceChosen(const std::filesystem::path& settingsFile) {
+    if (settingsFile.empty()) return false;
+    return TIniFile(settingsFile).ReadInteger(kSection, kCutOnceKey, 0) != 0;
+}
+
+void ChooseCutOnce(const std::filesystem::path& settingsFile, bool once) {
+    if (!settingsFile.empty()) TIniFile(settingsFile).WriteInteger(kSection, kCutOnceKey, once ? 1 : 0);
+}
 
 SheetSaveDialogs::SheetSaveDialogs()
     : AskFileName([](QWidget* parent, const QString& caption, const QString& suggested, const QString& filter) {
@@ -69,15 +79,16 @@ ExportPage PageOfPrinter(TPrinter& printer) {
 SheetSaveOutcome SaveSheetWithDialog(QWidget* parent, TPrinter& printer, const SheetSaveRequest& request,
                                      const SheetSaveDialogs& dialogs) {
     SheetSaveOutcome outcome;
-    const bool svg = request.Format == ExportFormat::Svg;
+    const bool image = request.Format == ExportFormat::Png;
     const QString name = QString::fromStdString(SuggestedFileName(request.Settings, request.Format));
     const QString folder = LastFolder(request.SettingsFile);
     const QString suggested = folder.isEmpty() ? name : folder + QLatin1Char('/') + name;
-    QString file =
-        dialogs.AskFileName(parent, svg ? QStringLiteral("カットファイルを保存") : QStringLiteral("画像を保存"),
-                            suggested, svg ? QStringLiteral("SVG (*.svg)") : QStringLiteral("PNG (*.png)"));
+    const QString extension = QString::fromStdString(FileExtension(request.Format));
+    const QString filter = QStringLiteral("%1 (*%2)").arg(extension.mid(1).toUpper(), extension);
+    QString file = dialogs.AskFileName(
+        parent, image ? QStringLiteral("画像を保存") : QStringLiteral("カットファイルを保存"), suggested, filter);
     if (file.isEmpty()) return outcome;
-    if (ExportFormatOf(ToPath(file)) != request.Format) file += svg ? QStringLiteral(".svg") : QStringLiteral(".png");
+    if (ExportFormatOf(ToPath(file)) != request.Format) file += extension;
 
     const bool standIn = !printer.HasOutput();
     try {
@@ -87,6 +98,7 @@ SheetSaveOutcome SaveSheetWithDialog(QWidget* parent, TPrinter& printer, const S
         job.Page = PageOfPrinter(printer);
         job.Settings = request.Settings;
         job.FaceImage = request.FaceImage;
+        job.Cut = CutOnceChosen(request.SettingsFile) ? CutMode::Once : CutMode::PerFace;
         const ExportResult result = ExportSheet(job);
         outcome.Saved = true;
         outcome.File = file;
@@ -94,10 +106,13 @@ SheetSaveOutcome SaveSheetWithDialog(QWidget* parent, TPrinter& printer, const S
             QStringLiteral("%1 を保存しました (%2)")
                 .arg(QFileInfo(file).fileName(), QString::fromStdString(DescribeExport(result, job.Page)));
         if (standIn) outcome.Message += QStringLiteral("。プリンターがないため A4 600 dpi の代用ページです");
-    } catch (const ExportWriteError& e) {
+    } catch (const FileWriteError& e) {
         dialogs.ShowError(
             parent,
             QStringLiteral("%1 に書き込めません: %2").arg(FromPath(e.File()), QString::fromStdString(e.Reason())));
+        return outcome;
+    } catch (const EmptySheetError&) {
+        dialogs.ShowError(parent, QString::fromUtf8(kNoFaceFitsText));
         return outcome;
     } catch (const std::exception& e) {
         dialogs.ShowError(parent, QStringLiteral("保存できません: %1").arg(QString::fromStdString(e.what())));

@@ -14,6 +14,9 @@ namespace vorinth {
 
 class TPrinter;
 
+// The window's word for a sheet without a face, for "Print" and the save alike.
+inline constexpr const char* kNoFaceFitsText = "用紙に収まる面がありません";
+
 // The page the printer would print: its paper, margins, resolution and printable pixels; the A4
 // 600 dpi stand-in when there is nothing to print to.
 ExportPage PageOfPrinter(TPrinter& printer);
@@ -39,6 +42,10 @@ struct SheetSaveOutcome {
     QString File;
     QString Message;  // for the status bar: what was written, and whether the stand-in page was used
 };
+
+// "共有線を一度だけ切る": whether cut files cut every line once, kept in the [Export] section.
+bool CutOnceChosen(const std::filesystem::path& settingsFile);
+void ChooseCutOnce(const std::filesystem::path& settingsFile, bool once);  // throws SettingsWriteError
 
 // Asks for the file, writes it for the printer's page and reports a failure in a message box.
 // Never throws: it runs inside a handler.

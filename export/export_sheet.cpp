@@ -4,8 +4,10 @@
 #include <cctype>
 #include <stdexcept>
 
-#include "export/atomic_file.h"
+#include "base/atomic_file.h"
+#include "sheet/triangle.h"
 #include "export/png_writer.h"
+#include "export/dxf_writer.h"
 #include "export/render_page.h"
 #include "export/sheet_geometry.h"
 #include "export/svg_writer.h"
@@ -18,38 +20,48 @@ std::optional<ExportFormat> ExportFormatOf(const std::filesystem::path& file) {
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
     if (ext == ".svg") return ExportFormat::Svg;
     if (ext == ".png") return ExportFormat::Png;
+    if (ext == ".dxf") return ExportFormat::Dxf;
     return std::nullopt;
 }
 
 ExportResult ExportSheet(const ExportJob& job) {
     const TTriangle triangle = ComputeTriangle(job.Settings.SideA, job.Settings.SideB, job.Settings.SideC);
     ExportResult result;
-    if (job.Format == ExportFormat::Svg) {
+    if (job.Format != ExportFormat::Png) {
         const SheetGeometry sheet = BuildSheetGeometry(job.Page, job.Settings, triangle);
-        WriteFileAtomically(job.File, WriteSvg(sheet, job.FaceImage));
+        if (sheet.Faces.empty()) throw EmptySheetError();
+        WriteFileAtomically(job.File, job.Format == ExportFormat::Svg ? WriteSvg(sheet, job.FaceImage, {}, job.Cut)
+                                                                      : WriteDxf(sheet, job.Cut));
         result.Faces = static_cast<int32_t>(sheet.Faces.size());
         return result;
     }
-    ExportPage page = job.Page;
-    if (job.PngDpi && *job.PngDpi != page.Dpi) {
-        if (*job.PngDpi < kMinPngDpi || *job.PngDpi > kMaxPngDpi)
-            throw std::invalid_argument("The PNG resolution must be 72 to 600 dpi");
-        // The printer's pixel counts belong to its own resolution.
-        page.Dpi = *job.PngDpi;
-        page.PrintableWidthPx.reset();
-        page.PrintableHeightPx.reset();
-    }
-    const PixelBuffer paper = RenderPaper(page, job.Settings, triangle, job.FaceImage, &result.Faces);
-    result.WidthPx = paper.Width();
-    result.HeightPx = paper.Height();
+    const int32_t dpi = job.PngDpi.value_or(job.Page.Dpi);
+    if (dpi != job.Page.Dpi && (dpi < kMinPngDpi || dpi > kMaxPngDpi))
+        throw std::invalid_argument("The PNG resolution must be 72 to 600 dpi");
+    if (PageFaces(job.Page, job.Settings, triangle).empty()) throw EmptySheetError();
+    const PaperPixels size = PaperPixelsAt(job.Page, dpi);
     // Level 1: the page is mostly white, and harder packing buys little for much more time.
-    WriteFileAtomically(job.File, EncodePng(paper, page.Dpi, 1));
+    PngStream png(size.Width, size.Height, dpi, 1);
+    result.Faces = RenderPaperBands(job.Page, dpi, job.Settings, triangle, job.FaceImage,
+                                    [&](const PixelBuffer& band, int32_t, int32_t rows) { png.AddRows(band, rows); });
+    result.WidthPx = size.Width;
+    result.HeightPx = size.Height;
+    WriteFileAtomically(job.File, png.Finish());
     return result;
+}
+
+std::string FileExtension(ExportFormat format) {
+    switch (format) {
+        case ExportFormat::Png: return ".png";
+        case ExportFormat::Dxf: return ".dxf";
+        case ExportFormat::Svg: break;
+    }
+    return ".svg";
 }
 
 std::string SuggestedFileName(const SheetSettings& s, ExportFormat format) {
     return "vorinth-" + std::to_string(s.SideA) + "-" + std::to_string(s.SideB) + "-" + std::to_string(s.SideC) +
-           (format == ExportFormat::Svg ? ".svg" : ".png");
+           FileExtension(format);
 }
 
 std::string DescribeExport(const ExportResult& result, const ExportPage& page) {

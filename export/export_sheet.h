@@ -3,15 +3,17 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "base/canvas.h"
+#include "export/cut_paths.h"
 #include "export/page.h"
 #include "sheet/layout.h"
 
 namespace vorinth {
 
-enum class ExportFormat { Svg, Png };
+enum class ExportFormat { Svg, Png, Dxf };
 
 // By the file's extension, in any case; nothing for another extension.
 std::optional<ExportFormat> ExportFormatOf(const std::filesystem::path& file);
@@ -27,6 +29,7 @@ struct ExportJob {
     SheetSettings Settings;
     const TBitmap* FaceImage = nullptr;  // kSheetFaceImageWidth wide, or none
     std::optional<int32_t> PngDpi;       // the PNG's resolution; the page's own when not given
+    CutMode Cut = CutMode::PerFace;      // for the cut files
 };
 
 struct ExportResult {
@@ -34,9 +37,20 @@ struct ExportResult {
     int32_t WidthPx = 0, HeightPx = 0;  // of a PNG
 };
 
-// Throws ExportWriteError when the file cannot be written (nothing is left behind then) and
-// std::invalid_argument for a page with no printable area or a resolution out of range.
+// No face fits on the page. Nothing is written: an empty sheet must not replace a good file.
+class EmptySheetError : public std::runtime_error {
+public:
+    EmptySheetError() : std::runtime_error("no face fits on the paper") {}
+};
+
+// The faces are those of the page's own layout (the printer's), in every format and at any PNG
+// resolution. Throws EmptySheetError when there are none and FileWriteError when the file cannot be
+// written (nothing is left behind then), std::invalid_argument for a page with no printable area or a
+// resolution out of range.
 ExportResult ExportSheet(const ExportJob& job);
+
+// ".svg", ".png", ".dxf"
+std::string FileExtension(ExportFormat format);
 
 // "vorinth-48-48-48.svg"
 std::string SuggestedFileName(const SheetSettings& settings, ExportFormat format);

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "export/atomic_file.h"
+#include "base/atomic_file.h"
 #include "export/png_writer.h"
 
 namespace vorinth {

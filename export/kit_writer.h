@@ -47,7 +47,7 @@ std::optional<KitFormat> KitFormatOf(const std::filesystem::path& file);
 std::vector<std::filesystem::path> KitFiles(const std::filesystem::path& file, KitFormat format, size_t sheets);
 
 // Writes every file of the kit, each whole or not at all; when one fails, the ones written before
-// it are removed again and ExportWriteError is thrown. Returns the files written.
+// it are removed again and FileWriteError is thrown. Returns the files written.
 std::vector<std::filesystem::path> WriteKitFiles(const Kit& kit, const std::filesystem::path& file, KitFormat format,
                                                  int32_t pngDpi, const KitImage* image = nullptr);
 

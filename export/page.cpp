@@ -84,4 +84,10 @@ ExportPage Landscaped(const ExportPage& page) {
 
 ExportPage StandInPage() { return ExportPage{}; }
 
+ExportPage FileStandInPage() {
+    ExportPage page = StandInPage();
+    page.Margins = PageMargins{kFileStandInMarginMm, kFileStandInMarginMm, kFileStandInMarginMm, kFileStandInMarginMm};
+    return page;
+}
+
 }  // namespace vorinth

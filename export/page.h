@@ -53,4 +53,9 @@ ExportPage Landscaped(const ExportPage& page);
 // A4 portrait at 600 dpi without margins: the page used when there is no printer.
 ExportPage StandInPage();
 
+// The stand-in page of the command line: a file made without a printer keeps this margin on every side,
+// so that any printer prints it whole at 100 %.
+constexpr Extended kFileStandInMarginMm = 5;
+ExportPage FileStandInPage();
+
 }  // namespace vorinth

@@ -1,9 +1,11 @@
 #include "export/render_page.h"
 
 #include <algorithm>
-#include <cstring>
+#include <climits>
 #include <stdexcept>
 
+#include "sheet/face.h"
+#include "sheet/flap.h"
 #include "sheet/turned_image.h"
 
 namespace vorinth {
@@ -16,28 +18,122 @@ int32_t RenderSheetPage(TCanvas& canvas, const DeviceScale& scale, int32_t width
     return DrawSheet(canvas, scale, widthPx, heightPx, settings, triangle, faceImage, &turned);
 }
 
-PixelBuffer RenderPaper(const ExportPage& page, const SheetSettings& settings, const TTriangle& triangle,
-                        const TBitmap* faceImage, int32_t* faceCount) {
+std::vector<SheetFace> PageFaces(const ExportPage& page, const SheetSettings& settings, const TTriangle& triangle) {
+    std::vector<SheetFace> faces;
+    // The layout itself decides which faces fit. Its drawing goes to an empty surface, where it costs
+    // only the line stepping.
+    PixelBuffer none;
+    TCanvas canvas(&none);
+    DrawSheet(canvas, page.Scale(), page.WidthPx(), page.HeightPx(), settings, triangle, nullptr, nullptr,
+              [&](const SheetFace& f) {
+                  if (f.Drawn) faces.push_back(f);
+              });
+    return faces;
+}
+
+ExportPage PageAtDpi(const ExportPage& page, int32_t dpi) {
+    if (dpi == page.Dpi) return page;
+    ExportPage at = page;
+    at.Dpi = dpi;
+    // The printer's pixel counts belong to its own resolution.
+    at.PrintableWidthPx.reset();
+    at.PrintableHeightPx.reset();
+    return at;
+}
+
+PaperPixels PaperPixelsAt(const ExportPage& sheetPage, int32_t dpi) {
+    const ExportPage page = PageAtDpi(sheetPage, dpi);
+    return {std::max(page.PaperWidthPx(), page.MarginLeftPx() + page.WidthPx()),
+            std::max(page.PaperHeightPx(), page.MarginTopPx() + page.HeightPx())};
+}
+
+namespace {
+
+// The rows a face's pixels can reach at `scale`, in printable-area coordinates: its corners and flap
+// corners, and a pixel more either way for the image box, which rounds its corners apart.
+std::pair<int32_t, int32_t> FaceRows(const DeviceScale& scale, const SheetFace& f, const SheetSettings& settings) {
+    const float angle = Sgl(settings.FlapAngleDeg / 180.0L * Pi);
+    int32_t lo = INT32_MAX, hi = INT32_MIN;
+    const auto take = [&](TSglPoint p) {
+        const int32_t y = FaceToDevice(scale, f.Origin, p).Y;
+        lo = std::min(lo, y);
+        hi = std::max(hi, y);
+    };
+    for (int i = 0; i < 3; ++i) {
+        take(f.Vertices[i]);
+        TSglPoint a, b;
+        ComputeFlap(f.Vertices[i], f.Vertices[(i + 1) % 3], f.Vertices[(i + 2) % 3], settings.FlapWidth, angle, a, b);
+        take(a);
+        take(b);
+    }
+    return {lo - 2, hi + 2};
+}
+
+}  // namespace
+
+int32_t RenderPaperBands(const ExportPage& sheetPage, int32_t dpi, const SheetSettings& settings,
+                         const TTriangle& triangle, const TBitmap* faceImage, const PaperBandSink& sink,
+                         int32_t bandRows) {
+    const ExportPage page = PageAtDpi(sheetPage, dpi);
     const int32_t w = page.WidthPx(), h = page.HeightPx();
     if (w <= 0 || h <= 0) throw std::invalid_argument("The margins leave no room on the paper");
     const int32_t left = page.MarginLeftPx(), top = page.MarginTopPx();
-    PixelBuffer paper(std::max(page.PaperWidthPx(), left + w), std::max(page.PaperHeightPx(), top + h));
-    // The sheet is drawn in the paper's top-left corner and then moved to the margins, which keeps
-    // one page in memory instead of two (a hundred megabytes at 600 dpi).
-    TCanvas canvas(&paper);
-    const int32_t faces = RenderSheetPage(canvas, page.Scale(), w, h, settings, triangle, faceImage);
-    const auto white = [&](int32_t y, int32_t x0, int32_t x1) {
-        if (x1 > x0) std::fill_n(paper.Row(y) + 3 * x0, static_cast<size_t>(x1 - x0) * 3, uint8_t{0xFF});
-    };
-    // A face may end on the row below the printable area; the printer's page has no such row.
-    if (h < paper.Height()) white(h, 0, w);
-    if (left > 0 || top > 0) {
-        for (int32_t y = h - 1; y >= 0; --y) {
-            std::memmove(paper.Row(y + top) + 3 * left, paper.Row(y), static_cast<size_t>(w) * 3);
-            white(y + top, 0, left);
+    const auto [paperW, paperH] = PaperPixelsAt(sheetPage, dpi);
+    const std::vector<SheetFace> faces = PageFaces(sheetPage, settings, triangle);
+    const DeviceScale scale = page.Scale();
+    std::vector<std::pair<int32_t, int32_t>> rows;
+    rows.reserve(faces.size());
+    for (const SheetFace& f : faces) rows.push_back(FaceRows(scale, f, settings));
+    TBitmap turned;
+    if (faceImage) MakeTurnedImage(*faceImage, turned);
+
+    // At the page's own resolution the faces fit its printable area, bar the row below it, which the
+    // printer's page does not have; "Print" draws nothing else there. At another one a face's edge may
+    // round a pixel past the area: it is drawn whole, on the paper, as the cut file has it.
+    const bool ownRaster = dpi == sheetPage.Dpi;
+    const TRect anywhere = Rect(INT32_MIN / 4, INT32_MIN / 4, INT32_MAX / 4, INT32_MAX / 4);
+    constexpr std::array<bool, 3> allFlaps{true, true, true};
+    const float flapAngle = Sgl(settings.FlapAngleDeg / 180.0L * Pi);
+    PixelBuffer band(paperW, std::max(1, std::min(bandRows, paperH)));
+    for (int32_t y0 = 0; y0 < paperH; y0 += band.Height()) {
+        const int32_t n = std::min(band.Height(), paperH - y0);
+        band.Fill(clWhite);
+        TCanvas canvas(&band);
+        canvas.SetOrigin(-left, y0 - top);
+        const int32_t first = y0 - top, last = first + n - 1;  // the band in printable-area rows
+        for (size_t i = 0; i < faces.size(); ++i) {
+            if (rows[i].second < first || rows[i].first > last) continue;
+            const SheetFace& f = faces[i];
+            // The face is already turned: a turn by nothing about the origin leaves it as it is.
+            DrawFace(canvas, scale, anywhere, TSglPoint{}, 0.0f, f.Origin, f.Vertices, allFlaps, settings.FlapWidth,
+                     flapAngle, faceImage ? (f.Turned ? &turned : faceImage) : nullptr);
         }
-        for (int32_t y = 0; y < top; ++y) white(y, 0, paper.Width());
+        if (ownRaster)
+            for (int32_t y = 0; y < n; ++y) {
+                const int32_t py = y0 + y;
+                uint8_t* row = band.Row(y);
+                if (py < top || py >= top + h) {
+                    std::fill_n(row, static_cast<size_t>(paperW) * 3, uint8_t{0xFF});
+                    continue;
+                }
+                std::fill_n(row, static_cast<size_t>(left) * 3, uint8_t{0xFF});
+                std::fill_n(row + 3 * static_cast<size_t>(left + w), static_cast<size_t>(paperW - left - w) * 3,
+                            uint8_t{0xFF});
+            }
+        sink(band, y0, n);
     }
+    return static_cast<int32_t>(faces.size());
+}
+
+PixelBuffer RenderPaper(const ExportPage& page, const SheetSettings& settings, const TTriangle& triangle,
+                        const TBitmap* faceImage, int32_t* faceCount) {
+    PixelBuffer paper;
+    const int32_t faces = RenderPaperBands(page, page.Dpi, settings, triangle, faceImage,
+                                           [&](const PixelBuffer& band, int32_t top, int32_t rows) {
+                                               if (top == 0) paper.Resize(band.Width(), PaperPixelsAt(page, page.Dpi).Height);
+                                               std::copy_n(band.Row(0), static_cast<size_t>(rows * band.Stride()),
+                                                           paper.Row(top));
+                                           });
     if (faceCount) *faceCount = faces;
     return paper;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The page raster exactly as "Print" draws it, for any surface: the printer, a PNG, a benchmark.
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "base/canvas.h"
 #include "base/types.h"
@@ -18,8 +20,29 @@ constexpr int32_t kSheetFaceImageWidth = 300;
 int32_t RenderSheetPage(TCanvas& canvas, const DeviceScale& scale, int32_t widthPx, int32_t heightPx,
                         const SheetSettings& settings, const TTriangle& triangle, const TBitmap* faceImage);
 
-// The whole sheet of paper at the page's resolution, white, with the printable area's raster laid
-// where the printer puts it.
+// The faces the page's own layout draws (the printer's, or the stand-in page's), in the layout's order.
+// Every output of a sheet holds exactly these, whatever its resolution.
+std::vector<SheetFace> PageFaces(const ExportPage& page, const SheetSettings& settings, const TTriangle& triangle);
+
+// The page at another resolution: the paper and margins stay, the printer's pixel counts go.
+ExportPage PageAtDpi(const ExportPage& page, int32_t dpi);
+
+// The paper's raster at `dpi`: the paper, or more where the printer's printable area reaches past it.
+struct PaperPixels {
+    int32_t Width = 0, Height = 0;
+};
+PaperPixels PaperPixelsAt(const ExportPage& page, int32_t dpi);
+
+// The whole sheet of paper at `dpi`, white, with the page's faces where the printer puts them, handed to
+// `band` a band of rows at a time from the top (each band is the paper's width; `rows` of it are the
+// paper's, from row `top`). At the page's own resolution the pixels are those "Print" draws in the
+// printable area; at another, the same faces are drawn there, whole even where their edge pixels round
+// into the margin. Returns the number of faces.
+using PaperBandSink = std::function<void(const PixelBuffer& band, int32_t top, int32_t rows)>;
+int32_t RenderPaperBands(const ExportPage& page, int32_t dpi, const SheetSettings& settings, const TTriangle& triangle,
+                         const TBitmap* faceImage, const PaperBandSink& band, int32_t bandRows = 256);
+
+// The whole paper at once, at the page's resolution.
 PixelBuffer RenderPaper(const ExportPage& page, const SheetSettings& settings, const TTriangle& triangle,
                         const TBitmap* faceImage, int32_t* faceCount = nullptr);
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "base/canvas.h"
 #include "base/numeric.h"
+#include "export/render_page.h"
 #include "sheet/flap.h"
 
 namespace vorinth {
@@ -48,33 +48,27 @@ SheetGeometry BuildSheetGeometry(const ExportPage& page, const SheetSettings& se
     SheetGeometry sheet{page, settings, {}};
     const float flapAngle = Sgl(settings.FlapAngleDeg / 180.0L * Pi);
     const bool withFlaps = settings.FlapWidth > 0;
-    // The layout itself decides which faces fit, so the file can never hold a face the printer
-    // leaves out. Its drawing goes to an empty surface, where it costs only the line stepping.
-    PixelBuffer none;
-    TCanvas canvas(&none);
-    DrawSheet(
-        canvas, page.Scale(), page.WidthPx(), page.HeightPx(), settings, triangle, nullptr, nullptr,
-        [&](const SheetFace& f) {
-            if (!f.Drawn) return;
-            ExportFace face;
-            face.Row = f.Row;
-            face.Column = f.Column;
-            face.Turned = f.Turned;
-            const TTriangle& v = f.Vertices;
-            for (int i = 0; i < 3; ++i) {
-                face.Corners[i] = OnPaper(page, f.Origin, v[i]);
-                TSglPoint a, b;
-                ComputeFlap(v[i], v[(i + 1) % 3], v[(i + 2) % 3], settings.FlapWidth, flapAngle, a, b);
-                face.Flaps[i] = {OnPaper(page, f.Origin, a), OnPaper(page, f.Origin, b)};
-            }
-            if (withFlaps)
-                for (int i = 0; i < 3; ++i) face.Folds.push_back(FoldLine{face.Corners[i], face.Corners[(i + 1) % 3]});
-            face.CutContour = CutContourOf(face.Corners, face.Flaps, withFlaps);
-            const auto [minX, maxX] = std::minmax({face.Corners[0].x, face.Corners[1].x, face.Corners[2].x});
-            const auto [minY, maxY] = std::minmax({face.Corners[0].y, face.Corners[1].y, face.Corners[2].y});
-            face.ImageBox = MmRect{minX, minY, static_cast<Extended>(maxX) - minX, static_cast<Extended>(maxY) - minY};
-            sheet.Faces.push_back(std::move(face));
-        });
+    // The layout itself decides which faces fit, so the file can never hold a face the printer leaves out.
+    for (const SheetFace& f : PageFaces(page, settings, triangle)) {
+        ExportFace face;
+        face.Row = f.Row;
+        face.Column = f.Column;
+        face.Turned = f.Turned;
+        const TTriangle& v = f.Vertices;
+        for (int i = 0; i < 3; ++i) {
+            face.Corners[i] = OnPaper(page, f.Origin, v[i]);
+            TSglPoint a, b;
+            ComputeFlap(v[i], v[(i + 1) % 3], v[(i + 2) % 3], settings.FlapWidth, flapAngle, a, b);
+            face.Flaps[i] = {OnPaper(page, f.Origin, a), OnPaper(page, f.Origin, b)};
+        }
+        if (withFlaps)
+            for (int i = 0; i < 3; ++i) face.Folds.push_back(FoldLine{face.Corners[i], face.Corners[(i + 1) % 3]});
+        face.CutContour = CutContourOf(face.Corners, face.Flaps, withFlaps);
+        const auto [minX, maxX] = std::minmax({face.Corners[0].x, face.Corners[1].x, face.Corners[2].x});
+        const auto [minY, maxY] = std::minmax({face.Corners[0].y, face.Corners[1].y, face.Corners[2].y});
+        face.ImageBox = MmRect{minX, minY, static_cast<Extended>(maxX) - minX, static_cast<Extended>(maxY) - minY};
+        sheet.Faces.push_back(std::move(face));
+    }
     return sheet;
 }
 

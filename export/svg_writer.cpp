@@ -1,6 +1,6 @@
 #include "export/svg_writer.h"
 
-#include <cstdio>
+#include <charconv>
 #include <string_view>
 
 #include "export/png_writer.h"
@@ -10,24 +10,29 @@ namespace vorinth {
 
 namespace {
 
-// Fixed decimals: a ten-thousandth of a millimetre is far below any printer or cutter.
+// Fixed decimals: a ten-thousandth of a millimetre is far below any printer or cutter. Never the
+// locale's: the window runs in the user's, where "%.4f" may write a decimal comma.
 std::string Num(Extended v) {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%.4f", static_cast<double>(v));
-    std::string s(buf);
-    while (s.back() == '0') s.pop_back();
-    if (s.back() == '.') s.pop_back();
+    char buf[64];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<double>(v), std::chars_format::fixed, 4);
+    std::string s(buf, ec == std::errc() ? end : buf);
+    if (s.find('.') != std::string::npos) {
+        while (s.back() == '0') s.pop_back();
+        if (s.back() == '.') s.pop_back();
+    }
     if (s == "-0") s = "0";
     return s;
 }
 
 std::string Point(TSglPoint p) { return Num(p.x) + "," + Num(p.y); }
 
-std::string ClosedPath(const std::vector<TSglPoint>& points) {
+std::string PathData(const CutPath& path) {
     std::string d;
-    for (size_t i = 0; i < points.size(); ++i) d += (i ? " L " : "M ") + Point(points[i]);
-    return d + " Z";
+    for (size_t i = 0; i < path.Points.size(); ++i) d += (i ? " L " : "M ") + Point(path.Points[i]);
+    return path.Closed ? d + " Z" : d;
 }
+
+std::string ClosedPath(const std::vector<TSglPoint>& points) { return PathData({points, true}); }
 
 std::string Base64(std::string_view data) {
     static const char* const kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -59,7 +64,7 @@ std::string ImageDef(const char* id, const TBitmap& image) {
 
 }  // namespace
 
-std::string WriteSvg(const SheetGeometry& sheet, const TBitmap* faceImage, const SvgStyle& style) {
+std::string WriteSvg(const SheetGeometry& sheet, const TBitmap* faceImage, const SvgStyle& style, CutMode cut) {
     const ExportPage& page = sheet.Page;
     const SheetSettings& st = sheet.Settings;
     std::string svg;
@@ -118,9 +123,9 @@ std::string WriteSvg(const SheetGeometry& sheet, const TBitmap* faceImage, const
     const std::string cutStyle =
         "fill=\"none\" stroke=\"" + std::string(style.CutColor) + "\" stroke-width=\"" + Num(style.CutStrokeMm) + "\"";
     svg += "  <g id=\"cut\" inkscape:groupmode=\"layer\" inkscape:label=\"Cut\">\n";
-    for (size_t i = 0; i < sheet.Faces.size(); ++i)
-        svg += "    <path id=\"cut-" + std::to_string(i + 1) + "\" d=\"" + ClosedPath(sheet.Faces[i].CutContour) +
-               "\" " + cutStyle + "/>\n";
+    const std::vector<CutPath> cuts = CutPathsOf(sheet, cut);
+    for (size_t i = 0; i < cuts.size(); ++i)
+        svg += "    <path id=\"cut-" + std::to_string(i + 1) + "\" d=\"" + PathData(cuts[i]) + "\" " + cutStyle + "/>\n";
     svg += "  </g>\n";
 
     // Flaps fold away from the printed side: mountain folds as seen from the front.

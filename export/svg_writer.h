@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/canvas.h"
+#include "export/cut_paths.h"
 #include "export/sheet_geometry.h"
 
 namespace vorinth {
@@ -18,7 +19,9 @@ struct SvgStyle {
 };
 
 // The document. With a face image, every face of the print layer shows it clipped to its triangle,
-// half-turned on the turned faces, embedded once as PNG.
-std::string WriteSvg(const SheetGeometry& sheet, const TBitmap* faceImage, const SvgStyle& style = {});
+// half-turned on the turned faces, embedded once as PNG. The cut layer holds a closed contour per face,
+// or with CutMode::Once every cutting line once.
+std::string WriteSvg(const SheetGeometry& sheet, const TBitmap* faceImage, const SvgStyle& style = {},
+                     CutMode cut = CutMode::PerFace);
 
 }  // namespace vorinth

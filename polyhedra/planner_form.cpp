@@ -18,7 +18,7 @@
 #include <climits>
 #include <stdexcept>
 
-#include "export/atomic_file.h"
+#include "base/atomic_file.h"
 #include "export/export_dialog.h"
 #include "export/kit_writer.h"
 #include "export/render_page.h"
@@ -487,7 +487,7 @@ void TPolyhedraFm::KitSaveBtnClick() {
                                .arg(names.join(QStringLiteral(", ")))
                                .arg(kit->Sheets.size())
                                .arg(kit->Pieces));
-    } catch (const ExportWriteError& e) {
+    } catch (const FileWriteError& e) {
         QMessageBox::warning(this, QStringLiteral("Vorinth"),
                              QStringLiteral("%1 に書き込めません: %2")
                                  .arg(QFile::decodeName(QByteArray::fromStdString(e.File().string())),

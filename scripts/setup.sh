@@ -15,6 +15,7 @@ packages=(
   fonts-ipafont-gothic fonts-liberation2 fontconfig
   dpkg-dev librsvg2-bin desktop-file-utils appstream lintian mmdebstrap zstd
   zlib1g-dev libpng-dev clang-format
+  locales libdxflib-dev python3-ezdxf
 )
 
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi

@@ -6,10 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstring>
 #include <limits>
 
+#include "base/atomic_file.h"
 #include "base/text.h"
 
 namespace vorinth {
@@ -294,106 +294,16 @@ std::optional<std::string> LoadFile(const std::filesystem::path& file) {
     return result;
 }
 
-bool WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
-// A fresh file beside `target`, opened for writing; -1 when none can be made.
-int CreateTemporary(const std::filesystem::path& target, std::filesystem::path& temp) {
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temp = target;
-        temp.replace_filename("." + target.filename().string() + "." + std::to_string(::getpid()) +
-                              "." + std::to_string(counter++) + ".tmp");
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
-}
-
-void SyncFolder(const std::filesystem::path& file) {
-    std::filesystem::path folder = file.parent_path();
-    if (folder.empty()) folder = ".";
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;  // the data is safe already; this only hastens the rename to disk
-    ::fsync(fd);
-    ::close(fd);
-}
-
-bool FolderRefused(int error) { return error == EACCES || error == EPERM; }
-
-// For a file the user may write in a folder that refuses new entries (or, with the sticky
-// bit, the rename over another user's file): the permissions allow changing the file, not
-// replacing it, so it is rewritten where it is. Room is reserved first, so a full disk
-// fails before any old byte is overwritten; should a write fail after that, the old
-// bytes go back.
-bool RewriteInPlace(const std::filesystem::path& target, std::string_view data, std::string_view old) {
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return false;
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    const auto oldSize = static_cast<off_t>(old.size());
-    const auto newSize = static_cast<off_t>(data.size());
-    if (ok && newSize > st.st_size) {
-        if (const int error = ::posix_fallocate(fd, 0, newSize); error != 0) {
-            // The fallback of posix_fallocate writes its way along and may have grown the file.
-            [[maybe_unused]] const int shrunk = ::ftruncate(fd, st.st_size);
-            ok = false;
-            errno = error;  // the reason the caller reports
-        }
-    }
-    const auto put = [fd](std::string_view bytes, off_t size) {
-        return ::lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, bytes) && ::ftruncate(fd, size) == 0;
-    };
-    if (ok && !put(data, newSize)) {
-        put(old, oldSize);
-        ok = false;
-    }
-    ok = ok && ::fsync(fd) == 0;
-    return (::close(fd) == 0) && ok;
-}
-
-// Writes a temporary file beside the target and renames it over the original, so a crash
-// or a full disk leaves either the old or the new file, never a mixture. `old` is what
-// the file held when it was read.
-bool ReplaceFile(const std::filesystem::path& file, std::string_view data, std::string_view old) {
-    std::error_code ec;
-    std::filesystem::path target = std::filesystem::canonical(file, ec);  // through symlinks
-    if (ec) target = file;
-    // The file's own permissions decide, not the folder's: a rename would replace a file
-    // the user may not write with one they own. Root passes, as it would with any editor.
-    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) return false;
-    const bool exists = ::access(target.c_str(), F_OK) == 0;
-    std::filesystem::path temp;
-    const int fd = CreateTemporary(target, temp);
-    if (fd < 0) return exists && FolderRefused(errno) && RewriteInPlace(target, data, old);
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) {
-        // Root saving someone's file leaves it theirs; anyone else keeps the new file as
-        // their own, in the old one's group where they belong to it. Before the mode, as a
-        // change of owner clears the set-id bits.
-        [[maybe_unused]] const int owned = ::fchown(fd, st.st_uid, st.st_gid);
-        ::fchmod(fd, st.st_mode & 07777);
-    }
-    bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temp.c_str());
-        return exists && FolderRefused(error) && RewriteInPlace(target, data, old);
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
+// Through the writer every file of the program goes through: whole or not at all, never over a file
+// the user may not write. On failure errno says why.
+bool ReplaceFile(const std::filesystem::path& file, std::string_view data) {
+    try {
+        WriteFileAtomically(file, data);
+        return true;
+    } catch (const FileWriteError& e) {
+        errno = e.Error();
         return false;
     }
-    SyncFolder(target);
-    return true;
 }
 
 // Why a settings file that exists could not be read before a save.
@@ -454,7 +364,7 @@ std::string Store(const std::filesystem::path& file, std::span<const IniWrite> w
     }
     std::string data = UpdateIniFile(*old, kept);
     errno = 0;
-    if (!ReplaceFile(file, data, *old)) throw SettingsWriteError(file, WriteFailureReason(errno, file));
+    if (!ReplaceFile(file, data)) throw SettingsWriteError(file, WriteFailureReason(errno, file));
     if (baseline)
         for (const IniWrite& w : kept) {
             IniBaselineEntry* e = FindEntry(*baseline, w.section, w.key);
@@ -643,7 +553,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
     d.text = SetIniValue(d.text, section, key, stored);
     const std::string data = Encode(d);
     errno = 0;
-    if (!ReplaceFile(file_, data, *old)) throw SettingsWriteError(file_, WriteFailureReason(errno, file_));
+    if (!ReplaceFile(file_, data)) throw SettingsWriteError(file_, WriteFailureReason(errno, file_));
     snapshot_.emplace(data);
 }
 

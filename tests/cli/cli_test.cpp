@@ -13,6 +13,7 @@
 #include <random>
 #include <cstdio>
 #include <cstring>
+#include <regex>
 #include <sstream>
 #include <tuple>
 #include <utility>
@@ -97,6 +98,11 @@ Ran RunVorinth(const std::vector<std::string>& args, const fs::path& cwd, const 
 
 size_t Lines(const std::string& s) { return static_cast<size_t>(std::count(s.begin(), s.end(), '\n')); }
 
+ino_t InodeOf(const fs::path& file) {
+    struct stat st {};
+    return ::stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
 size_t Entries(const fs::path& dir) {
     return static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
 }
@@ -122,6 +128,7 @@ const BadCase kBadCases[] = {
      {"--margin 25", "0 to 20 mm"}},
     {"dpi", {"--export", "s.png", "--dpi", "1200"}, {"--dpi 1200", "72 to 600"}},
     {"dpi for SVG", {"--export", "s.svg", "--dpi", "300"}, {"--dpi", ".png"}},
+    {"cut once for PNG", {"--export", "s.png", "--cut-once"}, {"--cut-once", ".svg or .dxf"}},
     {"no generations", {"--export", "s.svg", "--pattern", "0"}, {"--pattern 0", "1 to 100000"}},
     {"seed out of range",
      {"--export", "s.svg", "--pattern", "1", "--seed", "4294967296"},
@@ -138,10 +145,10 @@ const BadCase kBadCases[] = {
     {"bare word among toolkit options", {"-style", "fusion", "sheet.svg"}, {"-style: unexpected"}},
     {"line break and escape sequence in a value",
      {"--export", "a\nb\x1b[2J\t.pdf"},
-     {"--export a\\nb\\x1b[2J\\t.pdf", ".svg or .png"}},
+     {"--export a\\nb\\x1b[2J\\t.pdf", ".svg, .dxf or .png"}},
     {"broken UTF-8 and a C1 control", {"--flap", "\xff\xc2\x9b" "5", "--export", "s.svg"}, {"--flap \\xff\\xc2\\x9b5"}},
     {"Japanese kept as it is", {"--export", "シート.pdf"}, {"--export シート.pdf"}},
-    {"format", {"--export", "s.pdf"}, {"--export s.pdf", ".svg or .png"}},
+    {"format", {"--export", "s.pdf"}, {"--export s.pdf", ".svg, .dxf or .png"}},
     {"given twice", {"--export", "s.svg", "--flap", "3", "--flap", "4"}, {"--flap", "twice"}},
     {"no command", {"--sides", "48,48,48"}, {"--export FILE"}},
     {"two commands", {"--export", "s.svg", "--version"}, {"--version", "--export"}},
@@ -228,7 +235,7 @@ TEST(CommandLine, SvgTakesItsDefaultsFromTheSettingsFile) {
     TempDir dir;
     WriteBytes(dir / "v.ini", "[TMainFm]\nSideLine1=30\nSideLine2=40\nSideLine3=50\nFlange=3\nFlangeAng=45\n");
     const SheetSettings fromFile{30, 40, 50, 3, 45};
-    const size_t faces = BuildSheetGeometry(StandInPage(), fromFile, ComputeTriangle(30, 40, 50)).Faces.size();
+    const size_t faces = BuildSheetGeometry(FileStandInPage(), fromFile, ComputeTriangle(30, 40, 50)).Faces.size();
 
     Ran r = RunVorinth({"--export", "s.svg", "--settings", "v.ini"}, dir.path());
     EXPECT_EQ(r.Code, 0) << r.Err;
@@ -390,21 +397,29 @@ TEST(CommandLine, FuzzedArgumentsNeverAbort) {
     }
 }
 
-// As an ordinary user in a folder they may read but not write: the reason, exit 1, and the
-// folder exactly as it was, with the existing file untouched.
+// As an ordinary user in a folder they may read but not write: a new file cannot be made there (the
+// reason, exit 1, nothing left behind); a file of the folder that the user may write is rewritten where
+// it is, as the settings file is; a read-only one is refused and kept.
 TEST(CommandLine, UnwritableFolderLeavesNothingBehind) {
     TempDir dir;
     const fs::path folder = dir / "locked";
     fs::create_directory(folder);
     WriteBytes(folder / "sheet.svg", "the user's old file");
+    WriteBytes(folder / "kept.svg", "a read-only file");
     ::chmod((folder / "sheet.svg").c_str(), 0666);  // the file itself may be written; the folder may not
+    ::chmod((folder / "kept.svg").c_str(), 0444);
     ::chmod(dir.path().c_str(), 0755);
     // Root owns the folder, so nobody cannot write it; without root, we cannot either.
     ::chmod(folder.c_str(), ::geteuid() == 0 ? 0755 : 0555);
+    const auto inode = InodeOf(folder / "sheet.svg");
     const Ran svg = RunVorinth({"--export", "sheet.svg"}, folder, RunOptions{true, {}});
-    EXPECT_EQ(svg.Code, 1) << svg.Err;
-    EXPECT_EQ(Lines(svg.Err), 1u) << svg.Err;
-    EXPECT_NE(svg.Err.find("cannot write sheet.svg: Permission denied"), std::string::npos) << svg.Err;
+    EXPECT_EQ(svg.Code, 0) << svg.Err;
+    EXPECT_TRUE(ReadBytes(folder / "sheet.svg").starts_with("<?xml"));
+    EXPECT_EQ(InodeOf(folder / "sheet.svg"), inode);
+    const Ran kept = RunVorinth({"--export", "kept.svg"}, folder, RunOptions{true, {}});
+    EXPECT_EQ(kept.Code, 1) << kept.Err;
+    EXPECT_EQ(kept.Err, "vorinth: cannot write kept.svg: the file is read-only\n");
+    EXPECT_EQ(ReadBytes(folder / "kept.svg"), "a read-only file");
     const Ran png = RunVorinth({"--export", "new.png", "--dpi", "72"}, folder, RunOptions{true, {}});
     EXPECT_EQ(png.Code, 1) << png.Err;
     EXPECT_NE(png.Err.find("cannot write new.png: Permission denied"), std::string::npos) << png.Err;
@@ -414,9 +429,28 @@ TEST(CommandLine, UnwritableFolderLeavesNothingBehind) {
     EXPECT_EQ(Lines(solid.Err), 1u) << solid.Err;
     EXPECT_NE(solid.Err.find("cannot write solid.png: Permission denied"), std::string::npos) << solid.Err;
     EXPECT_TRUE(solid.Out.empty()) << solid.Out;
-    EXPECT_EQ(Entries(folder), 1u);
-    EXPECT_EQ(ReadBytes(folder / "sheet.svg"), "the user's old file");
+    EXPECT_EQ(Entries(folder), 2u);
     ::chmod(folder.c_str(), 0755);
+}
+
+// A sheet without a face is an error of its own: exit 1, the window's words, and the file that was
+// there before is not replaced, in either format.
+TEST(CommandLine, EmptySheetReplacesNothing) {
+    TempDir dir;
+    WriteBytes(dir / "v.ini", "");
+    for (const char* name : {"keep.svg", "keep.png"}) {
+        WriteBytes(dir / name, "a good file");
+        const Ran r = RunVorinth(
+            {"--export", name, "--settings", "v.ini", "--sides", "200,200,200", "--flap", "15", "--paper", "A5"},
+            dir.path());
+        EXPECT_EQ(r.Code, 1) << name;
+        EXPECT_EQ(r.Err, "vorinth: no face fits on the paper\n");
+        EXPECT_TRUE(r.Out.empty()) << r.Out;
+        EXPECT_EQ(ReadBytes(dir / name), "a good file");
+    }
+    const Ran fresh = RunVorinth({"--export", "new.svg", "--settings", "v.ini", "--sides", "200,200,200"}, dir.path());
+    EXPECT_EQ(fresh.Code, 1);
+    EXPECT_FALSE(fs::exists(dir / "new.svg"));
 }
 
 // Without --settings the command line reads the file the window would: beside the program where
@@ -511,6 +545,49 @@ TEST(Plan, EquilateralTriangleBuildsTheDeltahedraOnTheExportsSheets) {
             }
         }
     }
+}
+
+// Without a printer, files keep 5 mm of paper free on every side, so that a 100 % print is whole;
+// the cut files (SVG and DXF, per face or cut once) and the image agree on the faces.
+TEST(CommandLine, FilesWithoutAPrinterKeepAMarginAndAgree) {
+    TempDir dir;
+    WriteBytes(dir / "v.ini", "");
+    const std::vector<std::string> common = {"--settings", "v.ini", "--sides", "12,11,10", "--paper", "A5"};
+    std::vector<int> faces;
+    for (const std::vector<std::string>& extra :
+         {std::vector<std::string>{"--export", "s.svg"}, {"--export", "o.svg", "--cut-once"}, {"--export", "s.dxf"},
+          {"--export", "o.dxf", "--cut-once"}, {"--export", "s.png", "--dpi", "300"}}) {
+        std::vector<std::string> args = extra;
+        args.insert(args.end(), common.begin(), common.end());
+        const Ran r = RunVorinth(args, dir.path());
+        ASSERT_EQ(r.Code, 0) << r.Err;
+        faces.push_back(FacesOfExport(r.Out));
+    }
+    EXPECT_EQ(std::count(faces.begin(), faces.end(), faces[0]), 5) << faces[0];
+    const Ran plan = RunVorinth({"--plan", "--settings", "v.ini", "--sides", "12,11,10", "--paper", "A5"}, dir.path());
+    EXPECT_NE(plan.Out.find(std::to_string(faces[0]) + " faces per sheet"), std::string::npos) << plan.Out;
+
+    const std::string svg = ReadBytes(dir / "s.svg");
+    const std::regex path(" d=\"([^\"]*)\""), point("(-?[0-9.]+),(-?[0-9.]+)");
+    double least = 1e9, most = 0;
+    for (auto p = std::sregex_iterator(svg.begin(), svg.end(), path); p != std::sregex_iterator(); ++p) {
+        const std::string d = (*p)[1].str();
+        for (auto it = std::sregex_iterator(d.begin(), d.end(), point); it != std::sregex_iterator(); ++it) {
+            least = std::min({least, std::stod((*it)[1].str()), std::stod((*it)[2].str())});
+            most = std::max(most, std::stod((*it)[1].str()));
+        }
+    }
+    EXPECT_GE(least, 5.0);
+    EXPECT_LE(most, 143.0);
+    EXPECT_NE(ReadBytes(dir / "s.dxf").find("$INSUNITS\n 70\n4\n"), std::string::npos);
+    const auto png = ReadPng(dir / "s.png");
+    int inMargin = 0;
+    for (uint32_t y = 0; y < png.Height; ++y)
+        for (uint32_t x = 0; x < png.Width; ++x) {
+            const bool margin = x < 59 || y < 59 || x >= png.Width - 59 || y >= png.Height - 59;  // 5 mm at 300 dpi
+            inMargin += margin && png.Darkness(x, y) > 0;
+        }
+    EXPECT_EQ(inMargin, 0);
 }
 
 TEST(Plan, TriangleThatClosesNothingNamesTheNearestThatDoes) {

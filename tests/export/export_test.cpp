@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "../settings/temp_dir.h"
-#include "export/atomic_file.h"
+#include "base/atomic_file.h"
 #include "export/export_sheet.h"
 #include "export/page.h"
 #include "export/png_writer.h"
@@ -278,7 +278,7 @@ TEST(AtomicFile, ReplacesWholeAndLeavesNothingOnFailure) {
         try {
             WriteFileAtomically(f.target, "x");
             ADD_FAILURE() << f.target << " was written";
-        } catch (const ExportWriteError& e) {
+        } catch (const FileWriteError& e) {
             EXPECT_EQ(e.Reason(), f.reason);
             EXPECT_NE(std::string(e.what()).find(f.target.string()), std::string::npos) << e.what();
         }

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QMenu>
 #include <QTimer>
 #include <QStatusBar>
 #include <QtTest/QTest>
@@ -14,6 +18,8 @@
 #include "cli/pattern_image.h"
 #include "export/export_dialog.h"
 #include "export/render_page.h"
+#include "export/sheet_geometry.h"
+#include "export/svg_writer.h"
 #include "pattern/image_mk_form.h"
 #include "platform/printer.h"
 #include "png_read.h"
@@ -243,4 +249,122 @@ TEST(ExportWindow, CtrlESavesTheCutFile) {
     EXPECT_TRUE(fs::exists(dir / "sheet.svg"));
     EXPECT_TRUE(FindControl<QStatusBar>(&fm, "StatusBar1")->currentMessage().contains(QStringLiteral("sheet.svg")));
     EXPECT_NE(ReadBytes(dir / "vorinth.ini").find("[Export]"), std::string::npos);
+}
+
+namespace {
+
+// Makes `name` (such as de_DE.UTF-8) the C locale, as QApplication does from the environment; built
+// from the system's locale sources into `folder` when it is not installed. False when neither works.
+bool UseLocale(const std::string& name, const fs::path& folder) {
+    if (std::setlocale(LC_ALL, name.c_str())) return true;
+    const std::string source = name.substr(0, name.find('.'));
+    const std::string command = "localedef -i " + source + " -f UTF-8 " + (folder / name).string() + " 2>/dev/null";
+    if (std::system(command.c_str()) != 0) return false;
+    ::setenv("LOCPATH", folder.c_str(), 1);
+    return std::setlocale(LC_ALL, name.c_str()) != nullptr;
+}
+
+}  // namespace
+
+// The window runs in the user's locale; a decimal comma there must not reach a file. The same save
+// under de_DE and under C gives the same bytes.
+TEST(ExportWindow, FilesIgnoreACommaDecimalLocale) {
+    TempDir dir;
+    TPrinter printer;
+    printer.SelectPrinter("NoSuchVorinthQueue");
+    FixedGenerator generator;
+    TBitmap face;
+    generator.MakeFaceImage(face, kSheetFaceImageWidth);
+    SaveLog log;
+    const auto save = [&](ExportFormat format, const char* name) {
+        const SheetSaveRequest request{format, SheetSettings{30, 40, 50, 5, 60}, &face, dir / "vorinth.ini"};
+        return SaveSheetWithDialog(nullptr, printer, request, Dialogs(log, Q(dir / name))).Saved;
+    };
+    ASSERT_TRUE(save(ExportFormat::Svg, "c.svg"));
+    ASSERT_TRUE(save(ExportFormat::Dxf, "c.dxf"));
+
+    ASSERT_TRUE(UseLocale("de_DE.UTF-8", dir.path())) << "no de_DE locale and none can be built";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 210.5);
+    const bool comma = std::string(probe) == "210,5";
+    const bool saved = save(ExportFormat::Svg, "de.svg") && save(ExportFormat::Dxf, "de.dxf");
+    std::setlocale(LC_ALL, "C");
+    ::unsetenv("LOCPATH");
+    ASSERT_TRUE(comma) << "the locale writes " << probe;
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(log.errors.empty());
+    for (const char* ext : {".svg", ".dxf"}) {
+        const std::string c = ReadBytes(dir / (std::string("c") + ext)), de = ReadBytes(dir / (std::string("de") + ext));
+        EXPECT_EQ(de.size(), c.size()) << ext;
+        EXPECT_TRUE(de == c) << ext;
+    }
+    EXPECT_NE(ReadBytes(dir / "c.svg").find("width=\"210mm\""), std::string::npos);
+}
+
+// A sheet on which no face fits is refused with the window's words, and the file already there stays.
+TEST(ExportWindow, EmptySheetIsRefusedAndReplacesNothing) {
+    TempDir dir;
+    TPrinter printer;
+    printer.SelectPrinter("NoSuchVorinthQueue");
+    for (const ExportFormat format : {ExportFormat::Svg, ExportFormat::Png}) {
+        const fs::path file = dir / (format == ExportFormat::Svg ? "keep.svg" : "keep.png");
+        vorinth::testing::WriteBytes(file, "a good file");
+        SaveLog log;
+        const SheetSaveRequest request{format, SheetSettings{200, 200, 200, 15, 60}, nullptr, dir / "vorinth.ini"};
+        const SheetSaveOutcome out = SaveSheetWithDialog(nullptr, printer, request, Dialogs(log, Q(file)));
+        EXPECT_FALSE(out.Saved);
+        ASSERT_EQ(log.errors.size(), 1u);
+        EXPECT_EQ(log.errors[0], QStringLiteral("用紙に収まる面がありません"));
+        EXPECT_EQ(ReadBytes(file), "a good file");
+    }
+}
+
+namespace {
+
+// Opens the preview's context menu and picks the entry named `action`; returns whether it was checked.
+bool PickFromPreviewMenu(TMainFm& fm, const char* action) {
+    bool wasChecked = false, found = false;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        for (QAction* a : menu->actions())
+            if (a->objectName() == QLatin1String(action)) {
+                found = true;
+                wasChecked = a->isChecked();
+                menu->setActiveAction(a);
+            }
+        QTest::keyClick(menu, found ? Qt::Key_Return : Qt::Key_Escape);
+    });
+    QWidget* box = FindControl<QWidget>(&fm, "PaintBox1");
+    emit box->customContextMenuRequested(QPoint(10, 10));
+    EXPECT_TRUE(found) << action;
+    return wasChecked;
+}
+
+}  // namespace
+
+// "共有線を一度だけ切る" is a check mark on the preview's menu, kept in the settings' [Export] section,
+// and the window's cut files follow it.
+TEST(ExportWindow, CutOnceIsAMenuCheckKeptInTheSettings) {
+    TempDir dir;
+    const fs::path ini = dir / "vorinth.ini";
+    TMainFm fm(ini);
+    Printer().SelectPrinter("NoSuchVorinthQueue");
+    fm.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(PickFromPreviewMenu(fm, "CutOnceAction"));
+    EXPECT_EQ(TIniFile(ini).ReadInteger("Export", "CutOnce", -1), 1);
+    EXPECT_TRUE(PickFromPreviewMenu(fm, "CutOnceAction"));
+    EXPECT_EQ(TIniFile(ini).ReadInteger("Export", "CutOnce", -1), 0);
+
+    const SheetSettings s{30, 40, 50, 5, 60};
+    const SheetGeometry sheet = BuildSheetGeometry(StandInPage(), s, ComputeTriangle(30, 40, 50));
+    for (const bool once : {false, true}) {
+        ChooseCutOnce(ini, once);
+        SaveLog log;
+        const fs::path file = dir / (once ? "once.svg" : "faces.svg");
+        ASSERT_TRUE(SaveSheetWithDialog(nullptr, Printer(), {ExportFormat::Svg, s, nullptr, ini}, Dialogs(log, Q(file)))
+                        .Saved);
+        EXPECT_EQ(ReadBytes(file), WriteSvg(sheet, nullptr, {}, once ? CutMode::Once : CutMode::PerFace));
+    }
 }

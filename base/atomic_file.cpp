@@ -1,0 +1,229 @@
+#include "base/atomic_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vorinth {
+
+namespace {
+
+constexpr std::string_view kTempPrefix = ".vorinth.";
+constexpr std::string_view kTempSuffix = ".tmp";
+constexpr int kMaxLinks = 40;  // as the kernel's own limit on a chain of symlinks
+
+[[noreturn]] void Fail(const std::filesystem::path& file, int error) {
+    throw FileWriteError(file, std::strerror(error), error);
+}
+[[noreturn]] void Fail(const std::filesystem::path& file, const char* reason, int error) {
+    throw FileWriteError(file, reason, error);
+}
+
+std::filesystem::path FolderOf(const std::filesystem::path& file) {
+    return file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+}
+
+// The file a write to `file` lands in: symlinks followed one by one, so a dangling link (relative or
+// not) gives the path it points to, which the write then creates.
+std::filesystem::path Target(const std::filesystem::path& file) {
+    std::filesystem::path p = file;
+    for (int hop = 0; hop <= kMaxLinks; ++hop) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+        std::vector<char> buf(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+        const ssize_t n = ::readlink(p.c_str(), buf.data(), buf.size());
+        if (n < 0) Fail(file, errno);
+        if (static_cast<size_t>(n) >= buf.size()) {
+            --hop;  // the link grew meanwhile: read it again
+            continue;
+        }
+        const std::filesystem::path to(std::string(buf.data(), static_cast<size_t>(n)));
+        p = to.is_absolute() ? to : FolderOf(p) / to;
+    }
+    Fail(file, ELOOP);
+}
+
+bool WriteAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        data.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+std::optional<std::string> ReadAll(int fd) {
+    std::string data;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) return data;
+        data.append(buf, static_cast<size_t>(n));
+    }
+}
+
+void SyncFolder(const std::filesystem::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;  // the data is safe already; this only hastens the rename to disk
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Leftovers of writes that were killed or lost their machine: our name, our user, and no process of
+// that number any more. A process of the number that lives on keeps its file, whoever it is.
+void RemoveStaleTemporaries(const std::filesystem::path& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    const uid_t me = ::geteuid();
+    while (const dirent* e = ::readdir(dir)) {
+        long pid = 0;
+        if (!IsAtomicWriteTemporary(e->d_name, &pid) || pid == ::getpid()) continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != me)
+            continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        ::unlinkat(::dirfd(dir), e->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+int CreateTemporary(const std::filesystem::path& folder, std::string& temp) {
+    temp = (folder / (std::string(kTempPrefix) + std::to_string(::getpid()) + ".XXXXXX" + std::string(kTempSuffix)))
+               .string();
+    return ::mkostemps(temp.data(), static_cast<int>(kTempSuffix.size()), O_CLOEXEC);
+}
+
+mode_t NewFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+bool FolderRefused(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+
+// For a file the user may write in a folder that refuses new entries (or, with the sticky bit, the
+// rename over another user's file): the permissions allow changing the file, not replacing it. Room is
+// reserved first, so a full disk fails before any old byte is overwritten; should a write fail after
+// that, the old bytes go back. Returns 0 or the error.
+int RewriteInPlace(const std::filesystem::path& target, std::string_view data) {
+    const int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return errno;
+    struct stat st {};
+    int error = 0;
+    std::optional<std::string> old;
+    if (::fstat(fd, &st) != 0) error = errno;
+    else if (!S_ISREG(st.st_mode)) error = EINVAL;
+    else if (!(old = ReadAll(fd))) error = errno;
+    const auto newSize = static_cast<off_t>(data.size());
+    if (!error && newSize > st.st_size) {
+        if (const int rc = ::posix_fallocate(fd, 0, newSize); rc != 0) {
+            // The fallback of posix_fallocate writes its way along and may have grown the file.
+            [[maybe_unused]] const int shrunk = ::ftruncate(fd, st.st_size);
+            error = rc;
+        }
+    }
+    const auto put = [fd](std::string_view bytes) {
+        return ::lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, bytes) &&
+               ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
+    };
+    if (!error && !put(data)) {
+        error = errno ? errno : EIO;
+        put(*old);
+    }
+    if (!error && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && !error) error = errno;
+    return error;
+}
+
+}  // namespace
+
+bool IsAtomicWriteTemporary(std::string_view name, long* pid) {
+    if (!name.starts_with(kTempPrefix) || !name.ends_with(kTempSuffix)) return false;
+    name.remove_prefix(kTempPrefix.size());
+    name.remove_suffix(kTempSuffix.size());
+    long number = 0;
+    const auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), number);
+    const std::string_view rest(end, static_cast<size_t>(name.data() + name.size() - end));
+    if (ec != std::errc() || end == name.data() || number <= 0 || rest.size() != 7 || rest[0] != '.') return false;
+    if (pid) *pid = number;
+    return true;
+}
+
+void WriteFileAtomically(const std::filesystem::path& file, std::string_view contents) {
+    if (file.empty() || file.filename().empty()) Fail(file, EISDIR);
+    const std::filesystem::path target = Target(file);
+    const std::filesystem::path folder = FolderOf(target);
+
+    struct stat old {};
+    bool exists = false;
+    if (::stat(target.c_str(), &old) == 0) {
+        exists = true;
+        if (S_ISDIR(old.st_mode)) Fail(file, EISDIR);
+        if (!S_ISREG(old.st_mode)) Fail(file, "not a regular file", EINVAL);
+        // The file's own permissions decide, not the folder's: a rename would replace a file the user
+        // may not write with one they own. Root passes, as it would with any editor.
+        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+            const int error = errno;
+            Fail(file, error == EACCES ? "the file is read-only" : std::strerror(error), error);
+        }
+    } else if (errno != ENOENT) {
+        Fail(file, errno);
+    }
+
+    RemoveStaleTemporaries(folder);
+    std::string temp;
+    const int fd = CreateTemporary(folder, temp);
+    if (fd < 0) {
+        const int error = errno;
+        if (exists && FolderRefused(error)) {
+            if (const int inPlace = RewriteInPlace(target, contents); inPlace != 0) Fail(file, inPlace);
+            return;
+        }
+        Fail(file, error);
+    }
+    const auto abandon = [&](int error, bool open) {
+        if (open) ::close(fd);
+        ::unlink(temp.c_str());
+        Fail(file, error);
+    };
+    // Root saving someone's file leaves it theirs; anyone else keeps the new file as their own, in the
+    // old one's group where they belong to it.
+    if (exists) {
+        [[maybe_unused]] const int owned = ::fchown(fd, old.st_uid, old.st_gid);
+    }
+    if (!WriteAll(fd, contents)) abandon(errno, true);
+    // After the owner and the writing, either of which clears the set-id bits. mkstemp made it 0600; a
+    // new file gets what any program's new file gets.
+    if (::fchmod(fd, exists ? old.st_mode & 07777 : NewFileMode()) != 0) abandon(errno, true);
+    if (::fsync(fd) != 0) abandon(errno, true);
+    if (::close(fd) != 0) abandon(errno, false);
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        if (exists && FolderRefused(error)) {
+            if (const int inPlace = RewriteInPlace(target, contents); inPlace != 0) Fail(file, inPlace);
+            return;
+        }
+        Fail(file, error);
+    }
+    SyncFolder(folder);
+}
+
+}  // namespace vorinth

@@ -1,0 +1,45 @@
+#pragma once
+// The one way this program writes a file: whole or not at all, and the way the user left the file
+// is kept. A reader never sees half of it; a failure leaves the old file as it was and nothing beside
+// it. The file keeps its mode (and, written by root, its owner and group); a symlink is written
+// through and stays a link; a read-only file or anything that is not a regular file is refused. Like
+// any atomic replacement, the rename splits a hard link: the other names keep the old contents.
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace vorinth {
+
+// The message names the file and says why in one line, e.g. "cannot write /x/a.svg: Permission denied".
+class FileWriteError : public std::runtime_error {
+public:
+    FileWriteError(const std::filesystem::path& file, std::string reason, int error = 0)
+        : std::runtime_error("cannot write " + file.string() + ": " + reason),
+          file_(file),
+          reason_(std::move(reason)),
+          error_(error) {}
+    const std::filesystem::path& File() const { return file_; }
+    const std::string& Reason() const { return reason_; }
+    int Error() const { return error_; }  // the errno behind it, 0 when there is none
+
+private:
+    std::filesystem::path file_;
+    std::string reason_;
+    int error_;
+};
+
+// The name the exports used before every file went through this writer.
+using ExportWriteError = FileWriteError;
+
+// Writes `contents` into a new file beside the target (a short name, so any legal name works), flushes
+// it to disk and renames it over the target. Where the folder takes no new entries but the file may be
+// written, it is rewritten in place instead, with room reserved first and the old bytes put back on
+// failure. Temporary files of earlier writes whose process is gone are removed on the way. Throws
+// FileWriteError.
+void WriteFileAtomically(const std::filesystem::path& file, std::string_view contents);
+
+// Whether `name` is one of the temporary names WriteFileAtomically uses, and the process that made it.
+bool IsAtomicWriteTemporary(std::string_view name, long* pid = nullptr);
+
+}  // namespace vorinth

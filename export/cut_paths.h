@@ -1,0 +1,38 @@
+#pragma once
+// What a cutting machine cuts: either every face's own closed contour (which some cutter programs
+// need, as they close every open path), or every cutting line of the sheet exactly once.
+#include <vector>
+
+#include "export/sheet_geometry.h"
+#include "base/types.h"
+
+namespace vorinth {
+
+enum class CutMode {
+    PerFace,  // one closed contour per face; lines shared by neighbours are cut twice
+    Once,     // every line once, joined into as few paths as it allows, in a short blade travel
+};
+
+struct CutPath {
+    std::vector<TSglPoint> Points;  // millimetres on the paper
+    bool Closed = false;            // the last point joins the first
+};
+
+std::vector<CutPath> CutPathsOf(const SheetGeometry& sheet, CutMode mode);
+
+// The sheet's cutting lines with every shared piece merged: straight pieces, none overlapping
+// another, meeting only at their ends. Points closer than `tolerance` mm count as one.
+struct CutLine {
+    TSglPoint From, To;
+};
+std::vector<CutLine> MergedCutLines(const SheetGeometry& sheet, double tolerance = 2e-3);
+
+// Joins lines into as few paths as their junctions allow (a graph's Euler trails) and orders them,
+// each from the end nearest where the last one stopped, starting at the paper's corner.
+std::vector<CutPath> JoinCutLines(const std::vector<CutLine>& lines, double tolerance = 2e-3);
+
+// Length in mm, and how far the blade moves between paths (from the paper's corner).
+double CutLength(const std::vector<CutPath>& paths);
+double TravelLength(const std::vector<CutPath>& paths);
+
+}  // namespace vorinth
