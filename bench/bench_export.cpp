@@ -59,7 +59,7 @@ void BM_ExportSheet(benchmark::State& state) {
     ExportResult result;
     for (auto _ : state) result = ExportSheet(job);
     state.counters["faces"] = result.Faces;
-    state.counters["file_kB"] = std::filesystem::file_size(job.File) / 1e3;
+    state.counters["file_kB"] = static_cast<double>(std::filesystem::file_size(job.File)) / 1e3;
     std::filesystem::remove(job.File);
 }
 BENCHMARK(BM_ExportSheet)
@@ -75,7 +75,7 @@ void BM_PngLevel(benchmark::State& state) {
     const PixelBuffer paper = RenderPaper(page, s, ComputeTriangle(48, 48, 48), &FaceImage());
     size_t bytes = 0;
     for (auto _ : state) bytes = EncodePng(paper, 300, static_cast<int>(state.range(0))).size();
-    state.counters["file_kB"] = bytes / 1e3;
+    state.counters["file_kB"] = static_cast<double>(bytes) / 1e3;
 }
 BENCHMARK(BM_PngLevel)->Arg(1)->Arg(6)->ArgNames({"level"})->Unit(benchmark::kMillisecond);
 

@@ -23,9 +23,9 @@ const TColor* CellColour(const PatternView& p, int32_t cell) {
 }
 
 void WritePixel(uint8_t* line, int32_t x, TColor c) {
-    line[3 * x] = (c >> 16) & 255;
-    line[3 * x + 1] = (c >> 8) & 255;
-    line[3 * x + 2] = c & 255;
+    line[3 * x] = GetBValue(c);
+    line[3 * x + 1] = GetGValue(c);
+    line[3 * x + 2] = GetRValue(c);
 }
 
 void SizeBitmap(TBitmap& bmp, int32_t w, int32_t h) {

@@ -250,7 +250,8 @@ int SolidRenderer::Render(QPainter& painter, const QRectF& area, const SolidPose
         } else {
             const float light = 0.3f + 0.7f * static_cast<float>(lambert);
             const QColor paper = QColor::fromRgb(kPaper);
-            painter.setBrush(QColor::fromRgbF(paper.redF() * light, paper.greenF() * light, paper.blueF() * light));
+            painter.setBrush(QColor::fromRgbF(static_cast<float>(paper.redF() * light), static_cast<float>(paper.greenF() * light),
+                                              static_cast<float>(paper.blueF() * light)));
         }
         painter.drawPolygon(tri);
         if (kit_ && f < kit_->PieceOf.size()) {

@@ -14,7 +14,7 @@ packages=(
   libcups2-dev cups-filters ghostscript
   fonts-ipafont-gothic fonts-liberation2 fontconfig
   dpkg-dev librsvg2-bin desktop-file-utils appstream lintian mmdebstrap zstd
-  zlib1g-dev libpng-dev
+  zlib1g-dev libpng-dev clang-format
   locales libdxflib-dev python3-ezdxf
 )
 

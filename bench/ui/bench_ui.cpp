@@ -69,7 +69,7 @@ public:
         stop_ = true;
         thread_.join();
     }
-    double Megabytes() const { return static_cast<double>(peakPages_.load()) * page_ / 1048576.0; }
+    double Megabytes() const { return static_cast<double>(peakPages_.load()) * static_cast<double>(page_) / 1048576.0; }
 
 private:
     void Poll() {
