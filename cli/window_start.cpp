@@ -90,8 +90,8 @@ bool PluginInstalled(const std::string& name, const Wanted& w) {
 }
 
 // Nothing when this one platform of Qt's list would start; otherwise why not.
-std::optional<std::string> PlatformProblem(const std::string& spec, const Wanted& w) {
-    const std::string name = spec.substr(0, spec.find(':'));
+std::optional<std::string> PlatformProblem(const std::string& platformArg, const Wanted& w) {
+    const std::string name = platformArg.substr(0, platformArg.find(':'));
     if (name == "xcb") return XDisplayProblem(w.Display);
     if (name.starts_with("wayland")) return WaylandProblem();
     if (!PluginInstalled(name, w)) return "the platform " + ShownArgument(name) + " is not available";
