@@ -109,7 +109,10 @@ protected:
 
 };
 
-TEST_F(PrintTest, DefaultSheetOnTheCupsQueueIsTrueToScale) {
+// The prints through the CUPS queue, which need ctest's queue fixture; the rest print into files.
+class PrintQueueTest : public PrintTest {};
+
+TEST_F(PrintQueueTest, DefaultSheetOnTheCupsQueueIsTrueToScale) {
     const fs::path out = StateFile("out-dir");
     if (out.empty()) GTEST_SKIP() << "runs under ctest with the CUPS queue fixture";
     Printer().SelectPrinter(kQueue);
@@ -124,7 +127,7 @@ TEST_F(PrintTest, DefaultSheetOnTheCupsQueueIsTrueToScale) {
     ExpectTrueScaleSheet(pdf);
 }
 
-TEST_F(PrintTest, SheetWithImagesOnTheCupsQueueKeepsItsOutlines) {
+TEST_F(PrintQueueTest, SheetWithImagesOnTheCupsQueueKeepsItsOutlines) {
     const fs::path out = StateFile("out-dir");
     if (out.empty()) GTEST_SKIP() << "runs under ctest with the CUPS queue fixture";
     Printer().SelectPrinter(kQueue);
@@ -331,7 +334,7 @@ InkBox InkOutside(const GrayPage& page, double ox0, double oy0, double ox1, doub
 
 }  // namespace
 
-TEST_F(PrintTest, KitOfTwoSheetsPrintsTwoPagesAtTrueScale) {
+TEST_F(PrintQueueTest, KitOfTwoSheetsPrintsTwoPagesAtTrueScale) {
     const fs::path out = StateFile("out-dir");
     if (out.empty()) GTEST_SKIP() << "runs under ctest with the CUPS queue fixture";
     Printer().SelectPrinter(kQueue);
