@@ -26,7 +26,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kQueue = "VorinthTestPDF";
+// The fixture's cups-pdf queue.
+std::string PdfQueue() { return TestQueue("VorinthTestPDF"); }
 constexpr int kDpi = 600;
 
 // The newest PDF in `dir` written after `since`, once the queue is done with it.
@@ -35,7 +36,7 @@ fs::path WaitForPdf(const fs::path& dir, fs::file_time_type since, std::chrono::
     while (std::chrono::steady_clock::now() < end) {
         QCoreApplication::processEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        if (!QueueIdle(kQueue) || !fs::is_directory(dir)) continue;
+        if (!QueueIdle(PdfQueue()) || !fs::is_directory(dir)) continue;
         fs::path newest;
         for (const auto& e : fs::directory_iterator(dir))
             if (e.path().extension() == ".pdf" && e.last_write_time() > since &&
@@ -115,7 +116,7 @@ class PrintQueueTest : public PrintTest {};
 TEST_F(PrintQueueTest, DefaultSheetOnTheCupsQueueIsTrueToScale) {
     const fs::path out = StateFile("out-dir");
     if (out.empty()) GTEST_SKIP() << "runs under ctest with the CUPS queue fixture";
-    Printer().SelectPrinter(kQueue);
+    Printer().SelectPrinter(QString::fromStdString(PdfQueue()));
     ASSERT_TRUE(Printer().HasOutput());
     EXPECT_LE(Printer().PixelsPerInchX(), kMaxDpi);
     const auto since = fs::file_time_type::clock::now();
@@ -130,7 +131,7 @@ TEST_F(PrintQueueTest, DefaultSheetOnTheCupsQueueIsTrueToScale) {
 TEST_F(PrintQueueTest, SheetWithImagesOnTheCupsQueueKeepsItsOutlines) {
     const fs::path out = StateFile("out-dir");
     if (out.empty()) GTEST_SKIP() << "runs under ctest with the CUPS queue fixture";
-    Printer().SelectPrinter(kQueue);
+    Printer().SelectPrinter(QString::fromStdString(PdfQueue()));
     auto since = fs::file_time_type::clock::now();
     Ctl<QPushButton>(form_, "PrintBtn")->click();
     const fs::path first = WaitForPdf(out, since, std::chrono::seconds(90));
@@ -337,7 +338,7 @@ InkBox InkOutside(const GrayPage& page, double ox0, double oy0, double ox1, doub
 TEST_F(PrintQueueTest, KitOfTwoSheetsPrintsTwoPagesAtTrueScale) {
     const fs::path out = StateFile("out-dir");
     if (out.empty()) GTEST_SKIP() << "runs under ctest with the CUPS queue fixture";
-    Printer().SelectPrinter(kQueue);
+    Printer().SelectPrinter(QString::fromStdString(PdfQueue()));
     ASSERT_TRUE(Printer().HasOutput());
     TPolyhedraFm planner;
     planner.SetSides(100, 100, 100);
