@@ -505,6 +505,27 @@ TEST(CommandLine, UnwritableFolderLeavesNothingBehind) {
     ::chmod(folder.c_str(), 0755);
 }
 
+// A disk that fills up mid-write: a 64 KiB tmpfs in a mount namespace of the run's own (so nothing of
+// it outlives the run) holds the user's file, and the export needs more than is free.
+TEST(CommandLine, FullDiskReportsInOneLineAndReplacesNothing) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a 64 KiB tmpfs in a private mount namespace";
+    TempDir dir;
+    WriteBytes(dir / "v.ini", "");
+    fs::create_directory(dir / "disk");
+    // The checks run inside, while the mount lives.
+    const std::string script =
+        "mount -t tmpfs -o size=64k tmpfs disk && cd disk && printf 'a good file' > keep.svg || exit 9\n"
+        "\"$0\" --export keep.svg --settings ../v.ini --sides 100,100,100 --paper A4 --pattern 5\n"
+        "echo \"exit=$?\"; echo \"keep=$(cat keep.svg)\"; echo \"entries=$(ls -A)\"\n";
+    RunOptions opt;
+    opt.Exe = "/usr/bin/unshare";
+    const Ran r = RunVorinth({"--mount", "--propagation", "private", "/bin/sh", "-c", script, VORINTH_EXE}, dir.path(), opt);
+    EXPECT_EQ(r.Code, 0) << r.Err;
+    EXPECT_EQ(r.Out, "exit=1\nkeep=a good file\nentries=keep.svg\n");
+    EXPECT_EQ(r.Err, "vorinth: cannot write keep.svg: No space left on device\n");
+    EXPECT_TRUE(fs::is_empty(dir / "disk"));
+}
+
 // A sheet without a face is an error of its own: exit 1, the window's words, and the file that was
 // there before is not replaced, in either format.
 TEST(CommandLine, EmptySheetReplacesNothing) {
