@@ -20,9 +20,9 @@ namespace vorinth {
 namespace {
 
 using testing::TempDir;
+using testing::WriteBytes;
 
 constexpr const char* kReportSettingsFile = "VORINTH_REPORT_SETTINGS_FILE";
-using testing::WriteBytes;
 
 size_t EntryCount(const std::filesystem::path& folder) {
     auto it = std::filesystem::directory_iterator(folder);
@@ -71,7 +71,7 @@ TEST(SettingsFilePathFor, ReadOnlyFolderFallsBackToConfigFolder) {
 
 // The running program's own file, as its users meet it, from a copy of this test program: in a
 // folder it may write the file sits beside it; in one it may not (an installed program) the file goes
-// into the user's configuration folder, which is made. The second runs as nobody where we are root.
+// into the user's configuration folder, which is made. Those two run as nobody where we are root.
 TEST(SettingsFilePath, IsNamedAfterTheRunningProgram) {
     struct Case {
         const char* name;
