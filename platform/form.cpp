@@ -19,19 +19,24 @@ void TForm::SetDesignedBounds(int left, int top, int clientWidth, int clientHeig
     readBounds_ = Bounds();
 }
 
+std::optional<FrameExtents> TForm::ShownFrame() const {
+    const QWindow* handle = windowHandle();
+    if (!isVisible() || !handle) return std::nullopt;
+    const QMargins m = handle->frameMargins();
+    if (!m.isNull()) return FrameExtents{m.left(), m.right(), m.top(), m.bottom()};
+    // Framed on the server before Qt has heard of it: a window closed early on a busy machine would
+    // otherwise be stored without its frame.
+    return FrameOnServer(this);
+}
+
 IntRect TForm::Bounds() const {
     // Until the window manager has framed the window, its frame is the one expected.
-    const QWindow* handle = windowHandle();
-    if (isVisible() && handle && !handle->frameMargins().isNull()) return OuterBounds(this);
     const QRect g = geometry();
-    return OuterFromClient({g.x(), g.y(), g.width(), g.height()}, expectedFrame_);
+    return OuterFromClient({g.x(), g.y(), g.width(), g.height()}, ShownFrame().value_or(expectedFrame_));
 }
 
 void TForm::SetBounds(int left, int top, int width, int height) {
-    const QWindow* handle = windowHandle();
-    if (isVisible() && handle && !handle->frameMargins().isNull())
-        expectedFrame_ = FrameExtents{handle->frameMargins().left(), handle->frameMargins().right(),
-                                      handle->frameMargins().top(), handle->frameMargins().bottom()};
+    if (const std::optional<FrameExtents> shown = ShownFrame()) expectedFrame_ = *shown;
     PlaceWindow(this, {left, top, width, height}, expectedFrame_);
 }
 

@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "base/bounds.h"
@@ -46,6 +47,9 @@ protected:
                          TSplitter* splitter, QWidget* panel);
 
 private:
+    // The frame around the window while it is shown, once the window manager has put it on.
+    std::optional<FrameExtents> ShownFrame() const;
+
     std::filesystem::path settingsFile_;
     std::string section_;
     FrameExtents expectedFrame_{};

@@ -156,6 +156,17 @@ FrameExtents ExpectedFrame(QWidget* w) {
     return lastSeenFrame.value_or(FrameExtents{});
 }
 
+std::optional<FrameExtents> FrameOnServer(const QWidget* w) {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    const auto win = static_cast<xcb_window_t>(w->internalWinId());
+    if (!x11 || !x11->connection() || !win) return std::nullopt;
+    xcb_connection_t* c = x11->connection();
+    const std::vector<uint32_t> v = Cardinals(c, win, Atom(c, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
+    if (v.size() != 4) return std::nullopt;
+    return FrameExtents{static_cast<int32_t>(v[0]), static_cast<int32_t>(v[1]), static_cast<int32_t>(v[2]),
+                        static_cast<int32_t>(v[3])};
+}
+
 IntRect OuterBounds(const QWidget* w) {
     const QRect r = w->frameGeometry();
     return {r.x(), r.y(), r.width(), r.height()};

@@ -2,6 +2,7 @@
 // Stored window bounds are outer bounds, frame included, as the user sees the window. Both windows
 // load and save them through here, so that a store, start, close, store round is the identity.
 #include <QSize>
+#include <optional>
 
 #include "base/bounds.h"
 
@@ -16,6 +17,10 @@ bool ProgramPlacesItsWindows();
 // The frame the window manager puts around w: known once w is shown, asked of the window manager
 // before that where it answers, else the frame last seen on another window (or none).
 FrameExtents ExpectedFrame(QWidget* w);
+
+// The frame around a shown window as the X server holds it. Qt learns of it only later on a busy
+// machine; nothing where the window is not framed yet or the window system is not X11.
+std::optional<FrameExtents> FrameOnServer(const QWidget* w);
 
 // The window's present outer bounds.
 IntRect OuterBounds(const QWidget* w);

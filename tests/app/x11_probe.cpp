@@ -74,6 +74,10 @@ bool FrameExtents(Display* d, Window w, long ext[4]) {
     return n == 4;
 }
 
+// Windows come and go while the tree is walked (a program starting, a tooltip); a window gone
+// between listing and reading is simply not the one looked for, not a reason to exit.
+int IgnoreGoneWindows(Display*, XErrorEvent*) { return 0; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,6 +90,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no X display\n");
         return 2;
     }
+    XSetErrorHandler(IgnoreGoneWindows);
     const std::string action = argv[1], title = argv[2];
     const int seconds = argc > 3 ? std::atoi(argv[3]) : 10;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
