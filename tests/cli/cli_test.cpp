@@ -224,8 +224,8 @@ TEST_P(BadCommandLine, OneLineNamingTheArgumentAndExit2) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, BadCommandLine, ::testing::ValuesIn(kBadCases),
-                         [](const ::testing::TestParamInfo<BadCase>& info) {
-                             std::string n = info.param.name;
+                         [](const ::testing::TestParamInfo<BadCase>& row) {
+                             std::string n = row.param.name;
                              std::replace_if(
                                  n.begin(), n.end(), [](char ch) { return !std::isalnum(ch); }, '_');
                              return n;

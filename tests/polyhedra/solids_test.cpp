@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+#include "tests/extended_near.h"
 
 using namespace vorinth;
 
@@ -166,8 +167,8 @@ TEST_P(EverySolid, IsAClosedConvexSolidOfTheTriangle) {
     CheckPlan(s);
 }
 
-INSTANTIATE_TEST_SUITE_P(Triangles, EverySolid, ::testing::ValuesIn(kTriangles), [](const auto& info) {
-    return std::to_string(info.param.a) + "_" + std::to_string(info.param.b) + "_" + std::to_string(info.param.c);
+INSTANTIATE_TEST_SUITE_P(Triangles, EverySolid, ::testing::ValuesIn(kTriangles), [](const auto& row) {
+    return std::to_string(row.param.a) + "_" + std::to_string(row.param.b) + "_" + std::to_string(row.param.c);
 });
 
 // The property over whole millimetres: every triangle up to 40 mm, isosceles ones across the whole
@@ -382,10 +383,10 @@ TEST(PlanPolyhedra, KnownValues) {
         const std::vector<Polyhedron> plan = PlanPolyhedra(k.sides.a, k.sides.b, k.sides.c);
         const Polyhedron* p = FindSolid(plan, k.key);
         ASSERT_NE(p, nullptr);
-        EXPECT_NEAR(p->Circumradius, k.circumradius, 0.005);
-        EXPECT_NEAR(p->Height, k.height, 0.005);
+        EXPECT_EXTENDED_NEAR(p->Circumradius, k.circumradius, 0.005);
+        EXPECT_EXTENDED_NEAR(p->Height, k.height, 0.005);
         ASSERT_EQ(p->DihedralDeg.size(), k.dihedral.size());
-        for (size_t i = 0; i < k.dihedral.size(); ++i) EXPECT_NEAR(p->DihedralDeg[i], k.dihedral[i], 0.005);
+        for (size_t i = 0; i < k.dihedral.size(); ++i) EXPECT_EXTENDED_NEAR(p->DihedralDeg[i], k.dihedral[i], 0.005);
     }
 }
 
