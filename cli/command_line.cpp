@@ -540,9 +540,7 @@ int RunKit(const CliRequest& r, CliContext& ctx) {
     KitImage image;
     if (r.Generations) {
         const TTriangle triangle = ComputeTriangle(st.SideA, st.SideB, st.SideC);
-        const float width = std::max({triangle[0].x, triangle[1].x, triangle[2].x}) -
-                            std::min({triangle[0].x, triangle[1].x, triangle[2].x});
-        const int32_t w = std::max(kSheetFaceImageWidth, static_cast<int32_t>(std::ceil(width * static_cast<float>(dpi) / 25.4f)));
+        const int32_t w = KitFaceImageWidth(triangle, dpi);
         GrowFaceImage(LoadGeneratorSettings(ini), triangle, *r.Generations, r.Seed.value_or(0), w, faceImage);
         image = KitImage{&faceImage, FaceImageCorners(triangle, w)};
     }

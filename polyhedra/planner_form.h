@@ -12,7 +12,6 @@
 #include "export/kit_writer.h"
 #include "platform/form.h"
 #include "polyhedra/kit.h"
-#include "polyhedra/polyhedron_view.h"
 #include "polyhedra/solids.h"
 
 class QCheckBox;
@@ -21,6 +20,8 @@ class QPushButton;
 class QTreeWidget;
 
 namespace vorinth {
+
+class PolyhedronView;
 
 class TPolyhedraFm : public TForm {
     Q_OBJECT

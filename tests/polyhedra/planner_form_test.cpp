@@ -23,6 +23,7 @@
 #include "platform/application.h"
 #include "platform/printer.h"
 #include "platform/controls.h"
+#include "polyhedra/polyhedron_view.h"
 #include "settings/ini_file.h"
 
 namespace vorinth {
@@ -33,7 +34,7 @@ struct Planner : ::testing::Test {
     QTreeWidget* list = FindControl<QTreeWidget>(&form, QStringLiteral("SolidLst"));
     QLabel* nothing = FindControl<QLabel>(&form, QStringLiteral("NothingLbl"));
     QLabel* detail = FindControl<QLabel>(&form, QStringLiteral("DetailLbl"));
-    PolyhedronView* view = FindControl<PolyhedronView>(&form, QStringLiteral("SolidView"));
+    PolyhedronView* view = FindControl<PolyhedronView>(&form, QStringLiteral("PolyhedronView"));
 
     QStringList Row(int i) const {
         QStringList r;
