@@ -130,7 +130,7 @@ int RewriteInPlace(const std::filesystem::path& target, std::string_view data) {
     std::optional<std::string> old;
     if (::fstat(fd, &st) != 0) error = errno;
     else if (!S_ISREG(st.st_mode)) error = EINVAL;
-    else if (!(old = ReadAll(fd))) error = errno;
+    else if (!(old = ReadAll(fd))) error = errno;  // NOLINT(bugprone-branch-clone): each failure keeps its own errno
     const auto newSize = static_cast<off_t>(data.size());
     if (!error && newSize > st.st_size) {
         if (const int rc = ::posix_fallocate(fd, 0, newSize); rc != 0) {

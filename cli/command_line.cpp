@@ -64,16 +64,11 @@ std::string ShownArgument(std::string_view value, size_t limit) {
         valid = valid && !(len == 2 && cp < 0x80) && !(len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) &&
                 !(len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) && !(cp >= 0x80 && cp < 0xA0);
         static constexpr char kHex[] = "0123456789abcdef";
-        if (!valid) {
-            out += "\\x";
-            out += kHex[b >> 4];
-            out += kHex[b & 15];
-            i += 1;
-        } else if (cp == '\n') {
+        if (valid && cp == '\n') {
             out += "\\n", i += 1;
-        } else if (cp == '\t') {
+        } else if (valid && cp == '\t') {
             out += "\\t", i += 1;
-        } else if (cp < 0x20 || cp == 0x7F) {
+        } else if (!valid || cp < 0x20 || cp == 0x7F) {
             out += "\\x";
             out += kHex[b >> 4];
             out += kHex[b & 15];

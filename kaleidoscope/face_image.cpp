@@ -139,6 +139,8 @@ int32_t FindEntry(const EntryBounds& b, double dx, double dy, double m, int32_t 
             guessed = true;
             double theta = std::atan2(dy, dx);
             if (theta < 0) theta += 2 * std::numbers::pi;
+            // theta is not negative here: adding a half and truncating rounds to nearest, as the table was
+            // made. NOLINTNEXTLINE(bugprone-incorrect-roundings)
             j = std::min(static_cast<int32_t>(theta * (RayCount / (2 * std::numbers::pi)) + 0.5), RayCount - 1);
         }
         // r cos and r sin of the angles from the lower and upper boundary rays to the pixel.

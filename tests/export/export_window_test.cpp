@@ -53,7 +53,7 @@ struct SaveLog {
     std::vector<QString> errors;
 };
 
-SheetSaveDialogs Dialogs(SaveLog& log, QString answer) {
+SheetSaveDialogs Dialogs(SaveLog& log, const QString& answer) {
     SheetSaveDialogs d;
     d.AskFileName = [&log, answer](QWidget*, const QString&, const QString& suggested, const QString&) {
         log.suggested = suggested;
