@@ -385,6 +385,12 @@ std::string SidesText(int32_t a, int32_t b, int32_t c) {
     return std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(c);
 }
 
+// The name shortened as the success line shows it, so that the reason, which says what to do, is
+// never cut off a long path.
+std::string WriteFailure(const FileWriteError& e) {
+    return "cannot write " + ShownArgument(e.File().string()) + ": " + e.Reason();
+}
+
 int RunExport(const CliRequest& r, CliContext& ctx) {
     const std::filesystem::path file = *r.ExportFile;
     const auto format = ExportFormatOf(file);
@@ -397,17 +403,21 @@ int RunExport(const CliRequest& r, CliContext& ctx) {
     const SheetSettings settings = ChooseSettings(r, ini);
     const ExportPage page = ChoosePage(r, ctx);
 
-    TBitmap faceImage;
-    if (r.Generations)
-        GrowFaceImage(LoadGeneratorSettings(ini), ComputeTriangle(settings.SideA, settings.SideB, settings.SideC),
-                      *r.Generations, r.Seed.value_or(0), kSheetFaceImageWidth, faceImage);
-
     ExportJob job;
     job.File = file;
     job.Format = *format;
     job.Page = page;
     job.Settings = settings;
-    job.FaceImage = r.Generations ? &faceImage : nullptr;
+    TBitmap faceImage;
+    std::optional<GrownPattern> pattern;
+    if (r.Generations) {
+        pattern.emplace(LoadGeneratorSettings(ini), ComputeTriangle(settings.SideA, settings.SideB, settings.SideC),
+                        *r.Generations, r.Seed.value_or(0));
+        pattern->FaceImage(kSheetFaceImageWidth, faceImage);
+        job.FaceImage = &faceImage;
+        // The SVG asks for the same kaleidoscope at its print width, as the window's export does.
+        job.FaceImageAt = [&pattern](int32_t width, TBitmap& image) { pattern->FaceImage(width, image); };
+    }
     if (*format == ExportFormat::Png) job.PngDpi = r.Dpi.value_or(kDefaultPngDpi);
     job.Cut = r.CutOnce ? CutMode::Once : CutMode::PerFace;
     try {
@@ -415,7 +425,7 @@ int RunExport(const CliRequest& r, CliContext& ctx) {
         ctx.Out << "wrote " << ShownArgument(*r.ExportFile) << ": " << DescribeExport(result, page) << "\n";
         return kExitOk;
     } catch (const FileWriteError& e) {
-        ctx.Err << "vorinth: " << OneLine(e.what()) << "\n";
+        ctx.Err << "vorinth: " << OneLine(WriteFailure(e)) << "\n";
         return kExitFailed;
     }
 }
@@ -493,7 +503,7 @@ int RunRender3d(const CliRequest& r, CliContext& ctx) {
     try {
         WriteFileAtomically(file, png);
     } catch (const FileWriteError& e) {
-        ctx.Err << "vorinth: " << OneLine(e.what()) << "\n";
+        ctx.Err << "vorinth: " << OneLine(WriteFailure(e)) << "\n";
         return kExitFailed;
     }
     ctx.Out << "wrote " << ShownArgument(*r.RenderFile) << ": " << solid->Key << ", " << solid->Faces << " faces, " << size << "x"
@@ -535,7 +545,7 @@ int RunKit(const CliRequest& r, CliContext& ctx) {
     KitImage image;
     if (r.Generations) {
         const TTriangle triangle = ComputeTriangle(st.SideA, st.SideB, st.SideC);
-        const int32_t w = KitFaceImageWidth(triangle, dpi);
+        const int32_t w = FaceImageWidthFor(triangle, dpi);
         GrowFaceImage(LoadGeneratorSettings(ini), triangle, *r.Generations, r.Seed.value_or(0), w, faceImage);
         image = KitImage{&faceImage, FaceImageCorners(triangle, w)};
     }
@@ -553,7 +563,7 @@ int RunKit(const CliRequest& r, CliContext& ctx) {
         }
         return kExitOk;
     } catch (const FileWriteError& e) {
-        ctx.Err << "vorinth: " << OneLine(e.what()) << "\n";
+        ctx.Err << "vorinth: " << OneLine(WriteFailure(e)) << "\n";
         return kExitFailed;
     }
 }

@@ -14,7 +14,6 @@
 #include "base/text.h"
 #include "base/units.h"
 #include "export/png_writer.h"
-#include "export/render_page.h"
 
 namespace vorinth {
 
@@ -174,12 +173,6 @@ BledFaceImage BleedFaceImage(const KitImage& source, int32_t pad) {
 }
 
 // ---- SVG ----
-
-int32_t KitFaceImageWidth(const TTriangle& t, int32_t dpi) {
-    const float width = std::max({t[0].x, t[1].x, t[2].x}) - std::min({t[0].x, t[1].x, t[2].x});
-    const auto sharp = static_cast<int32_t>(std::ceil(width * static_cast<float>(dpi) / static_cast<float>(kMmPerInch)));
-    return std::max(kSheetFaceImageWidth, sharp);
-}
 
 std::string WriteKitSvg(const Kit& kit, size_t n, const KitImage* image) {
     BledFaceImage bled;

@@ -30,10 +30,6 @@ struct BledFaceImage {
 };
 BledFaceImage BleedFaceImage(const KitImage& image, int32_t pad = 4);
 
-// The width of the face image a kit printed at `dpi` carries: as sharp as the print, never below the
-// sheet's own image width.
-int32_t KitFaceImageWidth(const TTriangle& triangle, int32_t dpi);
-
 std::string WriteKitSvg(const Kit& kit, size_t sheet, const KitImage* image = nullptr);
 PixelBuffer RenderKitSheet(const Kit& kit, size_t sheet, int32_t dpi, const KitImage* image = nullptr);
 // The printable area alone, as a printer's page: the raster's pixel (0, 0) is the area's top left

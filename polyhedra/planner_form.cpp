@@ -432,7 +432,7 @@ bool TPolyhedraFm::KitFaceImage(int32_t dpi, TBitmap& image, KitImage& kitImage)
     if (!kitImageSource_) return false;
     const TTriangle t = ComputeTriangle(a_, b_, c_);
     // At the resolution the kit is printed at, as the sheet's own image is for its page.
-    const int32_t w = KitFaceImageWidth(t, dpi);
+    const int32_t w = FaceImageWidthFor(t, dpi);
     if (!kitImageSource_(w, image) || image.Width() <= 0) return false;
     kitImage = KitImage{&image, FaceImageCorners(t, image.Width())};
     return true;

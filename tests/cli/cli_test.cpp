@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <random>
 #include <cstdio>
@@ -22,7 +23,10 @@
 
 #include "../export/png_read.h"
 #include "../settings/temp_dir.h"
+#include "cli/pattern_image.h"
 #include "export/sheet_geometry.h"
+#include "settings/ini_file.h"
+#include "settings/stored_settings.h"
 #include "sheet/triangle.h"
 
 extern char** environ;
@@ -110,99 +114,202 @@ size_t Entries(const fs::path& dir) {
 struct BadCase {
     const char* name;
     std::vector<std::string> args;
-    std::vector<std::string> mentions;  // the argument and what it allows
+    int code;
+    const char* line;  // all of standard error but its line end: the argument, what is wrong, what it allows
 };
 
 const BadCase kBadCases[] = {
-    {"no triangle", {"--export", "s.svg", "--sides", "48,48,100"}, {"--sides 48,48,100", "10 to 95"}},
-    {"side out of range", {"--export", "s.svg", "--sides", "5,48,48"}, {"--sides 5,48,48", "10 to 200"}},
-    {"two sides", {"--export", "s.svg", "--sides", "48,48"}, {"--sides 48,48", "A,B,C"}},
-    {"flap too wide", {"--export", "s.svg", "--flap", "16"}, {"--flap 16", "0 to 15 mm"}},
-    {"flap not a number", {"--export", "s.svg", "--flap", "five"}, {"--flap five", "0 to 15 mm"}},
-    {"flap angle", {"--export", "s.svg", "--flap-angle", "5"}, {"--flap-angle 5", "10 to 90"}},
-    {"unknown paper", {"--export", "s.svg", "--paper", "A9"}, {"--paper A9", "A4, A3, A5, B5, Letter, Legal"}},
-    {"paper too small", {"--export", "s.svg", "--paper", "10x20"}, {"--paper 10x20", "50 to 1000"}},
-    {"margin", {"--export", "s.svg", "--margin", "60"}, {"--margin 60", "0 to 50 mm"}},
+    {"no triangle",
+     {"--export", "s.svg", "--sides", "48,48,100"},
+     2, "vorinth: --sides 48,48,100: no triangle; with 48 and 48 the third side must be 10 to 95"},
+    {"side out of range",
+     {"--export", "s.svg", "--sides", "5,48,48"},
+     2, "vorinth: --sides 5,48,48: three whole lengths A,B,C in mm, each 10 to 200"},
+    {"two sides",
+     {"--export", "s.svg", "--sides", "48,48"},
+     2, "vorinth: --sides 48,48: three whole lengths A,B,C in mm, each 10 to 200"},
+    {"flap too wide", {"--export", "s.svg", "--flap", "16"}, 2, "vorinth: --flap 16: out of range; allowed 0 to 15 mm"},
+    {"flap not a number",
+     {"--export", "s.svg", "--flap", "five"},
+     2, "vorinth: --flap five: not a whole number; allowed 0 to 15 mm"},
+    {"flap angle",
+     {"--export", "s.svg", "--flap-angle", "5"},
+     2, "vorinth: --flap-angle 5: out of range; allowed 10 to 90 degrees"},
+    {"unknown paper",
+     {"--export", "s.svg", "--paper", "A9"},
+     2, "vorinth: --paper A9: unknown paper; allowed A4, A3, A5, B5, Letter, Legal or WxH in mm, each 50 to 1000"},
+    {"paper too small",
+     {"--export", "s.svg", "--paper", "10x20"},
+     2, "vorinth: --paper 10x20: unknown paper; allowed A4, A3, A5, B5, Letter, Legal or WxH in mm, each 50 to 1000"},
+    {"margin", {"--export", "s.svg", "--margin", "60"}, 2, "vorinth: --margin 60: allowed 0 to 50 mm"},
     {"margin for the paper",
      {"--export", "s.svg", "--paper", "60x60", "--margin", "25"},
-     {"--margin 25", "0 to 20 mm"}},
-    {"dpi", {"--export", "s.png", "--dpi", "1200"}, {"--dpi 1200", "72 to 600"}},
-    {"dpi for SVG", {"--export", "s.svg", "--dpi", "300"}, {"--dpi", ".png"}},
-    {"cut once for PNG", {"--export", "s.png", "--cut-once"}, {"--cut-once", ".svg or .dxf"}},
-    {"no generations", {"--export", "s.svg", "--pattern", "0"}, {"--pattern 0", "1 to 100000"}},
+     2, "vorinth: --margin 25: too wide for 60 x 60 mm; allowed 0 to 20 mm"},
+    {"dpi", {"--export", "s.png", "--dpi", "1200"}, 2, "vorinth: --dpi 1200: out of range; allowed 72 to 600 dpi"},
+    {"dpi for SVG", {"--export", "s.svg", "--dpi", "300"}, 2, "vorinth: --dpi: only for a .png file"},
+    {"cut once for PNG",
+     {"--export", "s.png", "--cut-once"},
+     2, "vorinth: --cut-once: only for a cut file (.svg or .dxf)"},
+    {"no generations",
+     {"--export", "s.svg", "--pattern", "0"},
+     2, "vorinth: --pattern 0: out of range; allowed 1 to 100000 generations"},
     {"seed out of range",
      {"--export", "s.svg", "--pattern", "1", "--seed", "4294967296"},
-     {"--seed 4294967296", "0 to 4294967295"}},
-    {"seed alone", {"--export", "s.svg", "--seed", "3"}, {"--seed", "--pattern"}},
-    {"unknown option", {"--export", "s.svg", "--colour", "red"}, {"--colour", "unknown option"}},
-    {"unknown option alone, not the window program", {"--bogus"}, {"--bogus", "unknown option"}},
-    {"missing value", {"--export", "s.svg", "--flap"}, {"--flap", "missing value", "0 to 15"}},
-    {"missing file", {"--export"}, {"--export", "missing value"}},
-    {"stray argument", {"--export", "s.svg", "extra"}, {"extra", "unexpected"}},
-    {"bare word alone, not the window program", {"sheet.svg"}, {"sheet.svg: unexpected argument"}},
-    {"single dash", {"-"}, {"-: unexpected argument"}},
-    {"single-dash option", {"-export", "a.svg"}, {"-export: unexpected argument"}},
-    {"bare word among toolkit options", {"-style", "fusion", "sheet.svg"}, {"-style: unexpected"}},
+     2, "vorinth: --seed 4294967296: out of range; allowed 0 to 4294967295"},
+    {"seed alone", {"--export", "s.svg", "--seed", "3"}, 2, "vorinth: --seed: only with --pattern N"},
+    {"unknown option", {"--export", "s.svg", "--colour", "red"}, 2, "vorinth: --colour: unknown option (see --help)"},
+    {"unknown option alone, not the window program", {"--bogus"}, 2, "vorinth: --bogus: unknown option (see --help)"},
+    {"missing value",
+     {"--export", "s.svg", "--flap"},
+     2, "vorinth: --flap: missing value MM; glue flap width in mm, 0 to 15 (default: settings file)"},
+    {"missing file",
+     {"--export"},
+     2, "vorinth: --export: missing value FILE; write the sheet to FILE (.svg or .dxf cut file, .png image) and exit"},
+    {"stray argument",
+     {"--export", "s.svg", "extra"},
+     2, "vorinth: extra: unexpected argument; options start with -- (see --help)"},
+    {"bare word alone, not the window program",
+     {"sheet.svg"},
+     2, "vorinth: sheet.svg: unexpected argument; options start with -- (see --help)"},
+    {"single dash", {"-"}, 2, "vorinth: -: unexpected argument; options start with -- (see --help)"},
+    {"single-dash option",
+     {"-export", "a.svg"},
+     2, "vorinth: -export: unexpected argument; options start with -- (see --help)"},
+    {"bare word among toolkit options",
+     {"-style", "fusion", "sheet.svg"},
+     2, "vorinth: -style: unexpected argument; options start with -- (see --help)"},
     {"line break and escape sequence in a value",
      {"--export", "a\nb\x1b[2J\t.pdf"},
-     {"--export a\\nb\\x1b[2J\\t.pdf", ".svg, .dxf or .png"}},
-    {"broken UTF-8 and a C1 control", {"--flap", "\xff\xc2\x9b" "5", "--export", "s.svg"}, {"--flap \\xff\\xc2\\x9b5"}},
-    {"Japanese kept as it is", {"--export", "シート.pdf"}, {"--export シート.pdf"}},
-    {"format", {"--export", "s.pdf"}, {"--export s.pdf", ".svg, .dxf or .png"}},
-    {"given twice", {"--export", "s.svg", "--flap", "3", "--flap", "4"}, {"--flap", "twice"}},
-    {"no command", {"--sides", "48,48,48"}, {"--export FILE"}},
-    {"two commands", {"--export", "s.svg", "--version"}, {"--version", "--export"}},
-    {"settings file", {"--export", "s.svg", "--settings", "none.ini"}, {"--settings none.ini"}},
-    {"plan with bad sides", {"--plan", "--sides", "48,48,100"}, {"--sides 48,48,100", "10 to 95"}},
-    {"plan with missing sides", {"--plan", "--sides"}, {"--sides", "missing value"}},
-    {"plan with a settings file", {"--plan", "--settings", "none.ini"}, {"--settings none.ini"}},
-    {"dpi for the plan", {"--plan", "--dpi", "300"}, {"--dpi", "not an option of --plan", "--export"}},
-    {"pattern for the plan", {"--plan", "--pattern", "5"}, {"--pattern", "--plan", "--render-3d"}},
-    {"polyhedron for the plan", {"--plan", "--polyhedron", "icosahedron"}, {"--polyhedron", "--plan"}},
-    {"polyhedron for the export", {"--export", "s.svg", "--polyhedron", "icosahedron"}, {"--polyhedron", "--export"}},
-    {"size for the export", {"--export", "s.png", "--size", "300"}, {"--size", "--export"}},
+     2, "vorinth: --export a\\nb\\x1b[2J\\t.pdf: the file must end in .svg, .dxf or .png"},
+    {"broken UTF-8 and a C1 control",
+     {"--flap", "\xff\xc2\x9b" "5", "--export", "s.svg"},
+     2, "vorinth: --flap \\xff\\xc2\\x9b5: not a whole number; allowed 0 to 15 mm"},
+    {"Japanese kept as it is",
+     {"--export", "シート.pdf"},
+     2, "vorinth: --export シート.pdf: the file must end in .svg, .dxf or .png"},
+    {"format", {"--export", "s.pdf"}, 2, "vorinth: --export s.pdf: the file must end in .svg, .dxf or .png"},
+    {"given twice", {"--export", "s.svg", "--flap", "3", "--flap", "4"}, 2, "vorinth: --flap: given twice"},
+    {"no command",
+     {"--sides", "48,48,48"},
+     2,
+     "vorinth: a command is missing: --export FILE, --plan, --render-3d FILE.png or --kit FILE; options "
+     "need one (see --help)"},
+    {"two commands",
+     {"--export", "s.svg", "--version"},
+     2, "vorinth: --version: only one of the commands at a time, --export was given"},
+    {"settings file",
+     {"--export", "s.svg", "--settings", "none.ini"},
+     2, "vorinth: --settings none.ini: no such settings file"},
+    {"plan with bad sides",
+     {"--plan", "--sides", "48,48,100"},
+     2, "vorinth: --sides 48,48,100: no triangle; with 48 and 48 the third side must be 10 to 95"},
+    {"plan with missing sides",
+     {"--plan", "--sides"},
+     2,
+     "vorinth: --sides: missing value A,B,C; side lengths in mm, each 10 to 200, making a triangle "
+     "(default: settings file)"},
+    {"plan with a settings file",
+     {"--plan", "--settings", "none.ini"},
+     2, "vorinth: --settings none.ini: no such settings file"},
+    {"dpi for the plan",
+     {"--plan", "--dpi", "300"},
+     2, "vorinth: --dpi: not an option of --plan; it serves --export --kit"},
+    {"pattern for the plan",
+     {"--plan", "--pattern", "5"},
+     2, "vorinth: --pattern: not an option of --plan; it serves --export --render-3d --kit"},
+    {"polyhedron for the plan",
+     {"--plan", "--polyhedron", "icosahedron"},
+     2, "vorinth: --polyhedron: not an option of --plan; it serves --render-3d --kit"},
+    {"polyhedron for the export",
+     {"--export", "s.svg", "--polyhedron", "icosahedron"},
+     2, "vorinth: --polyhedron: not an option of --export; it serves --render-3d --kit"},
+    {"size for the export",
+     {"--export", "s.png", "--size", "300"},
+     2, "vorinth: --size: not an option of --export; it serves --render-3d"},
     {"paper for the picture",
      {"--render-3d", "s.png", "--polyhedron", "icosahedron", "--paper", "A4"},
-     {"--paper", "--render-3d"}},
+     2, "vorinth: --paper: not an option of --render-3d; it serves --export --plan --kit"},
     {"flap for the picture",
      {"--render-3d", "s.png", "--polyhedron", "icosahedron", "--flap", "3"},
-     {"--flap", "--render-3d"}},
-    {"plan and picture", {"--plan", "--render-3d", "s.png"}, {"--render-3d", "--plan"}},
-    {"picture and export", {"--render-3d", "s.png", "--export", "s.svg"}, {"--export", "--render-3d"}},
-    {"missing picture file", {"--render-3d"}, {"--render-3d", "missing value", "FILE.png"}},
-    {"picture format", {"--render-3d", "s.svg", "--polyhedron", "icosahedron"}, {"--render-3d s.svg", ".png"}},
+     2, "vorinth: --flap: not an option of --render-3d; it serves --export --plan --kit"},
+    {"plan and picture",
+     {"--plan", "--render-3d", "s.png"},
+     2, "vorinth: --render-3d: only one of the commands at a time, --plan was given"},
+    {"picture and export",
+     {"--render-3d", "s.png", "--export", "s.svg"},
+     2, "vorinth: --export: only one of the commands at a time, --render-3d was given"},
+    {"missing picture file",
+     {"--render-3d"},
+     2,
+     "vorinth: --render-3d: missing value FILE.png; draw the polyhedron named by --polyhedron into a PNG "
+     "image and exit"},
+    {"picture format",
+     {"--render-3d", "s.svg", "--polyhedron", "icosahedron"},
+     2, "vorinth: --render-3d s.svg: the file must end in .png"},
     {"missing polyhedron",
      {"--render-3d", "s.png", "--sides", "48,48,48"},
-     {"--polyhedron NAME", "48,48,48", "tetrahedron", "octahedron", "icosahedron"}},
-    {"missing polyhedron value", {"--render-3d", "s.png", "--polyhedron"}, {"--polyhedron", "missing value"}},
+     2,
+     "vorinth: --polyhedron NAME: missing; the triangle 48,48,48 builds tetrahedron, "
+     "triangular-bipyramid, octahedron, pentagonal-bipyramid, snub-disphenoid, "
+     "triaugmented-triangular-prism, gyroelongated-square-bipyramid, icosahedron"},
+    {"missing polyhedron value",
+     {"--render-3d", "s.png", "--polyhedron"},
+     2,
+     "vorinth: --polyhedron: missing value NAME; the polyhedron --render-3d draws or --kit unfolds, one "
+     "of the names --plan lists"},
     {"unknown polyhedron",
      {"--render-3d", "s.png", "--sides", "48,48,48", "--polyhedron", "cube"},
-     {"--polyhedron cube", "48,48,48", "octahedron", "icosahedron"}},
+     2,
+     "vorinth: --polyhedron cube: not built by the triangle 48,48,48; it builds tetrahedron, "
+     "triangular-bipyramid, octahedron, pentagonal-bipyramid, snub-disphenoid, "
+     "triaugmented-triangular-prism, gyroelongated-square-bipyramid, icosahedron"},
     {"polyhedron of another triangle",
      {"--render-3d", "s.png", "--sides", "40,40,50", "--polyhedron", "icosahedron"},
-     {"--polyhedron icosahedron", "40,40,50", "disphenoid"}},
+     2,
+     "vorinth: --polyhedron icosahedron: not built by the triangle 40,40,50; it builds disphenoid, "
+     "bipyramid-3, bipyramid-4, gyroelongated-bipyramid-4, tetrakis-hexahedron"},
     {"triangle that closes nothing",
      {"--render-3d", "s.png", "--sides", "30,40,60", "--polyhedron", "tetrahedron"},
-     {"--polyhedron tetrahedron", "30,40,60", "closes none", "nearest that builds a sturdy one: --sides "}},
+     2,
+     "vorinth: --polyhedron tetrahedron: not built by the triangle 30,40,60; it closes none, nearest that "
+     "builds a sturdy one: --sides 35,35,60 (bipyramid-3)"},
     {"picture size",
      {"--render-3d", "s.png", "--sides", "48,48,48", "--polyhedron", "icosahedron", "--size", "10"},
-     {"--size 10", "64 to 4096"}},
+     2, "vorinth: --size 10: out of range; allowed 64 to 4096 pixels"},
     {"picture seed alone",
      {"--render-3d", "s.png", "--sides", "48,48,48", "--polyhedron", "icosahedron", "--seed", "3"},
-     {"--seed", "--pattern"}},
-    {"kit format", {"--kit", "k.dxf", "--polyhedron", "icosahedron"}, {"--kit k.dxf", ".pdf, .svg or .png"}},
+     2, "vorinth: --seed: only with --pattern N"},
+    {"kit format",
+     {"--kit", "k.dxf", "--polyhedron", "icosahedron"},
+     2, "vorinth: --kit k.dxf: the file must end in .pdf, .svg or .png"},
     {"kit solid the triangle does not build",
      {"--kit", "k.pdf", "--sides", "48,48,48", "--polyhedron", "cube"},
-     {"--polyhedron cube", "48,48,48", "icosahedron"}},
-    {"kit without a solid", {"--kit", "k.pdf", "--sides", "48,48,48"}, {"--polyhedron NAME", "tetrahedron"}},
+     2,
+     "vorinth: --polyhedron cube: not built by the triangle 48,48,48; it builds tetrahedron, "
+     "triangular-bipyramid, octahedron, pentagonal-bipyramid, snub-disphenoid, "
+     "triaugmented-triangular-prism, gyroelongated-square-bipyramid, icosahedron"},
+    {"kit without a solid",
+     {"--kit", "k.pdf", "--sides", "48,48,48"},
+     2,
+     "vorinth: --polyhedron NAME: missing; the triangle 48,48,48 builds tetrahedron, "
+     "triangular-bipyramid, octahedron, pentagonal-bipyramid, snub-disphenoid, "
+     "triaugmented-triangular-prism, gyroelongated-square-bipyramid, icosahedron"},
     {"kit face larger than the paper",
      {"--kit", "k.svg", "--sides", "200,200,200", "--flap", "15", "--polyhedron", "tetrahedron", "--paper", "A5"},
-     {"--paper A5", "does not fit the printable area", "A5 portrait"}},
+     2,
+     "vorinth: --paper A5: one face with its 15 mm flaps does not fit the printable area of A5 portrait "
+     "(138 x 200 mm)"},
     {"kit face larger than the margins leave",
      {"--kit", "k.svg", "--sides", "150,150,150", "--polyhedron", "tetrahedron", "--paper", "A4", "--margin", "40"},
-     {"--margin 40", "does not fit the printable area"}},
-    {"kit dpi for a PDF", {"--kit", "k.pdf", "--polyhedron", "icosahedron", "--dpi", "300"}, {"--dpi", ".png"}},
-    {"kit size", {"--kit", "k.pdf", "--polyhedron", "icosahedron", "--size", "300"}, {"--size", "--kit"}},
+     2,
+     "vorinth: --margin 40: one face with its 5 mm flaps does not fit the printable area of A4 portrait "
+     "(130 x 217 mm)"},
+    {"kit dpi for a PDF",
+     {"--kit", "k.pdf", "--polyhedron", "icosahedron", "--dpi", "300"},
+     2, "vorinth: --dpi: only for a .png file"},
+    {"kit size",
+     {"--kit", "k.pdf", "--polyhedron", "icosahedron", "--size", "300"},
+     2, "vorinth: --size: not an option of --kit; it serves --render-3d"},
 };
 
 void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
@@ -215,10 +322,8 @@ TEST_P(BadCommandLine, OneLineNamingTheArgumentAndExit2) {
     const BadCase& c = GetParam();
     TempDir dir;
     const Ran r = RunVorinth(c.args, dir.path());
-    EXPECT_EQ(r.Code, 2);
-    EXPECT_EQ(Lines(r.Err), 1u) << r.Err;
-    EXPECT_TRUE(r.Err.starts_with("vorinth: ")) << r.Err;
-    for (const std::string& m : c.mentions) EXPECT_NE(r.Err.find(m), std::string::npos) << "'" << m << "' in " << r.Err;
+    EXPECT_EQ(r.Code, c.code);
+    EXPECT_EQ(r.Err, std::string(c.line) + "\n");
     EXPECT_TRUE(r.Out.empty()) << r.Out;
     EXPECT_EQ(Entries(dir.path()), 0u);  // nothing written, not even in part
 }
@@ -297,6 +402,75 @@ TEST(CommandLine, PatternIsReproducibleFromItsSeed) {
             coloured += p[0] != p[1] || p[1] != p[2];
         }
     EXPECT_GT(coloured, static_cast<int>(png.Width * png.Height / 10));
+}
+
+// The SVG carries the face image at print resolution, at least 300 px per inch over the face and
+// never below the sheet's own 300 px, drawn from the same grown pattern at that width (not the small
+// image stretched); rsvg-convert still draws it. A kit's SVG follows the same rule.
+TEST(CommandLine, SvgFaceImageIsThePatternAtPrintResolution) {
+    TempDir dir;
+    const std::string ini = "[TImageMkFm]\nPtnW=40\nUseCol=32\nColDiv=3\nColor0=255\nColor1=65280\nColor2=16711680\n";
+    WriteBytes(dir / "v.ini", ini);
+    const GeneratorSettings generator = LoadGeneratorSettings(TIniFile(dir / "v.ini"));
+    const struct {
+        int32_t side;
+        const char* paper;
+        uint32_t width;
+    } cases[] = {
+        {20, "A5", 300},    // 236 px per inch over 20 mm: the sheet's image is sharper
+        {48, "A4", 567},    // 48 mm at 300 px per inch
+        {200, "A3", 2363},  // 200 mm
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.side);
+        const std::string side = std::to_string(c.side);
+        const Ran r = RunVorinth({"--export", "s.svg", "--settings", "v.ini", "--sides", side + "," + side + "," + side,
+                                  "--paper", c.paper, "--pattern", "12", "--seed", "5"},
+                                 dir.path());
+        ASSERT_EQ(r.Code, 0) << r.Err;
+        const auto pngs = vorinth::testing::EmbeddedPngs(ReadBytes(dir / "s.svg"));
+        ASSERT_EQ(pngs.size(), 2u);  // upright and half-turned
+        WriteBytes(dir / "face.png", pngs[0]);
+        const auto face = ReadPng(dir / "face.png");
+        EXPECT_EQ(face.Width, c.width);
+
+        TBitmap expected;
+        GrowFaceImage(generator, ComputeTriangle(c.side, c.side, c.side), 12, 5, static_cast<int32_t>(c.width), expected);
+        ASSERT_EQ(face.Height, static_cast<uint32_t>(expected.Height()));
+        int64_t differing = 0;
+        for (uint32_t y = 0; y < face.Height; ++y)
+            for (uint32_t x = 0; x < face.Width; ++x) {
+                const TColor e = expected.Pixels().Get(static_cast<int32_t>(x), static_cast<int32_t>(y));
+                const uint8_t* p = face.At(x, y);
+                differing += p[0] != GetRValue(e) || p[1] != GetGValue(e) || p[2] != GetBValue(e);
+            }
+        EXPECT_EQ(differing, 0);
+
+        const fs::path drawn = dir / "drawn.png";
+        fs::remove(drawn);
+        ASSERT_EQ(std::system(("rsvg-convert -d 40 -p 40 -b white -o '" + drawn.string() + "' '" +
+                               (dir / "s.svg").string() + "'")
+                                  .c_str()),
+                  0);
+        const auto page = ReadPng(drawn);
+        int64_t coloured = 0;
+        for (uint32_t y = 0; y < page.Height; ++y)
+            for (uint32_t x = 0; x < page.Width; ++x) {
+                const uint8_t* p = page.At(x, y);
+                coloured += p[0] != p[1] || p[1] != p[2];
+            }
+        EXPECT_GT(coloured, static_cast<int64_t>(page.Width) * page.Height / 20);
+    }
+
+    const Ran kit = RunVorinth({"--kit", "k.svg", "--settings", "v.ini", "--sides", "60,60,60", "--polyhedron",
+                                "tetrahedron", "--paper", "A4", "--pattern", "12", "--seed", "5"},
+                               dir.path());
+    ASSERT_EQ(kit.Code, 0) << kit.Err;
+    const auto kitPngs = vorinth::testing::EmbeddedPngs(ReadBytes(dir / "k.svg"));
+    ASSERT_FALSE(kitPngs.empty());
+    WriteBytes(dir / "kit-face.png", kitPngs[0]);
+    // 709 px for 60 mm at 300 px per inch, and the 4 px the kit bleeds on every side.
+    EXPECT_EQ(ReadPng(dir / "kit-face.png").Width, 709u + 8u);
 }
 
 TEST(CommandLine, HelpAndVersion) {
@@ -431,6 +605,61 @@ TEST(CommandLine, UnwritableFolderLeavesNothingBehind) {
     EXPECT_TRUE(solid.Out.empty()) << solid.Out;
     EXPECT_EQ(Entries(folder), 2u);
     ::chmod(folder.c_str(), 0755);
+}
+
+// Files that cannot be written, each reported on one short line that ends in the reason, whatever the
+// length of the name; nothing is made or replaced.
+TEST(CommandLine, WriteErrorsKeepTheirReasonOnOneShortLine) {
+    TempDir dir;
+    WriteBytes(dir / "v.ini", "");
+    fs::create_directory(dir / "folder.svg");
+    fs::create_symlink("nowhere/t.svg", dir / "dangling.svg");
+    const std::string tooLong = std::string(NAME_MAX - 3, 'n') + ".svg";
+    std::string deep;
+    for (int i = 0; i < 25; ++i) deep += std::string(200, 'd') + "/";  // beyond PATH_MAX
+    const struct {
+        std::string file, reason;
+    } cases[] = {
+        {"folder.svg", "Is a directory"},
+        {"dangling.svg", "No such file or directory"},
+        {tooLong, "File name too long"},
+        {deep + "x.svg", "File name too long"},
+        {"v.ini/x.svg", "Not a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const Ran r = RunVorinth({"--export", c.file, "--settings", "v.ini"}, dir.path());
+        EXPECT_EQ(r.Code, 1);
+        EXPECT_EQ(Lines(r.Err), 1u) << r.Err;
+        EXPECT_TRUE(r.Err.starts_with("vorinth: cannot write ")) << r.Err;
+        EXPECT_TRUE(r.Err.ends_with(": " + c.reason + "\n")) << r.Err;
+        EXPECT_LT(r.Err.size(), 160u) << r.Err;
+        EXPECT_TRUE(r.Out.empty()) << r.Out;
+    }
+    EXPECT_TRUE(fs::is_empty(dir / "folder.svg"));
+    EXPECT_TRUE(fs::is_symlink(dir / "dangling.svg"));
+    EXPECT_EQ(Entries(dir.path()), 3u);
+}
+
+// A disk that fills up mid-write: a 64 KiB tmpfs in a mount namespace of the run's own (so nothing of
+// it outlives the run) holds the user's file, and the export needs more than is free.
+TEST(CommandLine, FullDiskReportsInOneLineAndReplacesNothing) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a 64 KiB tmpfs in a private mount namespace";
+    TempDir dir;
+    WriteBytes(dir / "v.ini", "");
+    fs::create_directory(dir / "disk");
+    // The checks run inside, while the mount lives.
+    const std::string script =
+        "mount -t tmpfs -o size=64k tmpfs disk && cd disk && printf 'a good file' > keep.svg || exit 9\n"
+        "\"$0\" --export keep.svg --settings ../v.ini --sides 100,100,100 --paper A4 --pattern 5\n"
+        "echo \"exit=$?\"; echo \"keep=$(cat keep.svg)\"; echo \"entries=$(ls -A)\"\n";
+    RunOptions opt;
+    opt.Exe = "/usr/bin/unshare";
+    const Ran r = RunVorinth({"--mount", "--propagation", "private", "/bin/sh", "-c", script, VORINTH_EXE}, dir.path(), opt);
+    EXPECT_EQ(r.Code, 0) << r.Err;
+    EXPECT_EQ(r.Out, "exit=1\nkeep=a good file\nentries=keep.svg\n");
+    EXPECT_EQ(r.Err, "vorinth: cannot write keep.svg: No space left on device\n");
+    EXPECT_TRUE(fs::is_empty(dir / "disk"));
 }
 
 // A sheet without a face is an error of its own: exit 1, the window's words, and the file that was
