@@ -128,9 +128,10 @@ int RewriteInPlace(const std::filesystem::path& target, std::string_view data) {
     struct stat st {};
     int error = 0;
     std::optional<std::string> old;
+    // NOLINTNEXTLINE(bugprone-branch-clone): two failures, each keeping its own errno
     if (::fstat(fd, &st) != 0) error = errno;
     else if (!S_ISREG(st.st_mode)) error = EINVAL;
-    else if (!(old = ReadAll(fd))) error = errno;  // NOLINT(bugprone-branch-clone): each failure keeps its own errno
+    else if (!(old = ReadAll(fd))) error = errno;
     const auto newSize = static_cast<off_t>(data.size());
     if (!error && newSize > st.st_size) {
         if (const int rc = ::posix_fallocate(fd, 0, newSize); rc != 0) {
