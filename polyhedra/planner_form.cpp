@@ -58,11 +58,9 @@ QString Range(int32_t lo, int32_t hi) {
     return lo == hi ? QString::number(lo) : QStringLiteral("%1〜%2").arg(lo).arg(hi);
 }
 
-// "双角錐 7〜62 (56 種)".
+// "双角錐 7〜62"; the count goes in the notes, so that the name column keeps the range in sight.
 QString FamilyCaption(const PlanRow& row) {
-    return QStringLiteral("%1 %2 (%3 種)")
-        .arg(QString::fromStdString(row.Family->Name), Range(row.FirstN, row.LastN))
-        .arg(row.Members.size());
+    return QString::fromStdString(row.Family->Name) + QStringLiteral(" ") + Range(row.FirstN, row.LastN);
 }
 
 template <typename F>
@@ -97,9 +95,12 @@ TPolyhedraFm::TPolyhedraFm(std::filesystem::path settingsFile, QWidget* parent)
                                QStringLiteral("カタランとの差"), QStringLiteral("備考")});
     SolidLst->headerItem()->setToolTip(
         kCatalanColumn, QStringLiteral("カタランの立体の比になるまでに辺を変える長さの最大 (0.5 mm 以内のとき)"));
+    SolidLst->header()->setStretchLastSection(false);  // the names take what the numbers leave
     SolidLst->header()->setSectionResizeMode(kNameColumn, QHeaderView::Stretch);
     for (int i = 1; i < kColumns; ++i) SolidLst->header()->setSectionResizeMode(i, QHeaderView::ResizeToContents);
-    SolidLst->setMinimumWidth(340);
+    // Room for a folded family's range and its members' names beside the numbers.
+    SolidLst->setMinimumWidth(460);
+    SolidLst->setIndentation(14);
     DetailLbl = new QLabel(this);
     DetailLbl->setObjectName(QStringLiteral("DetailLbl"));
     DetailLbl->setWordWrap(true);
@@ -357,14 +358,15 @@ void TPolyhedraFm::FillList() {
             solidItem_[m] = member;
         }
         const QString name = FamilyCaption(row);
+        QString notes = QStringLiteral("%1 種").arg(row.Members.size());
+        if (flat == static_cast<int32_t>(row.Members.size())) notes += QStringLiteral("・平ら");
+        else if (flat > 0) notes += QStringLiteral("・平ら %1").arg(flat);
         item->setText(kNameColumn, name);
-        item->setToolTip(kNameColumn, name + QStringLiteral("・開くと一つずつ選べます"));
+        item->setToolTip(kNameColumn, QStringLiteral("%1 (%2)・開くと一つずつ選べます").arg(name, notes));
         item->setText(1, Range(faces[0], faces[1]));
         item->setText(2, sheetsKnown ? Range(sheets[0], sheets[1]) : QStringLiteral("—"));
         item->setText(kKitColumn, QStringLiteral("…"));
-        item->setText(kNotesColumn, flat == 0                                      ? QString()
-                                    : flat == static_cast<int32_t>(row.Members.size()) ? QStringLiteral("平ら")
-                                                                                    : QStringLiteral("平ら %1 種").arg(flat));
+        item->setText(kNotesColumn, notes);
         const QString family = QString::fromStdString(row.Family->Key);
         item->setData(0, kFamilyRole, family);
         for (int i = 1; i < kNotesColumn; ++i) item->setTextAlignment(i, Qt::AlignRight | Qt::AlignVCenter);

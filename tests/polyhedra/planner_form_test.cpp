@@ -203,7 +203,7 @@ TEST_F(Planner, NamesTheWholeSolidOnHoverAndMarksMirroredFaces) {
     ASSERT_GT(list->topLevelItemCount(), 0);
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* family = list->topLevelItem(i);
-        EXPECT_TRUE(family->toolTip(0).startsWith(family->text(0) + QStringLiteral("・"))) << family->toolTip(0).toStdString();
+        EXPECT_TRUE(family->toolTip(0).startsWith(family->text(0) + QStringLiteral(" ("))) << family->toolTip(0).toStdString();
         for (int j = 0; j < family->childCount(); ++j) EXPECT_EQ(family->child(j)->toolTip(0), family->child(j)->text(0));
     }
 }
@@ -233,12 +233,14 @@ TEST_F(Planner, FoldsAFamilyOfManyIntoOneRowThatOpens) {
     ASSERT_EQ(list->topLevelItemCount(), 2);
     QTreeWidgetItem* bipyramids = list->topLevelItem(0);
     QTreeWidgetItem* gyro = list->topLevelItem(1);
-    EXPECT_EQ(bipyramids->text(0), QStringLiteral("双角錐 7〜62 (56 種)"));
+    EXPECT_EQ(bipyramids->text(0), QStringLiteral("双角錐 7〜62"));
     EXPECT_EQ(bipyramids->text(1), QStringLiteral("14〜124"));
     EXPECT_EQ(bipyramids->text(2), QStringLiteral("1〜7"));
+    EXPECT_EQ(bipyramids->text(5), QStringLiteral("56 種"));
+    EXPECT_EQ(bipyramids->toolTip(0), QStringLiteral("双角錐 7〜62 (56 種)・開くと一つずつ選べます"));
     EXPECT_EQ(bipyramids->childCount(), 56);
     EXPECT_EQ(bipyramids->child(0)->text(0), QStringLiteral("双七角錐"));
-    EXPECT_EQ(gyro->text(0), QStringLiteral("ねじれ双角錐 12〜36 (25 種)"));
+    EXPECT_EQ(gyro->text(0), QStringLiteral("ねじれ双角錐 12〜36"));
     EXPECT_EQ(gyro->childCount(), 25);
     EXPECT_FALSE(bipyramids->isExpanded());
     EXPECT_EQ(ListedKeys(list), PlanKeys(form.Plan()));
@@ -258,7 +260,7 @@ TEST_F(Planner, FoldsAFamilyOfManyIntoOneRowThatOpens) {
 
     // A new page keeps the folded row chosen, and a member chosen by key opens its family.
     form.SetFacesPerSheet(10);
-    EXPECT_EQ(list->currentItem()->text(0), QStringLiteral("双角錐 7〜62 (56 種)"));
+    EXPECT_EQ(list->currentItem()->text(0), QStringLiteral("双角錐 7〜62"));
     form.Select("bipyramid-40");
     EXPECT_EQ(form.SelectedKey(), "bipyramid-40");
     EXPECT_TRUE(list->topLevelItem(0)->isExpanded());
@@ -289,7 +291,7 @@ TEST_F(Planner, FoldsAFamilyOfManyIntoOneRowThatOpens) {
     FindControl<QCheckBox>(&form, QStringLiteral("AllChk"))->setChecked(true);
     ASSERT_EQ(list->topLevelItemCount(), 3);
     EXPECT_TRUE(list->topLevelItem(1)->text(0).startsWith(QStringLiteral("双角錐 3〜"))) << list->topLevelItem(1)->text(0).toStdString();
-    EXPECT_TRUE(list->topLevelItem(1)->text(5).startsWith(QStringLiteral("平ら "))) << list->topLevelItem(1)->text(5).toStdString();
+    EXPECT_TRUE(list->topLevelItem(1)->text(5).contains(QStringLiteral("種・平ら "))) << list->topLevelItem(1)->text(5).toStdString();
     EXPECT_EQ(ListedKeys(list), PlanKeys(form.Plan()));
     EXPECT_EQ(form.SelectedKey(), "bipyramid-40");
 }
