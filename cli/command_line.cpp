@@ -410,17 +410,21 @@ int RunExport(const CliRequest& r, CliContext& ctx) {
     const SheetSettings settings = ChooseSettings(r, ini);
     const ExportPage page = ChoosePage(r, ctx);
 
-    TBitmap faceImage;
-    if (r.Generations)
-        GrowFaceImage(LoadGeneratorSettings(ini), ComputeTriangle(settings.SideA, settings.SideB, settings.SideC),
-                      *r.Generations, r.Seed.value_or(0), kSheetFaceImageWidth, faceImage);
-
     ExportJob job;
     job.File = file;
     job.Format = *format;
     job.Page = page;
     job.Settings = settings;
-    job.FaceImage = r.Generations ? &faceImage : nullptr;
+    TBitmap faceImage;
+    std::optional<GrownPattern> pattern;
+    if (r.Generations) {
+        pattern.emplace(LoadGeneratorSettings(ini), ComputeTriangle(settings.SideA, settings.SideB, settings.SideC),
+                        *r.Generations, r.Seed.value_or(0));
+        pattern->FaceImage(kSheetFaceImageWidth, faceImage);
+        job.FaceImage = &faceImage;
+        // The SVG asks for the same kaleidoscope at its print width, as the window's export does.
+        job.FaceImageAt = [&pattern](int32_t width, TBitmap& image) { pattern->FaceImage(width, image); };
+    }
     if (*format == ExportFormat::Png) job.PngDpi = r.Dpi.value_or(kDefaultPngDpi);
     job.Cut = r.CutOnce ? CutMode::Once : CutMode::PerFace;
     try {
@@ -551,9 +555,7 @@ int RunKit(const CliRequest& r, CliContext& ctx) {
     KitImage image;
     if (r.Generations) {
         const TTriangle triangle = ComputeTriangle(st.SideA, st.SideB, st.SideC);
-        const float width = std::max({triangle[0].x, triangle[1].x, triangle[2].x}) -
-                            std::min({triangle[0].x, triangle[1].x, triangle[2].x});
-        const int32_t w = std::max(kSheetFaceImageWidth, static_cast<int32_t>(std::ceil(width * static_cast<float>(dpi) / 25.4f)));
+        const int32_t w = FaceImageWidthFor(triangle, dpi);
         GrowFaceImage(LoadGeneratorSettings(ini), triangle, *r.Generations, r.Seed.value_or(0), w, faceImage);
         image = KitImage{&faceImage, FaceImageCorners(triangle, w)};
     }

@@ -27,6 +27,12 @@ int32_t FaceImageWidthFor(Extended boxWidthMm, Extended boxHeightMm, int32_t ppi
     return std::min(std::max(sharp, kSheetFaceImageWidth), capped);
 }
 
+int32_t FaceImageWidthFor(const TTriangle& t, int32_t ppi) {
+    const auto [minX, maxX] = std::minmax({t[0].x, t[1].x, t[2].x});
+    const auto [minY, maxY] = std::minmax({t[0].y, t[1].y, t[2].y});
+    return FaceImageWidthFor(static_cast<Extended>(maxX) - minX, static_cast<Extended>(maxY) - minY, ppi);
+}
+
 std::vector<SheetFace> PageFaces(const ExportPage& page, const SheetSettings& settings, const TTriangle& triangle) {
     std::vector<SheetFace> faces;
     // The layout itself decides which faces fit. Its drawing goes to an empty surface, where it costs

@@ -20,6 +20,8 @@ constexpr int32_t kSheetFaceImageWidth = 300;
 // kMaxFaceImagePx, which keeps files reasonable.
 constexpr int32_t kMaxFaceImagePx = 4000;
 int32_t FaceImageWidthFor(Extended boxWidthMm, Extended boxHeightMm, int32_t ppi = 300);
+// The same over the triangle's own box, for a face drawn at its true size (a kit's).
+int32_t FaceImageWidthFor(const TTriangle& triangle, int32_t ppi = 300);
 
 // Clears the printable area with the canvas's brush and draws the sheet on it; with a face image
 // the turned faces get it half-turned. Returns the number of faces drawn.

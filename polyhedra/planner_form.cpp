@@ -549,9 +549,8 @@ void TPolyhedraFm::ShowKitOnSolid() {
 bool TPolyhedraFm::KitFaceImage(int32_t dpi, TBitmap& image, KitImage& kitImage) const {
     if (!kitImageSource_) return false;
     const TTriangle t = ComputeTriangle(a_, b_, c_);
-    const float width = std::max({t[0].x, t[1].x, t[2].x}) - std::min({t[0].x, t[1].x, t[2].x});
     // At the resolution the kit is printed at, as the sheet's own image is for its page.
-    const int32_t w = std::max(kSheetFaceImageWidth, static_cast<int32_t>(std::ceil(width * static_cast<float>(dpi) / 25.4f)));
+    const int32_t w = FaceImageWidthFor(t, dpi);
     if (!kitImageSource_(w, image) || image.Width() <= 0) return false;
     kitImage = KitImage{&image, FaceImageCorners(t, image.Width())};
     return true;

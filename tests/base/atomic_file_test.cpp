@@ -1,13 +1,19 @@
 #include "base/atomic_file.h"
 
 #include <gtest/gtest.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <set>
@@ -307,6 +313,67 @@ TEST(WriteFileAtomically, FullDiskAndKilledWritesLeaveTheOldFile) {
     WriteFileAtomically(file, kNew);
     EXPECT_EQ(ReadBytes(file), kNew);
     EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"a.png", living, foreign}));
+}
+
+// A real full disk: a 64 KiB tmpfs mounted in a mount namespace of a child's own, so nothing of it
+// is seen outside, written by nobody. Returns what the child saw there, one "key=value" a line, since
+// the mount and its files end with the child.
+std::string WriteOntoFullDisk(const fs::path& mountPoint, bool folderTakesNoNewEntries) {
+    int out[2];
+    if (::pipe(out) != 0) return "no pipe";
+    const passwd* nobody = ::getpwnam("nobody");
+    if (!nobody) return "no user nobody";
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(out[0]);
+        std::string report;
+        const auto say = [&](const std::string& line) { report += line + "\n"; };
+        const fs::path file = mountPoint / "a.png";
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0 ||
+            ::chown(mountPoint.c_str(), uid, gid) != 0 || ::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 ||
+            ::setresuid(uid, uid, uid) != 0) {
+            say(std::string("setup=") + std::strerror(errno));
+        } else {
+            WriteBytes(file, kOld);
+            if (folderTakesNoNewEntries) ::chmod(mountPoint.c_str(), 0555);
+            try {
+                WriteFileAtomically(file, std::string(1 << 20, 'x'));
+                say("error=none");
+            } catch (const FileWriteError& e) {
+                say(std::string("error=") + e.what());
+            }
+            say(std::string("old=") + (ReadBytes(file) == kOld ? "intact" : "changed"));
+            std::string names;
+            for (const std::string& n : Entries(mountPoint)) names += (names.empty() ? "" : " ") + n;
+            say("entries=" + names);
+        }
+        [[maybe_unused]] const ssize_t n = ::write(out[1], report.data(), report.size());
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    std::string report;
+    char buf[512];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) report.append(buf, static_cast<size_t>(n));
+    ::close(out[0]);
+    ::waitpid(pid, nullptr, 0);
+    return report;
+}
+
+TEST(WriteFileAtomically, RealFullDiskLeavesTheOldFileAndNothingElse) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a 64 KiB tmpfs in a private mount namespace";
+    // Beside the file, and, where the folder takes no new entries, in place with room reserved first.
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "in place" : "beside");
+        TempDir dir;
+        const fs::path file = dir / "a.png";
+        EXPECT_EQ(WriteOntoFullDisk(dir.path(), inPlace),
+                  "error=cannot write " + file.string() + ": No space left on device\nold=intact\nentries=a.png\n");
+        // The mount was the child's alone.
+        EXPECT_TRUE(fs::is_empty(dir.path()));
+    }
 }
 
 }  // namespace

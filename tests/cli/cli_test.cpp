@@ -22,7 +22,10 @@
 
 #include "../export/png_read.h"
 #include "../settings/temp_dir.h"
+#include "cli/pattern_image.h"
 #include "export/sheet_geometry.h"
+#include "settings/ini_file.h"
+#include "settings/stored_settings.h"
 #include "sheet/triangle.h"
 
 extern char** environ;
@@ -305,6 +308,75 @@ TEST(CommandLine, PatternIsReproducibleFromItsSeed) {
     EXPECT_GT(coloured, static_cast<int>(png.Width * png.Height / 10));
 }
 
+// The SVG carries the face image at print resolution, at least 300 px per inch over the face and
+// never below the sheet's own 300 px, drawn from the same grown pattern at that width (not the small
+// image stretched); rsvg-convert still draws it. A kit's SVG follows the same rule.
+TEST(CommandLine, SvgFaceImageIsThePatternAtPrintResolution) {
+    TempDir dir;
+    const std::string ini = "[TImageMkFm]\nPtnW=40\nUseCol=32\nColDiv=3\nColor0=255\nColor1=65280\nColor2=16711680\n";
+    WriteBytes(dir / "v.ini", ini);
+    const GeneratorSettings generator = LoadGeneratorSettings(TIniFile(dir / "v.ini"));
+    const struct {
+        int32_t side;
+        const char* paper;
+        uint32_t width;
+    } cases[] = {
+        {20, "A5", 300},    // 236 px per inch over 20 mm: the sheet's image is sharper
+        {48, "A4", 567},    // 48 mm at 300 px per inch
+        {200, "A3", 2363},  // 200 mm
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.side);
+        const std::string side = std::to_string(c.side);
+        const Ran r = RunVorinth({"--export", "s.svg", "--settings", "v.ini", "--sides", side + "," + side + "," + side,
+                                  "--paper", c.paper, "--pattern", "12", "--seed", "5"},
+                                 dir.path());
+        ASSERT_EQ(r.Code, 0) << r.Err;
+        const auto pngs = vorinth::testing::EmbeddedPngs(ReadBytes(dir / "s.svg"));
+        ASSERT_EQ(pngs.size(), 2u);  // upright and half-turned
+        WriteBytes(dir / "face.png", pngs[0]);
+        const auto face = ReadPng(dir / "face.png");
+        EXPECT_EQ(face.Width, c.width);
+
+        TBitmap expected;
+        GrowFaceImage(generator, ComputeTriangle(c.side, c.side, c.side), 12, 5, static_cast<int32_t>(c.width), expected);
+        ASSERT_EQ(face.Height, static_cast<uint32_t>(expected.Height()));
+        int64_t differing = 0;
+        for (uint32_t y = 0; y < face.Height; ++y)
+            for (uint32_t x = 0; x < face.Width; ++x) {
+                const TColor e = expected.Pixels().Get(static_cast<int32_t>(x), static_cast<int32_t>(y));
+                const uint8_t* p = face.At(x, y);
+                differing += p[0] != GetRValue(e) || p[1] != GetGValue(e) || p[2] != GetBValue(e);
+            }
+        EXPECT_EQ(differing, 0);
+
+        const fs::path drawn = dir / "drawn.png";
+        fs::remove(drawn);
+        ASSERT_EQ(std::system(("rsvg-convert -d 40 -p 40 -b white -o '" + drawn.string() + "' '" +
+                               (dir / "s.svg").string() + "'")
+                                  .c_str()),
+                  0);
+        const auto page = ReadPng(drawn);
+        int64_t coloured = 0;
+        for (uint32_t y = 0; y < page.Height; ++y)
+            for (uint32_t x = 0; x < page.Width; ++x) {
+                const uint8_t* p = page.At(x, y);
+                coloured += p[0] != p[1] || p[1] != p[2];
+            }
+        EXPECT_GT(coloured, static_cast<int64_t>(page.Width) * page.Height / 20);
+    }
+
+    const Ran kit = RunVorinth({"--kit", "k.svg", "--settings", "v.ini", "--sides", "60,60,60", "--polyhedron",
+                                "tetrahedron", "--paper", "A4", "--pattern", "12", "--seed", "5"},
+                               dir.path());
+    ASSERT_EQ(kit.Code, 0) << kit.Err;
+    const auto kitPngs = vorinth::testing::EmbeddedPngs(ReadBytes(dir / "k.svg"));
+    ASSERT_FALSE(kitPngs.empty());
+    WriteBytes(dir / "kit-face.png", kitPngs[0]);
+    // 709 px for 60 mm at 300 px per inch, and the 4 px the kit bleeds on every side.
+    EXPECT_EQ(ReadPng(dir / "kit-face.png").Width, 709u + 8u);
+}
+
 TEST(CommandLine, HelpAndVersion) {
     TempDir dir;
     Ran r = RunVorinth({"--help"}, dir.path());
@@ -437,6 +509,27 @@ TEST(CommandLine, UnwritableFolderLeavesNothingBehind) {
     EXPECT_TRUE(solid.Out.empty()) << solid.Out;
     EXPECT_EQ(Entries(folder), 2u);
     ::chmod(folder.c_str(), 0755);
+}
+
+// A disk that fills up mid-write: a 64 KiB tmpfs in a mount namespace of the run's own (so nothing of
+// it outlives the run) holds the user's file, and the export needs more than is free.
+TEST(CommandLine, FullDiskReportsInOneLineAndReplacesNothing) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a 64 KiB tmpfs in a private mount namespace";
+    TempDir dir;
+    WriteBytes(dir / "v.ini", "");
+    fs::create_directory(dir / "disk");
+    // The checks run inside, while the mount lives.
+    const std::string script =
+        "mount -t tmpfs -o size=64k tmpfs disk && cd disk && printf 'a good file' > keep.svg || exit 9\n"
+        "\"$0\" --export keep.svg --settings ../v.ini --sides 100,100,100 --paper A4 --pattern 5\n"
+        "echo \"exit=$?\"; echo \"keep=$(cat keep.svg)\"; echo \"entries=$(ls -A)\"\n";
+    RunOptions opt;
+    opt.Exe = "/usr/bin/unshare";
+    const Ran r = RunVorinth({"--mount", "--propagation", "private", "/bin/sh", "-c", script, VORINTH_EXE}, dir.path(), opt);
+    EXPECT_EQ(r.Code, 0) << r.Err;
+    EXPECT_EQ(r.Out, "exit=1\nkeep=a good file\nentries=keep.svg\n");
+    EXPECT_EQ(r.Err, "vorinth: cannot write keep.svg: No space left on device\n");
+    EXPECT_TRUE(fs::is_empty(dir / "disk"));
 }
 
 // A sheet without a face is an error of its own: exit 1, the window's words, and the file that was

@@ -75,6 +75,47 @@ bool CoveredBy(const std::vector<Seg>& cover, const Seg& s) {
     return true;
 }
 
+// The length of the lines the segments draw, each stretch counted once however many segments lie on
+// it: collinear segments are gathered onto their common line and their intervals joined there.
+double UnionLength(const std::vector<Seg>& segs) {
+    struct Line {
+        double px, py, ux, uy;  // a point on it and its unit direction
+        std::vector<std::pair<double, double>> spans;
+    };
+    std::vector<Line> lines;
+    for (const Seg& s : segs) {
+        const double len = s.Length();
+        if (len < 1e-9) continue;
+        const double ux = (s.bx - s.ax) / len, uy = (s.by - s.ay) / len;
+        const auto off = [](const Line& l, double x, double y) { return std::fabs((x - l.px) * l.uy - (y - l.py) * l.ux); };
+        Line* on = nullptr;
+        // Single-precision corners: a short flap edge's direction is known to about 1e-5.
+        for (Line& l : lines)
+            if (std::fabs(l.ux * uy - l.uy * ux) < 1e-3 && off(l, s.ax, s.ay) < 2e-3 && off(l, s.bx, s.by) < 2e-3) {
+                on = &l;
+                break;
+            }
+        if (!on) on = &lines.emplace_back(Line{s.ax, s.ay, ux, uy, {}});
+        const double ta = (s.ax - on->px) * on->ux + (s.ay - on->py) * on->uy;
+        const double tb = (s.bx - on->px) * on->ux + (s.by - on->py) * on->uy;
+        on->spans.emplace_back(std::min(ta, tb), std::max(ta, tb));
+    }
+    double total = 0;
+    for (Line& l : lines) {
+        std::sort(l.spans.begin(), l.spans.end());
+        double from = l.spans.front().first, to = l.spans.front().second;
+        for (const auto& [a, b] : l.spans) {
+            if (a > to + 1e-6) {
+                total += to - from;
+                from = a;
+            }
+            to = std::max(to, b);
+        }
+        total += to - from;
+    }
+    return total;
+}
+
 struct CutCase {
     const char* name;
     SheetSettings settings;
@@ -96,8 +137,9 @@ TEST(CutOnce, EveryLineOnceInFewPaths) {
     ExportPage page;
     page.Paper = PaperSize{210, 297};
     page.Margins = PageMargins{5, 5, 5, 5};
-    std::printf("%-32s %6s %10s %10s %7s %7s %10s %10s\n", "case", "faces", "per face", "once", "ratio", "paths",
-                "travel/f", "travel/o");
+    // The ratios are each mode's cut length over the length of the lines it must cut.
+    std::printf("%-32s %6s %10s %10s %10s %8s %8s %7s %10s %10s\n", "case", "faces", "lines", "per face", "once",
+                "ratio/f", "ratio/o", "paths", "travel/f", "travel/o");
     for (const CutCase& c : kCutCases) {
         SCOPED_TRACE(c.name);
         const SheetGeometry sheet =
@@ -144,10 +186,15 @@ TEST(CutOnce, EveryLineOnceInFewPaths) {
         for (const auto& part : parts) fewest += std::max(1, oddPerPart[part] / 2);
         EXPECT_EQ(once.size(), fewest);
 
-        const double ratio = CutLength(perFace) / CutLength(once);
-        EXPECT_GE(ratio, 1.0 - 1e-9);
-        std::printf("%-32s %6zu %10.1f %10.1f %7.3f %7zu %10.1f %10.1f\n", c.name, sheet.Faces.size(),
-                    CutLength(perFace), CutLength(once), ratio, once.size(), TravelLength(perFace), TravelLength(once));
+        // Measured against the contours' own lines, found without the merging code: cut once is exactly
+        // their length, to the SVG's precision.
+        const double lines = UnionLength(contours);
+        const double before = CutLength(perFace) / lines, after = CutLength(once) / lines;
+        EXPECT_NEAR(after, 1.0, 5e-4);
+        EXPECT_GE(before, after);
+        std::printf("%-32s %6zu %10.1f %10.1f %10.1f %8.3f %8.3f %7zu %10.1f %10.1f\n", c.name, sheet.Faces.size(),
+                    lines, CutLength(perFace), CutLength(once), before, after, once.size(), TravelLength(perFace),
+                    TravelLength(once));
     }
 }
 

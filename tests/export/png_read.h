@@ -65,4 +65,28 @@ inline DecodedPng ReadPng(const std::filesystem::path& file) {
     return out;
 }
 
+// Each PNG embedded in an SVG as a data URI, decoded from its base64.
+inline std::vector<std::string> EmbeddedPngs(const std::string& svg) {
+    static const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const std::string marker = "data:image/png;base64,";
+    std::vector<std::string> pngs;
+    for (size_t at = svg.find(marker); at != std::string::npos; at = svg.find(marker, at + 1)) {
+        std::string bytes;
+        uint32_t buffer = 0;
+        int bits = 0;
+        for (size_t i = at + marker.size(); i < svg.size(); ++i) {
+            const size_t d = digits.find(svg[i]);
+            if (d == std::string::npos) break;  // '=' padding or the closing quote
+            buffer = buffer << 6 | static_cast<uint32_t>(d);
+            bits += 6;
+            if (bits >= 8) {
+                bits -= 8;
+                bytes.push_back(static_cast<char>(buffer >> bits & 0xFF));
+            }
+        }
+        pngs.push_back(std::move(bytes));
+    }
+    return pngs;
+}
+
 }  // namespace vorinth::testing
