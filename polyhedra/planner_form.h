@@ -102,10 +102,10 @@ private:
     int32_t a_ = 48, b_ = 48, c_ = 48;
     int32_t facesPerSheet_ = 0;
     std::vector<Polyhedron> plan_;
-    std::vector<PlanRow> rows_;              // the plan as the list shows it, families folded
-    std::vector<QTreeWidgetItem*> rowItem_;  // parallel to rows_
-    std::vector<size_t> rowOf_;              // parallel to plan_: its row
-    std::vector<QTreeWidgetItem*> solidItem_;  // parallel to plan_: its own item (a member's under its family)
+    std::vector<PlanRow> rows_;                      // the plan as the list shows it, families folded
+    std::vector<QTreeWidgetItem*> rowItem_;          // parallel to rows_
+    std::vector<size_t> rowOf_;                      // parallel to plan_: its row
+    std::vector<QTreeWidgetItem*> solidItem_;        // parallel to plan_: its own item (a member's under its family)
     std::vector<std::optional<int32_t>> kitSheets_;  // parallel to plan_, as counted
     std::optional<NearestTriangle> nearest_;
     std::function<QImage()> imageSource_;

@@ -815,8 +815,8 @@ std::array<TSglPoint, 3> FaceImageCorners(const TTriangle& t, int32_t w) {
     return corners;
 }
 
-std::string FormatPlanTable(int32_t a, int32_t b, int32_t c, const std::vector<Polyhedron>& plan,
-                            int32_t facesPerSheet, int32_t flatHidden, bool foldFamilies) {
+std::string FormatPlanTable(int32_t a, int32_t b, int32_t c, const std::vector<Polyhedron>& plan, int32_t facesPerSheet,
+                            int32_t flatHidden, bool foldFamilies) {
     char line[1024];
     std::string out;
     if (facesPerSheet > 0)
@@ -867,9 +867,9 @@ std::string FormatPlanTable(int32_t a, int32_t b, int32_t c, const std::vector<P
             std::snprintf(v, sizeof v, "%s%d:%.2Lf", angles.empty() ? "" : " ", d.EdgeMm, d.Deg);
             angles += v;
         }
-        std::snprintf(line, sizeof line, "%-31s %7d %7d %8d %6s %8.2Lf %8s %7s %-12s %-10s  %s\n", p.Key.c_str(), p.Faces,
-                      p.Edges, p.Vertices, sheetText.c_str(), p.Height, radius, off, perVertex.c_str(), notes.c_str(),
-                      angles.c_str());
+        std::snprintf(line, sizeof line, "%-31s %7d %7d %8d %6s %8.2Lf %8s %7s %-12s %-10s  %s\n", p.Key.c_str(),
+                      p.Faces, p.Edges, p.Vertices, sheetText.c_str(), p.Height, radius, off, perVertex.c_str(),
+                      notes.c_str(), angles.c_str());
         out += line;
     };
     // A family's line gives each count as the range over its members, and each edge's dihedral
@@ -928,8 +928,9 @@ std::string FormatPlanTable(int32_t a, int32_t b, int32_t c, const std::vector<P
         out += " mirrored: faces printed as mirror images, which a kit can print and a sheet cannot.";
     out += "\n";
     if (folded)
-        out += "NAME-N..M: a family with one solid for each n from N to M, named NAME-n; counts and dihedral angles\n"
-               "range over its members. --members lists each.\n";
+        out +=
+            "NAME-N..M: a family with one solid for each n from N to M, named NAME-n; counts and dihedral angles\n"
+            "range over its members. --members lists each.\n";
     if (!hidden.empty()) out += hidden + ".\n";
     return out;
 }

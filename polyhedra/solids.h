@@ -108,7 +108,7 @@ std::optional<NearestTriangle> NearestSturdyTriangle(int32_t a, int32_t b, int32
 // A row of the plan as a table shows it by default: one solid, or a family with many members
 // folded into one row at the place of its first member.
 struct PlanRow {
-    std::vector<size_t> Members;  // indices into the plan, in plan order; one for a single solid
+    std::vector<size_t> Members;        // indices into the plan, in plan order; one for a single solid
     std::optional<SolidFamily> Family;  // set when folded; N is unused
     int32_t FirstN = 0, LastN = 0;      // the members' n, when folded
     // The member the folded row stands for (the one farthest from flat), else the solid itself.
@@ -155,7 +155,7 @@ std::array<TSglPoint, 3> FaceImageCorners(const TTriangle& triangle, int32_t w);
 // When the plan is empty it names the nearest triangle that builds a sturdy solid; `flatHidden`
 // says how many flat solids the plan leaves out. With `foldFamilies` a family of many members
 // takes one line with its range and count.
-std::string FormatPlanTable(int32_t a, int32_t b, int32_t c, const std::vector<Polyhedron>& plan,
-                            int32_t facesPerSheet, int32_t flatHidden = 0, bool foldFamilies = false);
+std::string FormatPlanTable(int32_t a, int32_t b, int32_t c, const std::vector<Polyhedron>& plan, int32_t facesPerSheet,
+                            int32_t flatHidden = 0, bool foldFamilies = false);
 
 }  // namespace vorinth

@@ -762,7 +762,8 @@ TEST(Plan, FoldsAFamilyOfManyIntoOneLine) {
     const auto [each, eachOut] = names({"--sides", "200,200,10", "--members"});
     ASSERT_EQ(each.size(), 81u) << eachOut;
     EXPECT_EQ(each.front(), "bipyramid-7");
-    EXPECT_EQ(std::count_if(each.begin(), each.end(), [](const std::string& n) { return n.starts_with("bipyramid-"); }), 56);
+    EXPECT_EQ(std::count_if(each.begin(), each.end(), [](const std::string& n) { return n.starts_with("bipyramid-"); }),
+              56);
     EXPECT_EQ(eachOut.find("flat"), eachOut.find("flat solids left out")) << eachOut;  // none listed flat
     const auto [all, allOut] = names({"--sides", "200,200,10", "--all"});
     EXPECT_EQ(all.size(), 81u + 165u) << allOut;
@@ -777,10 +778,11 @@ TEST(Plan, FoldsAFamilyOfManyIntoOneLine) {
     const auto [small, smallOut] = names({"--sides", "50,50,30"});
     EXPECT_EQ(small, (std::vector<std::string>{"disphenoid", "bipyramid-3..10", "gyroelongated-bipyramid-4..10"}))
         << smallOut;
-    for (const char* member : {"bipyramid-3", "bipyramid-10", "gyroelongated-bipyramid-4", "gyroelongated-bipyramid-10"}) {
-        const Ran kit = RunVorinth({"--kit", "k.pdf", "--polyhedron", member, "--sides", "50,50,30", "--settings", "v.ini",
-                                    "--paper", "A4"},
-                                   dir.path());
+    for (const char* member :
+         {"bipyramid-3", "bipyramid-10", "gyroelongated-bipyramid-4", "gyroelongated-bipyramid-10"}) {
+        const Ran kit = RunVorinth(
+            {"--kit", "k.pdf", "--polyhedron", member, "--sides", "50,50,30", "--settings", "v.ini", "--paper", "A4"},
+            dir.path());
         EXPECT_EQ(kit.Code, 0) << member << ": " << kit.Err;
         EXPECT_TRUE(kit.Out.starts_with("wrote k.pdf: " + std::string(member) + ", ")) << kit.Out;
     }

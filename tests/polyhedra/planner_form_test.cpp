@@ -203,8 +203,10 @@ TEST_F(Planner, NamesTheWholeSolidOnHoverAndMarksMirroredFaces) {
     ASSERT_GT(list->topLevelItemCount(), 0);
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* family = list->topLevelItem(i);
-        EXPECT_TRUE(family->toolTip(0).startsWith(family->text(0) + QStringLiteral(" ("))) << family->toolTip(0).toStdString();
-        for (int j = 0; j < family->childCount(); ++j) EXPECT_EQ(family->child(j)->toolTip(0), family->child(j)->text(0));
+        EXPECT_TRUE(family->toolTip(0).startsWith(family->text(0) + QStringLiteral(" (")))
+            << family->toolTip(0).toStdString();
+        for (int j = 0; j < family->childCount(); ++j)
+            EXPECT_EQ(family->child(j)->toolTip(0), family->child(j)->text(0));
     }
 }
 
@@ -214,7 +216,8 @@ std::vector<std::string> ListedKeys(const QTreeWidget* list) {
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* top = list->topLevelItem(i);
         if (top->childCount() == 0) keys.push_back(top->data(0, Qt::UserRole).toString().toStdString());
-        for (int j = 0; j < top->childCount(); ++j) keys.push_back(top->child(j)->data(0, Qt::UserRole).toString().toStdString());
+        for (int j = 0; j < top->childCount(); ++j)
+            keys.push_back(top->child(j)->data(0, Qt::UserRole).toString().toStdString());
     }
     std::sort(keys.begin(), keys.end());
     return keys;
@@ -290,8 +293,10 @@ TEST_F(Planner, FoldsAFamilyOfManyIntoOneRowThatOpens) {
     // Flat members join their family, and the row says how many are flat.
     FindControl<QCheckBox>(&form, QStringLiteral("AllChk"))->setChecked(true);
     ASSERT_EQ(list->topLevelItemCount(), 3);
-    EXPECT_TRUE(list->topLevelItem(1)->text(0).startsWith(QStringLiteral("双角錐 3〜"))) << list->topLevelItem(1)->text(0).toStdString();
-    EXPECT_TRUE(list->topLevelItem(1)->text(5).contains(QStringLiteral("種・平ら "))) << list->topLevelItem(1)->text(5).toStdString();
+    EXPECT_TRUE(list->topLevelItem(1)->text(0).startsWith(QStringLiteral("双角錐 3〜")))
+        << list->topLevelItem(1)->text(0).toStdString();
+    EXPECT_TRUE(list->topLevelItem(1)->text(5).contains(QStringLiteral("種・平ら ")))
+        << list->topLevelItem(1)->text(5).toStdString();
     EXPECT_EQ(ListedKeys(list), PlanKeys(form.Plan()));
     EXPECT_EQ(form.SelectedKey(), "bipyramid-40");
 }
@@ -311,7 +316,7 @@ TEST_F(Planner, OpensAFoldedFamilyFromTheKeyboard) {
 // The examples still offer every solid they did, and no triangle's list runs long.
 TEST_F(Planner, ListsEverySolidInAShortList) {
     const std::vector<std::array<int32_t, 3>> examples = {
-        {200, 200, 10}, {60, 60, 59}, {50, 50, 80}, {41, 41, 70},  {40, 40, 50},   {60, 60, 100},
+        {200, 200, 10}, {60, 60, 59}, {50, 50, 80},  {41, 41, 70},  {40, 40, 50},  {60, 60, 100},
         {87, 87, 150},  {29, 29, 41}, {40, 70, 100}, {61, 82, 100}, {54, 85, 100}, {50, 50, 30},
     };
     std::vector<std::array<int32_t, 3>> triangles = examples;

@@ -701,9 +701,10 @@ void CheckFolding(const std::vector<Polyhedron>& plan, const std::vector<PlanRow
             EXPECT_EQ(row.Members.size(), 1u);
             const Polyhedron& p = plan[row.Members.front()];
             if (p.Family) {
-                EXPECT_LT(std::count_if(plan.begin(), plan.end(),
-                                        [&](const Polyhedron& q) { return q.Family && q.Family->Key == p.Family->Key; }),
-                          static_cast<long>(kFoldFamilyFrom))
+                EXPECT_LT(
+                    std::count_if(plan.begin(), plan.end(),
+                                  [&](const Polyhedron& q) { return q.Family && q.Family->Key == p.Family->Key; }),
+                    static_cast<long>(kFoldFamilyFrom))
                     << p.Key;
             }
             continue;
@@ -730,7 +731,8 @@ size_t TableRows(const std::string& table) {
     if (header == std::string::npos) return 0;
     const size_t body = table.find('\n', header + 1) + 1;
     const size_t end = table.find("\n\n", body);
-    return static_cast<size_t>(std::count(table.begin() + static_cast<long>(body), table.begin() + static_cast<long>(end) + 1, '\n'));
+    return static_cast<size_t>(
+        std::count(table.begin() + static_cast<long>(body), table.begin() + static_cast<long>(end) + 1, '\n'));
 }
 
 TEST(FoldPlan, KeepsEverySolidOfTheExamplesInFewRows) {
@@ -821,8 +823,8 @@ TEST(FormatPlanTable, FoldsAFamilyIntoOneLineWithItsRanges) {
     ASSERT_EQ(rows.size(), 2u + 2u) << table;
     // name faces edges vertices sheets height radius catalan per-vertex notes...
     EXPECT_EQ(std::vector<std::string>(rows[2].begin(), rows[2].begin() + 11),
-              (std::vector<std::string>{"bipyramid-7..62", "14-124", "21-186", "9-64", "1-7", "-", "-", "-", "-",
-                                        "56", "solids"}));
+              (std::vector<std::string>{"bipyramid-7..62", "14-124", "21-186", "9-64", "1-7", "-", "-", "-", "-", "56",
+                                        "solids"}));
     EXPECT_EQ(rows[3][0], "gyroelongated-bipyramid-12..36");
     EXPECT_EQ(rows[3][1], "48-144");
     // Each edge's dihedral angles from the lowest member's to the highest's.
