@@ -3,10 +3,13 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSlider>
+#include <QApplication>
+#include <QScreen>
 #include <QPainter>
 #include <QPainterPath>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <span>
 
@@ -176,6 +179,23 @@ THelpFm::THelpFm(QWidget* parent) : QWidget(parent, Qt::Window) {
 }
 
 void THelpFm::ShowHelp() {
+    if (!isVisible()) {
+        // Whole on the screen it is called from, title bar to bottom edge, even on a small screen;
+        // a place the user gave it is kept while it still fits.
+        const QWidget* from = QApplication::activeWindow();
+        const QScreen* s = from && from->screen() ? from->screen() : QGuiApplication::primaryScreen();
+        if (s) {
+            const QRect avail = s->availableGeometry();
+            const QSize frame(16, 48);  // room for a window manager's frame before it is known
+            resize(std::min(width(), avail.width() - frame.width()), std::min(height(), avail.height() - frame.height()));
+            const bool shownBefore = testAttribute(Qt::WA_WState_Created);
+            if (!shownBefore || !avail.contains(QRect(pos(), size() + frame))) {
+                const QSize outer = size() + frame;
+                move(avail.x() + (avail.width() - outer.width()) / 2,
+                     avail.y() + (avail.height() - outer.height()) / 2);
+            }
+        }
+    }
     show();
     raise();
     activateWindow();

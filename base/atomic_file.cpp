@@ -178,11 +178,13 @@ void WriteFileAtomically(const std::filesystem::path& file, std::string_view con
         if (S_ISDIR(old.st_mode)) Fail(file, EISDIR);
         if (!S_ISREG(old.st_mode)) Fail(file, "not a regular file", EINVAL);
         // The file's own permissions decide, not the folder's: a rename would replace a file the user
-        // may not write with one they own. Root passes, as it would with any editor.
+        // may not write with one they own. Root may write anything, but a file nobody may write was
+        // made read-only on purpose, so root is refused it too.
         if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
             const int error = errno;
             Fail(file, error == EACCES ? "the file is read-only" : std::strerror(error), error);
         }
+        if ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) Fail(file, "the file is read-only", EACCES);
     } else if (errno != ENOENT) {
         Fail(file, errno);
     }

@@ -398,6 +398,12 @@ std::string SidesText(int32_t a, int32_t b, int32_t c) {
     return std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(c);
 }
 
+// The name shortened as the success line shows it, so that the reason, which says what to do, is
+// never cut off a long path.
+std::string WriteFailure(const FileWriteError& e) {
+    return "cannot write " + ShownArgument(e.File().string()) + ": " + e.Reason();
+}
+
 int RunExport(const CliRequest& r, CliContext& ctx) {
     const std::filesystem::path file = *r.ExportFile;
     const auto format = ExportFormatOf(file);
@@ -432,7 +438,7 @@ int RunExport(const CliRequest& r, CliContext& ctx) {
         ctx.Out << "wrote " << ShownArgument(*r.ExportFile) << ": " << DescribeExport(result, page) << "\n";
         return kExitOk;
     } catch (const FileWriteError& e) {
-        ctx.Err << "vorinth: " << OneLine(e.what()) << "\n";
+        ctx.Err << "vorinth: " << OneLine(WriteFailure(e)) << "\n";
         return kExitFailed;
     }
 }
@@ -513,7 +519,7 @@ int RunRender3d(const CliRequest& r, CliContext& ctx) {
     try {
         WriteFileAtomically(file, png);
     } catch (const FileWriteError& e) {
-        ctx.Err << "vorinth: " << OneLine(e.what()) << "\n";
+        ctx.Err << "vorinth: " << OneLine(WriteFailure(e)) << "\n";
         return kExitFailed;
     }
     ctx.Out << "wrote " << ShownArgument(*r.RenderFile) << ": " << solid->Key << ", " << solid->Faces << " faces, " << size << "x"
@@ -573,7 +579,7 @@ int RunKit(const CliRequest& r, CliContext& ctx) {
         }
         return kExitOk;
     } catch (const FileWriteError& e) {
-        ctx.Err << "vorinth: " << OneLine(e.what()) << "\n";
+        ctx.Err << "vorinth: " << OneLine(WriteFailure(e)) << "\n";
         return kExitFailed;
     }
 }

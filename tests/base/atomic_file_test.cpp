@@ -254,6 +254,22 @@ TEST(WriteFileAtomically, RootKeepsOwnerAndGroup) {
     EXPECT_EQ(st.mode & 07777, 02664u);
 }
 
+// Root could replace anything; a file nobody may write was made read-only on purpose and stays.
+TEST(WriteFileAtomically, RootIsRefusedAFileNobodyMayWrite) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can write past permission bits";
+    for (const mode_t mode : {0444u, 0400u, 0555u}) {
+        SCOPED_TRACE(mode);
+        TempDir dir;
+        const fs::path file = dir / "a.svg";
+        WriteBytes(file, kOld);
+        ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+        EXPECT_EQ(Error(file, kNew), "the file is read-only");
+        EXPECT_EQ(ReadBytes(file), kOld);
+        EXPECT_EQ(LStat(file).mode & 07777, mode);
+        EXPECT_EQ(Entries(dir.path()), std::set<std::string>{"a.svg"});
+    }
+}
+
 // Writes beyond `bytes` fail as on a full disk; with `die`, the write is killed there instead.
 void LimitFileSize(rlim_t bytes, bool die) {
     std::signal(SIGXFSZ, die ? SIG_DFL : SIG_IGN);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <random>
 #include <cstdio>
@@ -509,6 +510,40 @@ TEST(CommandLine, UnwritableFolderLeavesNothingBehind) {
     EXPECT_TRUE(solid.Out.empty()) << solid.Out;
     EXPECT_EQ(Entries(folder), 2u);
     ::chmod(folder.c_str(), 0755);
+}
+
+// Files that cannot be written, each reported on one short line that ends in the reason, whatever the
+// length of the name; nothing is made or replaced.
+TEST(CommandLine, WriteErrorsKeepTheirReasonOnOneShortLine) {
+    TempDir dir;
+    WriteBytes(dir / "v.ini", "");
+    fs::create_directory(dir / "folder.svg");
+    fs::create_symlink("nowhere/t.svg", dir / "dangling.svg");
+    const std::string tooLong = std::string(NAME_MAX - 3, 'n') + ".svg";
+    std::string deep;
+    for (int i = 0; i < 25; ++i) deep += std::string(200, 'd') + "/";  // beyond PATH_MAX
+    const struct {
+        std::string file, reason;
+    } cases[] = {
+        {"folder.svg", "Is a directory"},
+        {"dangling.svg", "No such file or directory"},
+        {tooLong, "File name too long"},
+        {deep + "x.svg", "File name too long"},
+        {"v.ini/x.svg", "Not a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const Ran r = RunVorinth({"--export", c.file, "--settings", "v.ini"}, dir.path());
+        EXPECT_EQ(r.Code, 1);
+        EXPECT_EQ(Lines(r.Err), 1u) << r.Err;
+        EXPECT_TRUE(r.Err.starts_with("vorinth: cannot write ")) << r.Err;
+        EXPECT_TRUE(r.Err.ends_with(": " + c.reason + "\n")) << r.Err;
+        EXPECT_LT(r.Err.size(), 160u) << r.Err;
+        EXPECT_TRUE(r.Out.empty()) << r.Out;
+    }
+    EXPECT_TRUE(fs::is_empty(dir / "folder.svg"));
+    EXPECT_TRUE(fs::is_symlink(dir / "dangling.svg"));
+    EXPECT_EQ(Entries(dir.path()), 3u);
 }
 
 // A disk that fills up mid-write: a 64 KiB tmpfs in a mount namespace of the run's own (so nothing of
