@@ -17,6 +17,7 @@
 #include "pattern/automaton.h"
 #include "pattern/color_ramp.h"
 #include "sheet/triangle.h"
+#include "bench_seed.h"
 
 using namespace vorinth;
 
@@ -28,7 +29,7 @@ const TBitmap& FaceImage() {
     static const bool made = [] {
         Hodgepodge a;
         a.SetResolution(100);
-        TRandom rnd;
+        TRandom rnd(bench::kSeed);
         a.SeedGrid(rnd);
         for (int i = 0; i < 30; ++i) a.StepAutomaton([] {}, [] { return true; });
         std::vector<TColor> keys{clBlack, RGB(255, 128, 0), clWhite}, palette(static_cast<size_t>(a.UseCol));

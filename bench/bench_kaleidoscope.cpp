@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "kaleidoscope/face_image.h"
+#include "bench_seed.h"
 
 using namespace vorinth;
 
@@ -17,7 +18,7 @@ struct Setup {
 
     // The generator's default grid: 100 x 173 cells, 256 colours.
     Setup() : grid(100 * 173), palette(256) {
-        TRandom rnd;
+        TRandom rnd(bench::kSeed);
         for (auto& s : grid) s = static_cast<uint16_t>(rnd.Next(256));
         for (auto& c : palette) c = rnd.Next(0x1000000);
         view = {100, 173, grid, palette};

@@ -3,6 +3,7 @@
 #include "pattern/automaton.h"
 #include "pattern/automaton_rule.h"
 #include "pattern/color_ramp.h"
+#include "bench_seed.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ using vorinth::Hodgepodge;
 Hodgepodge Advanced(int32_t w) {
     Hodgepodge m;
     m.SetResolution(w);
-    vorinth::TRandom rnd;
+    vorinth::TRandom rnd(vorinth::bench::kSeed);
     m.SeedGrid(rnd);
     for (int g = 0; g < 5; ++g) m.StepAutomaton([] {}, [] { return true; });
     return m;

@@ -12,6 +12,7 @@
 #include "pattern/color_ramp.h"
 #include "render/solid_renderer.h"
 #include "sheet/triangle.h"
+#include "../bench_seed.h"
 
 using namespace vorinth;
 
@@ -21,7 +22,7 @@ namespace {
 FaceTexture GrownFaceImage(int32_t a, int32_t b, int32_t c, int32_t width) {
     Hodgepodge h;
     h.SetResolution(100);
-    TRandom rnd;
+    TRandom rnd(bench::kSeed);
     h.SeedGrid(rnd);
     for (int i = 0; i < 300; ++i) h.StepAutomaton([] {}, [] { return true; });
     const std::vector<TColor> keys = {RGB(250, 240, 205), RGB(40, 120, 185), RGB(250, 200, 60), RGB(205, 60, 60),

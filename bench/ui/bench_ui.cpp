@@ -25,6 +25,7 @@
 #include "platform/controls.h"
 #include "platform/printer.h"
 #include "polyhedra/planner_form.h"
+#include "../bench_seed.h"
 
 using namespace vorinth;
 
@@ -35,6 +36,7 @@ struct Windows {
     std::unique_ptr<TMainFm> main;
     std::unique_ptr<TImageMkFm> generator;
     Windows() {
+        bench::ResetGlobalRandom();  // the pattern the generator grows starts from the same grid in every case
         const std::filesystem::path ini = std::filesystem::path(dir.path().toStdString()) / "vorinth.ini";
         main = std::make_unique<TMainFm>(ini);
         generator = std::make_unique<TImageMkFm>(ini);
@@ -291,7 +293,7 @@ void BM_GenerationLargestGridInIdle(benchmark::State& state) {
     gen.IdleStep(done);  // seed
     Hodgepodge a;
     a.SetResolution(500);
-    TRandom rnd;
+    TRandom rnd(bench::kSeed);
     a.SeedGrid(rnd);
     const bool deliver = state.range(0) != 0;
     for (auto _ : state) {

@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include "tests/support/skip_policy.h"
+
 namespace vorinth {
 namespace {
 
@@ -122,5 +124,5 @@ TEST(TAboutBox, OkButtonAndEnterAccept) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return vorinth::testing::RunAllTests();
 }

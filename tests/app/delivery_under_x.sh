@@ -3,9 +3,14 @@
 # events come from the server through Qt's reader thread rather than from the test itself.
 set -euo pipefail
 tests=$1
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
 unset QT_QPA_PLATFORM
-xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
-  openbox > /dev/null 2>&1 & wm=$!
-  trap "kill $wm 2>/dev/null || true" EXIT
-  QT_QPA_PLATFORM=xcb "$1" --gtest_filter="ApplicationTest.*"
-' _ "$tests"
+. "$(dirname "$0")/../wm_session.sh"
+wm_session_start "$work" 1024x768x24 || exit 1
+QT_QPA_PLATFORM=xcb "$tests" --gtest_filter="ApplicationTest.*"

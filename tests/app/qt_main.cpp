@@ -2,9 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/application.h"
+#include "tests/support/skip_policy.h"
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     vorinth::TApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    return vorinth::testing::RunAllTests();
 }

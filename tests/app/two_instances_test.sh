@@ -17,14 +17,8 @@ unset QT_QPA_PLATFORM
 export HOME=$work XDG_CONFIG_HOME=$work/.config
 export CUPS_SERVER=/nonexistent/cups.sock  # no printer: the print tests' queues are not this test's business
 
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(cat "$work/display")
-openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 1 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
-xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" || { echo "openbox did not start"; exit 1; }
+. "$(dirname "$0")/../wm_session.sh"
+wm_session_start "$work" || exit 1
 
 cp "$exe" "$work/vorinth"
 ini=$work/vorinth.ini

@@ -13,8 +13,8 @@ probe=$(realpath "$2")
 version=$3
 
 if [ "$(id -u)" -ne 0 ]; then
-  echo "SKIP: the chroot needs root"
-  exit 77
+  . "$(dirname "$0")/../skip.sh"
+  skip_test package_install "the chroot needs root"
 fi
 start=$SECONDS
 cache=${VORINTH_CHROOT_CACHE:-/var/cache/vorinth-tests}

@@ -113,18 +113,18 @@ protected:
 // PostScript driver names no resolution, the raster driver's default is 600).
 TEST_F(DriverTest, EachQueueStartsOnItsOwnDefaultPaper) {
     const struct {
-        const char* queue;
+        std::string queue;
         Paper paper;
     } cases[] = {
-        {"VorinthTestPS", kLetter},
-        {"VorinthTestPWG", kLetter},
-        {"VorinthTestPWGA4", kA4},
-        {"VorinthTestPS/a4", kA4},  // the user's default through lpoptions
-        {"VorinthTestPS", kLetter}, // and back: nothing of the former queue sticks
+        {TestQueue("VorinthTestPS"), kLetter},
+        {TestQueue("VorinthTestPWG"), kLetter},
+        {TestQueue("VorinthTestPWGA4"), kA4},
+        {TestQueue("VorinthTestPS") + "/a4", kA4},  // the user's default through lpoptions
+        {TestQueue("VorinthTestPS"), kLetter}, // and back: nothing of the former queue sticks
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.queue);
-        Printer().SelectPrinter(c.queue);
+        Printer().SelectPrinter(QString::fromStdString(c.queue));
         ASSERT_TRUE(Printer().HasOutput());
         const QRectF full = Printer().Native().pageLayout().fullRectPoints();
         EXPECT_NEAR(full.width(), c.paper.WidthPt(), 1.0);
@@ -138,7 +138,7 @@ TEST_F(DriverTest, EachQueueStartsOnItsOwnDefaultPaper) {
 }
 
 TEST_F(DriverTest, PostScriptDriverPrintsOnLetter) {
-    const fs::path ps = PrintOn("VorinthTestPS");
+    const fs::path ps = PrintOn(TestQueue("VorinthTestPS"));
     ASSERT_FALSE(ps.empty());
     std::ifstream f(ps);
     std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
@@ -152,7 +152,7 @@ TEST_F(DriverTest, PostScriptDriverPrintsOnLetter) {
 // Landscape chosen on a Letter queue: the sheet is laid out across the paper and still true to scale.
 // A driver may send the page turned upright; turned back, the sides run along its rows again.
 TEST_F(DriverTest, LandscapeOnThePostScriptQueue) {
-    const fs::path ps = PrintOn("VorinthTestPS", QPageLayout::Landscape);
+    const fs::path ps = PrintOn(TestQueue("VorinthTestPS"), QPageLayout::Landscape);
     ASSERT_GT(Printer().PageWidth(), Printer().PageHeight());
     ASSERT_FALSE(ps.empty());
     GrayPage page = RenderGhostscript(ps, 600);
@@ -169,11 +169,11 @@ TEST_F(DriverTest, LandscapeOnThePostScriptQueue) {
 
 TEST_F(DriverTest, RasterDriverPrintsOnItsDefaultPaperAt600Dpi) {
     const struct {
-        const char* queue;
+        std::string queue;
         Paper paper;
     } cases[] = {
-        {"VorinthTestPWG", kLetter},
-        {"VorinthTestPWGA4", kA4},
+        {TestQueue("VorinthTestPWG"), kLetter},
+        {TestQueue("VorinthTestPWGA4"), kA4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.queue);
@@ -187,14 +187,14 @@ TEST_F(DriverTest, RasterDriverPrintsOnItsDefaultPaperAt600Dpi) {
         EXPECT_NEAR(pwg.pageHeightPt, c.paper.HeightPt(), 1);
         EXPECT_NEAR(pwg.gray.width, c.paper.WidthPx(600), 1);
         EXPECT_NEAR(pwg.gray.height, c.paper.HeightPx(600), 1);
-        ExpectWholeFacesAtTrueScale(pwg.gray, c.queue);
+        ExpectWholeFacesAtTrueScale(pwg.gray, c.queue.c_str());
     }
 }
 
 // The preview takes the page's proportions: Letter is wider and shorter than A4.
 TEST_F(DriverTest, PreviewFollowsThePaper) {
-    auto previewRatio = [&](const char* queue) {
-        Printer().SelectPrinter(queue);
+    auto previewRatio = [&](const std::string& queue) {
+        Printer().SelectPrinter(QString::fromStdString(queue));
         Ctl<QPushButton>(form_, "ScrSizeBtn")->click();
         QCoreApplication::processEvents();
         const double page = double(Printer().PageWidth()) / Printer().PageHeight();
@@ -202,8 +202,8 @@ TEST_F(DriverTest, PreviewFollowsThePaper) {
         EXPECT_NEAR(preview, page, 0.02) << queue;
         return preview;
     };
-    const double letter = previewRatio("VorinthTestPS");
-    const double a4 = previewRatio("VorinthTestPWGA4");
+    const double letter = previewRatio(TestQueue("VorinthTestPS"));
+    const double a4 = previewRatio(TestQueue("VorinthTestPWGA4"));
     EXPECT_GT(letter, a4 + 0.03);
     EXPECT_TRUE(errors_.empty()) << errors_[0];
 }
@@ -229,22 +229,22 @@ void ClickAccept(QWidget* dialog) {
 // Another printer picked in 印刷設定 brings its own paper; a paper or orientation picked there stays
 // for every printer after it, also those chosen later.
 TEST_F(DriverTest, SetupDialogChoicesOverrideThePrintersDefaults) {
-    Printer().SelectPrinter("VorinthTestPS");
+    Printer().SelectPrinter(QString::fromStdString(TestQueue("VorinthTestPS")));
     auto paperOf = [] { return Printer().Native().pageLayout().pageSize().key().toStdString(); };
     ASSERT_EQ(paperOf(), "Letter");
 
     OnNextModal([](QWidget* dialog) {
         auto* printers = dialog->findChild<QComboBox*>("printers");
         ASSERT_NE(printers, nullptr);
-        printers->setCurrentIndex(printers->findText("VorinthTestPWGA4"));
+        printers->setCurrentIndex(printers->findText(QString::fromStdString(TestQueue("VorinthTestPWGA4"))));
         ClickAccept(dialog);
     });
     Ctl<QPushButton>(form_, "PrinterSetBtn")->click();
-    EXPECT_EQ(Printer().OutputName().toStdString(), "VorinthTestPWGA4");
+    EXPECT_EQ(Printer().OutputName().toStdString(), TestQueue("VorinthTestPWGA4"));
     EXPECT_EQ(paperOf(), "A4");
     EXPECT_EQ(Printer().Native().pageLayout().orientation(), QPageLayout::Portrait);
     // nothing was chosen: the next printer brings its own paper too
-    Printer().SelectPrinter("VorinthTestPS");
+    Printer().SelectPrinter(QString::fromStdString(TestQueue("VorinthTestPS")));
     EXPECT_EQ(paperOf(), "Letter");
 
     OnNextModal([](QWidget* dialog) {
@@ -265,8 +265,8 @@ TEST_F(DriverTest, SetupDialogChoicesOverrideThePrintersDefaults) {
     EXPECT_EQ(Printer().Native().pageLayout().orientation(), QPageLayout::Landscape);
     EXPECT_GT(Printer().PageWidth(), Printer().PageHeight());
 
-    for (const char* queue : {"VorinthTestPS", "VorinthTestPWG"}) {
-        Printer().SelectPrinter(queue);
+    for (const std::string& queue : {TestQueue("VorinthTestPS"), TestQueue("VorinthTestPWG")}) {
+        Printer().SelectPrinter(QString::fromStdString(queue));
         EXPECT_EQ(paperOf(), "A5") << queue;
         EXPECT_EQ(Printer().Native().pageLayout().orientation(), QPageLayout::Landscape) << queue;
     }

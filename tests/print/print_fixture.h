@@ -28,6 +28,11 @@ inline std::string StateFile(const char* name) {
     return s;
 }
 
+// A queue of the fixture by its base name. Each run of the fixture names its queues with a suffix
+// of its own, so that suites running at once (two builds' ctest) never print on, or remove, each
+// other's queues.
+inline std::string TestQueue(const std::string& base) { return base + StateFile("queue-suffix"); }
+
 // No job of the queue is waiting or printing.
 inline bool QueueIdle(const std::string& queue) {
     FILE* p = popen(("lpstat -o " + queue + " 2>/dev/null").c_str(), "r");

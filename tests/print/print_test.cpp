@@ -26,7 +26,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kQueue = "VorinthTestPDF";
+// The fixture's cups-pdf queue.
+std::string PdfQueue() { return TestQueue("VorinthTestPDF"); }
 constexpr int kDpi = 600;
 
 // The newest PDF in `dir` written after `since`, once the queue is done with it.
@@ -35,7 +36,7 @@ fs::path WaitForPdf(const fs::path& dir, fs::file_time_type since, std::chrono::
     while (std::chrono::steady_clock::now() < end) {
         QCoreApplication::processEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        if (!QueueIdle(kQueue) || !fs::is_directory(dir)) continue;
+        if (!QueueIdle(PdfQueue()) || !fs::is_directory(dir)) continue;
         fs::path newest;
         for (const auto& e : fs::directory_iterator(dir))
             if (e.path().extension() == ".pdf" && e.last_write_time() > since &&
@@ -109,10 +110,13 @@ protected:
 
 };
 
-TEST_F(PrintTest, DefaultSheetOnTheCupsQueueIsTrueToScale) {
+// The prints through the CUPS queue, which need ctest's queue fixture; the rest print into files.
+class PrintQueueTest : public PrintTest {};
+
+TEST_F(PrintQueueTest, DefaultSheetOnTheCupsQueueIsTrueToScale) {
     const fs::path out = StateFile("out-dir");
     if (out.empty()) GTEST_SKIP() << "runs under ctest with the CUPS queue fixture";
-    Printer().SelectPrinter(kQueue);
+    Printer().SelectPrinter(QString::fromStdString(PdfQueue()));
     ASSERT_TRUE(Printer().HasOutput());
     EXPECT_LE(Printer().PixelsPerInchX(), kMaxDpi);
     const auto since = fs::file_time_type::clock::now();
@@ -124,10 +128,10 @@ TEST_F(PrintTest, DefaultSheetOnTheCupsQueueIsTrueToScale) {
     ExpectTrueScaleSheet(pdf);
 }
 
-TEST_F(PrintTest, SheetWithImagesOnTheCupsQueueKeepsItsOutlines) {
+TEST_F(PrintQueueTest, SheetWithImagesOnTheCupsQueueKeepsItsOutlines) {
     const fs::path out = StateFile("out-dir");
     if (out.empty()) GTEST_SKIP() << "runs under ctest with the CUPS queue fixture";
-    Printer().SelectPrinter(kQueue);
+    Printer().SelectPrinter(QString::fromStdString(PdfQueue()));
     auto since = fs::file_time_type::clock::now();
     Ctl<QPushButton>(form_, "PrintBtn")->click();
     const fs::path first = WaitForPdf(out, since, std::chrono::seconds(90));
@@ -331,10 +335,10 @@ InkBox InkOutside(const GrayPage& page, double ox0, double oy0, double ox1, doub
 
 }  // namespace
 
-TEST_F(PrintTest, KitOfTwoSheetsPrintsTwoPagesAtTrueScale) {
+TEST_F(PrintQueueTest, KitOfTwoSheetsPrintsTwoPagesAtTrueScale) {
     const fs::path out = StateFile("out-dir");
     if (out.empty()) GTEST_SKIP() << "runs under ctest with the CUPS queue fixture";
-    Printer().SelectPrinter(kQueue);
+    Printer().SelectPrinter(QString::fromStdString(PdfQueue()));
     ASSERT_TRUE(Printer().HasOutput());
     TPolyhedraFm planner;
     planner.SetSides(100, 100, 100);

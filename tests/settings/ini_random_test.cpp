@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <optional>
 #include <random>
+#include <string_view>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -25,7 +27,11 @@ struct GenLine {
     Kind kind;
     std::string text;  // without line ending
     std::optional<int32_t> value;  // for OurKey: what it encodes, nothing when invalid
+    std::string readsAs;           // for OurKey: the text a string read gives
 };
+
+// Characters that mean something elsewhere in a settings file, or at a value's ends.
+constexpr std::string_view kSeparators = "=;#[]";
 
 class Generator {
 public:
@@ -37,6 +43,16 @@ public:
         return lines;
     }
     bool Chance(uint32_t percent) { return Pick(100) < percent; }
+
+    // A text value full of separators, quotes and inner blanks; never an integer. With asciiOnly
+    // it holds no multi-byte character.
+    std::string TextValue(bool asciiOnly) {
+        static const char* const pieces[] = {"=", ";", "#", "[", "]", " ", "\t", "\"", "'", "a", "Z", "1", "/", "\\", "フォルダ"};
+        std::string s;
+        for (uint32_t n = Pick(12); n > 0; --n) s += pieces[Pick(std::size(pieces) - (asciiOnly ? 1 : 0))];
+        if (s.find_first_of(kSeparators) == std::string::npos) s += kSeparators[Pick(kSeparators.size())];
+        return s;
+    }
     int32_t Value() {
         switch (Pick(4)) {
             case 0: return static_cast<int32_t>(rng_());
@@ -58,12 +74,13 @@ private:
         return s;
     }
 
-    // Bytes that can neither open a section nor form a key; never blank, never ending in CR.
-    std::string Binary(size_t length) {
+    // Bytes that can neither open a section nor form a key, unless they follow a key's '='; never
+    // blank, never ending in CR.
+    std::string Binary(size_t length, bool inValue = false) {
         std::string s;
         while (s.size() < length) {
             const char c = static_cast<char>(Pick(256));
-            if (c != '\n' && c != '[' && c != '=') s += c;
+            if (c != '\n' && ((c != '[' && c != '=') || inValue)) s += c;
         }
         return s + 'g';
     }
@@ -81,42 +98,70 @@ private:
         return buf;
     }
 
-    std::string Quoted(const std::string& value) {
+    std::string Quoted(const std::string& value, bool blanksInside = true) {
         const char q = Chance(50) ? '"' : '\'';
-        return q + Blanks() + value + Blanks() + q;
+        return blanksInside ? q + Blanks() + value + Blanks() + q : q + value + q;
     }
 
-    std::string Invalid() {
-        static const char* const words[] = {"",           "red",         "12abc",  "2147483648",
-                                            "-2147483649", "0x1FFFFFFFF", "$",      "0x",
-                                            "1 2",         "99999999999999999999999", "-", "0xZZ",
-                                            "\"12'",      "\"\"",        "'",      "\"1\"2", "''12''"};
-        if (Chance(20)) return Binary(Pick(30)) + "z";
-        return words[Pick(std::size(words))];
+    // Not a number: the value as written, and as a string read gives it.
+    std::pair<std::string, std::string> Invalid() {
+        static const std::pair<const char*, const char*> words[] = {
+            {"", ""},           {"red", "red"},         {"12abc", "12abc"},   {"2147483648", "2147483648"},
+            {"-2147483649", "-2147483649"}, {"0x1FFFFFFFF", "0x1FFFFFFFF"}, {"$", "$"}, {"0x", "0x"},
+            {"1 2", "1 2"},     {"99999999999999999999999", "99999999999999999999999"}, {"-", "-"},
+            {"0xZZ", "0xZZ"},   {"\"12'", "\"12'"},    {"\"\"", ""},         {"'", "'"},
+            {"\"1\"2", "\"1\"2"}, {"''12''", "'12'"},    {"1=2", "1=2"},       {"=5", "=5"},
+            {"5;", "5;"},       {"; 5", "; 5"},         {"#5", "#5"},         {"5 # five", "5 # five"},
+            {"[5]", "[5]"},     {"\"[TMainFm]\"", "[TMainFm]"}, {"SideLine1=5", "SideLine1=5"}};
+        if (Chance(20)) {
+            const std::string raw = Binary(Pick(30), true) + "z";
+            return {raw, raw.substr(raw.find_first_not_of(" \t"))};
+        }
+        const auto& w = words[Pick(std::size(words))];
+        return {w.first, w.second};
     }
 
     GenLine Line() {
         switch (Pick(12)) {
-            case 0: return {Kind::OurHeader, Blanks() + "[" + Blanks() + RandomCase(kSection) + "]", {}};
+            case 0: return {Kind::OurHeader, Blanks() + "[" + Blanks() + RandomCase(kSection) + "]", {}, {}};
             case 1: {
                 static const char* const others[] = {"[Other]", "[TMainFmX]", "[TImageMkFm]", "[]", "[TMain Fm]"};
-                return {Kind::OtherHeader, others[Pick(std::size(others))], {}};
+                return {Kind::OtherHeader, others[Pick(std::size(others))], {}, {}};
             }
             case 2:
             case 3:
             case 4: {
                 const std::string key = Blanks() + RandomCase(kKey) + Blanks() + "=" + Blanks();
-                if (Chance(30)) return {Kind::OurKey, key + Invalid() + Blanks(), std::nullopt};
+                if (Chance(20)) {
+                    const auto [raw, readsAs] = Invalid();
+                    return {Kind::OurKey, key + raw + Blanks(), std::nullopt, readsAs};
+                }
+                if (Chance(15)) {
+                    // Blanks or quotes at its ends would be lost without quotes around it.
+                    const std::string text = TextValue(false);
+                    const bool mustQuote = text.find_first_of(" \t\"'") == 0 ||
+                                           text.find_last_of(" \t\"'") == text.size() - 1;
+                    return {Kind::OurKey, key + (mustQuote || Chance(30) ? Quoted(text, false) : text) + Blanks(),
+                            std::nullopt, text};
+                }
                 const int32_t v = Value();
-                return {Kind::OurKey, key + (Chance(15) ? Quoted(Encode(v)) : Encode(v)) + Blanks(), v};
+                const std::string encoded = Encode(v);
+                if (Chance(15)) {
+                    const std::string quoted = Quoted(encoded);
+                    return {Kind::OurKey, key + quoted + Blanks(), v, quoted.substr(1, quoted.size() - 2)};
+                }
+                return {Kind::OurKey, key + encoded + Blanks(), v, encoded};
             }
             case 5:
             case 6: {
-                static const char* const others[] = {"SideLine10", "SideLine", ";SideLine1", "Left", "Side Line1"};
-                return {Kind::OtherKey, std::string(others[Pick(std::size(others))]) + "=" + Encode(Value()), {}};
+                static const char* const others[] = {"SideLine10", "SideLine",   ";SideLine1", "#SideLine1",
+                                                     "Left",       "Side Line1", "Other"};
+                // Another key's value may look like our key.
+                const std::string value = Chance(20) ? std::string(kKey) + "=" + Encode(Value()) : Encode(Value());
+                return {Kind::OtherKey, std::string(others[Pick(std::size(others))]) + "=" + value, {}, {}};
             }
-            case 7: return {Kind::Blank, Blanks(), {}};
-            default: return {Kind::Garbage, Binary(Chance(2) ? 1000 + Pick(100000) : Pick(80)), {}};
+            case 7: return {Kind::Blank, Blanks(), {}, {}};
+            default: return {Kind::Garbage, Binary(Chance(2) ? 1000 + Pick(100000) : Pick(80)), {}, {}};
         }
     }
 
@@ -190,12 +235,27 @@ std::string Narrow(const std::string& bytes) {
     return text;
 }
 
+// What a string read of a widened file gives for text: each byte was a unit of its own.
+std::string UnitsAsUtf8(const std::string& bytes) {
+    std::string s;
+    for (const char c : bytes) {
+        const auto u = static_cast<uint8_t>(c);
+        if (u < 0x80) {
+            s += c;
+        } else {
+            s += static_cast<char>(0xC0 | (u >> 6));
+            s += static_cast<char>(0x80 | (u & 0x3F));
+        }
+    }
+    return s;
+}
+
 TEST(TIniFileRandom, ReadsFindTheEncodedValueAndWritesTouchOneLine) {
     testing::TempDir dir;
     const auto file = dir / "random.ini";
     Generator gen(20260101);
     constexpr int kFiles = 5000;
-    int found = 0, invalid = 0, missing = 0, wide = 0;
+    int found = 0, invalid = 0, missing = 0, wide = 0, separators = 0;
     for (int n = 0; n < kFiles; ++n) {
         const std::vector<GenLine> lines = gen.Lines();
         const std::string eol = gen.Chance(50) ? "\r\n" : "\n";
@@ -221,6 +281,10 @@ TEST(TIniFileRandom, ReadsFindTheEncodedValueAndWritesTouchOneLine) {
             ASSERT_EQ(b, -0x5EED);
         }
 
+        const std::string readsAs = e.keyLine ? lines[*e.keyLine].readsAs : "";
+        ASSERT_EQ(ini.ReadString(kSection, kKey, "-"), e.keyLine ? (utf16 ? UnitsAsUtf8(readsAs) : readsAs) : "-");
+        separators += readsAs.find_first_of(kSeparators) != std::string::npos;
+
         const int32_t v = gen.Value();
         ini.WriteInteger(kSection, kKey, v);
         ASSERT_EQ(ini.ReadInteger(kSection, kKey, 0), v);
@@ -237,12 +301,27 @@ TEST(TIniFileRandom, ReadsFindTheEncodedValueAndWritesTouchOneLine) {
         }
         const std::string after = testing::ReadBytes(file);
         ASSERT_EQ(Split(utf16 ? Narrow(after) : after, fileEol), want);
+
+        // A text value over it comes back whole from the file, and no other line changes.
+        const size_t keyAt = e.keyLine ? *e.keyLine : e.insertAt ? *e.insertAt : want.size() - 1;
+        const std::string textValue = gen.TextValue(utf16);
+        ini.WriteString(kSection, kKey, textValue);
+        const TIniFile reread(file);
+        ASSERT_EQ(reread.ReadString(kSection, kKey, "-"), textValue);
+        ASSERT_EQ(reread.ReadInteger(kSection, kKey, 0x5EED), 0x5EED);
+        const std::string afterText = testing::ReadBytes(file);
+        std::vector<std::string> got = Split(utf16 ? Narrow(afterText) : afterText, fileEol);
+        ASSERT_EQ(got.size(), want.size());
+        ASSERT_TRUE(got[keyAt].starts_with(std::string(kKey) + "=")) << got[keyAt];
+        got[keyAt] = want[keyAt];
+        ASSERT_EQ(got, want);
     }
     // The generator must have produced every situation in bulk, or the test proves little.
     EXPECT_GT(found, kFiles / 10);
     EXPECT_GT(invalid, kFiles / 20);
     EXPECT_GT(missing, kFiles / 20);
     EXPECT_GT(wide, kFiles / 10);
+    EXPECT_GT(separators, kFiles / 20);
 }
 
 }  // namespace

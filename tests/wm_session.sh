@@ -1,0 +1,54 @@
+# Sourced by the window tests: an X server of their own (Xvfb) with openbox on it, a window manager
+# that draws frames, as users have.
+#   wm_session_start WORK_DIR [WxHxDEPTH]
+# starts both and returns once the X server answers and openbox manages the screen, with DISPLAY
+# exported; the two pids are appended to the caller's array `pids`, which its cleanup kills. Returns
+# non-zero, having said why, when either does not come up within a minute (a busy machine is slow,
+# not broken).
+
+# Polls `$@` every 0.1 s for up to a minute while process $1 lives.
+wm_session_poll() {
+  local pid=$1
+  shift
+  for _ in $(seq 1 600); do
+    "$@" && return 0
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+wm_session_display_written() { [ -s "$1" ]; }
+wm_session_server_answers() { xprop -root _NET_SUPPORTED >/dev/null 2>&1; }
+# openbox has taken the screen once the root window names its check window and that window names
+# openbox: both are set after it owns the window manager selection and redirects the root's maps.
+wm_session_openbox_ready() {
+  local check
+  check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # //p')
+  [ -n "$check" ] && xprop -id "$check" _NET_WM_NAME 2>/dev/null | grep -q '"Openbox"'
+}
+
+wm_session_start() {
+  local work=$1 screen=${2:-1600x1000x24}
+  # With -displayfd the server takes the first display number no other server holds (it checks the
+  # lock files and sockets itself, so parallel tests cannot collide) and writes it once it listens.
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  local xvfb=$!
+  pids+=("$xvfb")
+  if ! wm_session_poll "$xvfb" wm_session_display_written "$work/display"; then
+    echo "Xvfb did not start"
+    cat "$work/xvfb.log"
+    return 1
+  fi
+  DISPLAY=:$(head -n 1 "$work/display")
+  export DISPLAY
+  wm_session_poll "$xvfb" wm_session_server_answers || { echo "the X server on $DISPLAY does not answer"; return 1; }
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  local wm=$!
+  pids+=("$wm")
+  if ! wm_session_poll "$wm" wm_session_openbox_ready; then
+    echo "openbox did not take the screen of $DISPLAY"
+    cat "$work/openbox.log"
+    return 1
+  fi
+}
