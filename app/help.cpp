@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QShortcut>
+#include <QTextBrowser>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -60,8 +61,8 @@ constexpr ControlHelp kGeneratorHelp[] = {
 };
 
 constexpr ControlHelp kPlannerHelp[] = {
-    {"SolidLst", "組める立体", "この三角形で組める立体と、必要な用紙の枚数"},
-    {"SolidView", "立体の図", "選んだ立体。ドラッグで回せます"},
+    {"SolidLst", "組める立体", "この三角形で組める立体と、必要な用紙の枚数。数の多い双角錐などは 1 行にまとめ、開くと一つずつ選べます"},
+    {"PolyhedronView", "立体の図", "選んだ立体。ドラッグで回せます"},
     {"TriangleLbl", "三角形", "今の三角形と 1 枚に入る面の数"},
     {"DetailLbl", "立体の詳細", "辺と頂点の数、二面角、大きさ"},
     {"NothingLbl", "お知らせ", "組める立体がないときの説明"},

@@ -1,8 +1,9 @@
 #pragma once
 // Help where people look: short tooltips and accessible names on every control of every window,
 // and the help window F1 opens (triangle to finished solid, and what the generator's controls do).
-#include <QTextBrowser>
 #include <QWidget>
+
+class QTextBrowser;
 
 namespace vorinth {
 

@@ -1,6 +1,11 @@
 #include "app/main_form.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QToolButton>
 #include <algorithm>
 #include <array>
 #include <vector>

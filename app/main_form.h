@@ -1,10 +1,5 @@
 #pragma once
 // The main window: the sheet preview on the left, the panel of side and flap controls on the right.
-#include <QCheckBox>
-#include <QLabel>
-#include <QPushButton>
-#include <QStatusBar>
-#include <QToolButton>
 #include <filesystem>
 #include <functional>
 
@@ -14,6 +9,12 @@
 #include "platform/controls.h"
 #include "platform/form.h"
 #include "sheet/layout.h"
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QStatusBar;
+class QToolButton;
 
 namespace vorinth {
 

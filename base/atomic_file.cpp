@@ -128,6 +128,7 @@ int RewriteInPlace(const std::filesystem::path& target, std::string_view data) {
     struct stat st {};
     int error = 0;
     std::optional<std::string> old;
+    // NOLINTNEXTLINE(bugprone-branch-clone): two failures, each keeping its own errno
     if (::fstat(fd, &st) != 0) error = errno;
     else if (!S_ISREG(st.st_mode)) error = EINVAL;
     else if (!(old = ReadAll(fd))) error = errno;

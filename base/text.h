@@ -1,6 +1,7 @@
 #pragma once
 // Names in settings and version records are matched the way the system matches them: ASCII
 // letters without regard to case, everything else byte for byte.
+#include <string>
 #include <string_view>
 
 namespace vorinth {
@@ -13,5 +14,8 @@ constexpr bool SameName(std::string_view a, std::string_view b) {
         if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
     return true;
 }
+
+// Standard base64 with padding, as data: URLs carry images.
+std::string Base64(std::string_view data);
 
 }  // namespace vorinth

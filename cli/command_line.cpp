@@ -64,16 +64,11 @@ std::string ShownArgument(std::string_view value, size_t limit) {
         valid = valid && !(len == 2 && cp < 0x80) && !(len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) &&
                 !(len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) && !(cp >= 0x80 && cp < 0xA0);
         static constexpr char kHex[] = "0123456789abcdef";
-        if (!valid) {
-            out += "\\x";
-            out += kHex[b >> 4];
-            out += kHex[b & 15];
-            i += 1;
-        } else if (cp == '\n') {
+        if (valid && cp == '\n') {
             out += "\\n", i += 1;
-        } else if (cp == '\t') {
+        } else if (valid && cp == '\t') {
             out += "\\t", i += 1;
-        } else if (cp < 0x20 || cp == 0x7F) {
+        } else if (!valid || cp < 0x20 || cp == 0x7F) {
             out += "\\x";
             out += kHex[b >> 4];
             out += kHex[b & 15];
@@ -295,10 +290,18 @@ const std::vector<CliOption>& CliOptions() {
         {"--polyhedron", "NAME", "the polyhedron --render-3d draws or --kit unfolds, one of the names --plan lists",
          [](CliRequest& r, std::string_view v) { Once(r.PolyhedronKey, "--polyhedron", std::string(v)); }, nullptr,
          "--render-3d --kit"},
-        {"--all", "", "list flat solids too (a dihedral angle below 20 or above 175 degrees), marked flat",
+        {"--all", "", "list flat solids too (a dihedral angle below 20 or above 175 degrees), marked flat, and every "
+                      "member of a family",
          [](CliRequest& r, std::string_view) {
              if (r.AllSolids) Usage("--all: given twice");
              r.AllSolids = true;
+         },
+         nullptr, "--plan"},
+        {"--members", "", "list every member of a family (bipyramid-N, ...) on its own line instead of one line "
+                          "for the family",
+         [](CliRequest& r, std::string_view) {
+             if (r.EachMember) Usage("--members: given twice");
+             r.EachMember = true;
          },
          nullptr, "--plan"},
         {"--size", "PX", "width and height of the --render-3d image in pixels, " + std::to_string(kImageSizeMin) + " to " +
@@ -445,7 +448,8 @@ int RunPlan(const CliRequest& r, CliContext& ctx) {
     int32_t flatLeftOut = 0;
     const std::vector<Polyhedron> plan =
         PlanPolyhedra(st.SideA, st.SideB, st.SideC, PlanOptions{r.AllSolids, &flatLeftOut});
-    ctx.Out << FormatPlanTable(st.SideA, st.SideB, st.SideC, plan, facesPerSheet, flatLeftOut);
+    ctx.Out << FormatPlanTable(st.SideA, st.SideB, st.SideC, plan, facesPerSheet, flatLeftOut,
+                               !r.AllSolids && !r.EachMember);
     if (!plan.empty()) {
         const std::string paper = DescribePaper(page.Paper) + (page.Landscape() ? " landscape" : " portrait");
         const std::string flaps = "flaps " + std::to_string(st.FlapWidth) + " mm at " +
@@ -473,7 +477,9 @@ const Polyhedron* ChosenSolid(const CliRequest& r, const SheetSettings& st, cons
                         " (" + t->Key + ")";
         } else {
             what += sides + (r.PolyhedronKey ? "; it builds " : " builds ");
-            for (size_t i = 0; i < plan.size(); ++i) what += (i ? ", " : "") + plan[i].Key;
+            std::string names;
+            for (const PlanRow& row : FoldPlan(plan)) names += (names.empty() ? "" : ", ") + PlanRowKey(plan, row);
+            what += names;
         }
         Usage(what);
     }

@@ -38,6 +38,7 @@ struct CliRequest {
     std::optional<std::string> PolyhedronKey;
     std::optional<int32_t> ImageSize;
     bool AllSolids = false;  // --plan --all: flat solids too
+    bool EachMember = false;  // --plan --members: a family's members one by one
 };
 
 // What a command needs from the outside world; tests and the real program fill it differently.

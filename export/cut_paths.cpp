@@ -73,6 +73,7 @@ public:
                                 [](const auto& l, const auto& r) { return l.second == r.second; }),
                     found.end());
         std::vector<int> out;
+        out.reserve(found.size());
         for (const auto& f : found) out.push_back(f.second);
         return out;
     }

@@ -47,7 +47,8 @@ ExportResult ExportSheet(const ExportJob& job) {
     }
     const int32_t dpi = job.PngDpi.value_or(job.Page.Dpi);
     if (dpi != job.Page.Dpi && (dpi < kMinPngDpi || dpi > kMaxPngDpi))
-        throw std::invalid_argument("The PNG resolution must be 72 to 600 dpi");
+        throw std::invalid_argument("The PNG resolution must be " + std::to_string(kMinPngDpi) + " to " +
+                                    std::to_string(kMaxPngDpi) + " dpi");
     if (PageFaces(job.Page, job.Settings, triangle).empty()) throw EmptySheetError();
     const PaperPixels size = PaperPixelsAt(job.Page, dpi);
     // Level 1: the page is mostly white, and harder packing buys little for much more time.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/canvas.h"
+#include "base/units.h"
 #include "export/cut_paths.h"
 #include "export/page.h"
 #include "sheet/layout.h"
@@ -21,7 +22,7 @@ std::optional<ExportFormat> ExportFormatOf(const std::filesystem::path& file);
 
 constexpr int32_t kDefaultPngDpi = 300;
 constexpr int32_t kMinPngDpi = 72;
-constexpr int32_t kMaxPngDpi = 600;
+constexpr int32_t kMaxPngDpi = kMaxDpi;  // the finest page a printer is driven at
 
 struct ExportJob {
     std::filesystem::path File;

@@ -11,6 +11,8 @@
 #include <string_view>
 
 #include "base/atomic_file.h"
+#include "base/text.h"
+#include "base/units.h"
 #include "export/png_writer.h"
 
 namespace vorinth {
@@ -86,22 +88,6 @@ constexpr Extended kImageOverlapMm = 0.05L;
 
 bool HasImage(const KitImage* image) {
     return image && image->Image && image->Image->Width() > 0 && image->Image->Height() > 0;
-}
-
-std::string Base64(std::string_view data) {
-    static const char* const kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((data.size() + 2) / 3 * 4);
-    for (size_t i = 0; i < data.size(); i += 3) {
-        uint32_t n = static_cast<uint32_t>(static_cast<uint8_t>(data[i])) << 16;
-        if (i + 1 < data.size()) n |= static_cast<uint32_t>(static_cast<uint8_t>(data[i + 1])) << 8;
-        if (i + 2 < data.size()) n |= static_cast<uint8_t>(data[i + 2]);
-        out.push_back(kDigits[(n >> 18) & 63]);
-        out.push_back(kDigits[(n >> 12) & 63]);
-        out.push_back(i + 1 < data.size() ? kDigits[(n >> 6) & 63] : '=');
-        out.push_back(i + 2 < data.size() ? kDigits[n & 63] : '=');
-    }
-    return out;
 }
 
 // The text's baseline start and direction, for renderers that anchor text at its baseline.
@@ -451,7 +437,7 @@ void DrawKitSheet(const Kit& kit, size_t n, Raster& r, const KitImage* image) {
 }  // namespace
 
 PixelBuffer RenderKitSheet(const Kit& kit, size_t n, int32_t dpi, const KitImage* image) {
-    const Extended k = dpi / 25.4L;
+    const Extended k = dpi / kMmPerInch;
     PixelBuffer px(Round(kit.Area.PaperWidth * k), Round(kit.Area.PaperHeight * k), clWhite);
     Raster r(px, k);
     DrawKitSheet(kit, n, r, image);
@@ -460,7 +446,7 @@ PixelBuffer RenderKitSheet(const Kit& kit, size_t n, int32_t dpi, const KitImage
 
 void RenderKitArea(const Kit& kit, size_t n, int32_t dpi, PixelBuffer& raster, const KitImage* image) {
     raster.Fill(clWhite);
-    Raster r(raster, dpi / 25.4L, KitPoint{kit.Area.Left, kit.Area.Top});
+    Raster r(raster, dpi / kMmPerInch, KitPoint{kit.Area.Left, kit.Area.Top});
     DrawKitSheet(kit, n, r, image);
 }
 
@@ -531,7 +517,7 @@ std::string WriteKitPdf(const Kit& kit, const KitImage* image) {
                        " /Filter /FlateDecode /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
                        "\nendstream");
     }
-    const Extended pt = 72 / 25.4L;
+    const Extended pt = 72 / kMmPerInch;
     const KitArea& area = kit.Area;
     std::string kids;
     for (size_t n = 0; n < kit.Sheets.size(); ++n) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "base/units.h"
 #include "sheet/face.h"
 #include "sheet/flap.h"
 #include "sheet/turned_image.h"
@@ -21,7 +22,7 @@ int32_t RenderSheetPage(TCanvas& canvas, const DeviceScale& scale, int32_t width
 
 int32_t FaceImageWidthFor(Extended boxWidthMm, Extended boxHeightMm, int32_t ppi) {
     if (!(boxWidthMm > 0) || !(boxHeightMm > 0)) return kSheetFaceImageWidth;
-    const auto sharp = static_cast<int32_t>(std::ceil(boxWidthMm / 25.4L * ppi));
+    const auto sharp = static_cast<int32_t>(std::ceil(boxWidthMm / kMmPerInch * ppi));
     // The image's height follows the box, so the cap holds for the taller side too.
     const auto capped = static_cast<int32_t>(std::floor(kMaxFaceImagePx * std::min(1.0L, boxWidthMm / boxHeightMm)));
     return std::min(std::max(sharp, kSheetFaceImageWidth), capped);
@@ -146,7 +147,7 @@ PixelBuffer RenderPaper(const ExportPage& page, const SheetSettings& settings, c
     const int32_t faces = RenderPaperBands(page, page.Dpi, settings, triangle, faceImage,
                                            [&](const PixelBuffer& band, int32_t top, int32_t rows) {
                                                if (top == 0) paper.Resize(band.Width(), PaperPixelsAt(page, page.Dpi).Height);
-                                               std::copy_n(band.Row(0), static_cast<size_t>(rows * band.Stride()),
+                                               std::copy_n(band.Row(0), static_cast<size_t>(rows) * static_cast<size_t>(band.Stride()),
                                                            paper.Row(top));
                                            });
     if (faceCount) *faceCount = faces;

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "base/text.h"
 #include "export/png_writer.h"
 #include "sheet/turned_image.h"
 
@@ -33,26 +34,6 @@ std::string PathData(const CutPath& path) {
 }
 
 std::string ClosedPath(const std::vector<TSglPoint>& points) { return PathData({points, true}); }
-
-std::string Base64(std::string_view data) {
-    static const char* const kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((data.size() + 2) / 3 * 4);
-    size_t i = 0;
-    for (; i + 2 < data.size(); i += 3) {
-        const uint32_t n = (uint8_t(data[i]) << 16) | (uint8_t(data[i + 1]) << 8) | uint8_t(data[i + 2]);
-        for (int s : {18, 12, 6, 0}) out.push_back(kDigits[(n >> s) & 63]);
-    }
-    if (i < data.size()) {
-        uint32_t n = uint8_t(data[i]) << 16;
-        if (i + 1 < data.size()) n |= uint8_t(data[i + 1]) << 8;
-        out.push_back(kDigits[(n >> 18) & 63]);
-        out.push_back(kDigits[(n >> 12) & 63]);
-        out.push_back(i + 1 < data.size() ? kDigits[(n >> 6) & 63] : '=');
-        out.push_back('=');
-    }
-    return out;
-}
 
 // A unit-square image; each face's <use> stretches it over its box, as the printed page does.
 std::string ImageDef(const char* id, const TBitmap& image) {

@@ -139,6 +139,8 @@ int32_t FindEntry(const EntryBounds& b, double dx, double dy, double m, int32_t 
             guessed = true;
             double theta = std::atan2(dy, dx);
             if (theta < 0) theta += 2 * std::numbers::pi;
+            // theta is not negative here: adding a half and truncating rounds to nearest, as the table was
+            // made. NOLINTNEXTLINE(bugprone-incorrect-roundings)
             j = std::min(static_cast<int32_t>(theta * (RayCount / (2 * std::numbers::pi)) + 0.5), RayCount - 1);
         }
         // r cos and r sin of the angles from the lower and upper boundary rays to the pixel.
@@ -312,7 +314,7 @@ void FaceImageRenderer::BuildMap(int32_t w, int32_t W, int32_t H) {
         if (fill_ == FaceFill::Triangle)
             for (int32_t y = 0; y < g.Height; ++y)
                 for (int32_t x = 0; x < w; ++x)
-                    wanted[static_cast<size_t>(x + y * w)] = TouchesTriangle(g.Scaled, x, y);
+                    wanted[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = TouchesTriangle(g.Scaled, x, y);
         const std::vector<int32_t> nearest = NearestCellsOf(pixelCells, w, wanted);
         for (size_t i = 0; i < nearest.size(); ++i)
             if (nearest[i] >= 0) filled_.emplace_back(static_cast<int32_t>(i), nearest[i]);

@@ -1,6 +1,9 @@
 #include "pattern/image_mk_form.h"
 
+#include <QCheckBox>
 #include <QColorDialog>
+#include <QLabel>
+#include <QPushButton>
 
 #include "pattern/color_ramp.h"
 #include "platform/application.h"

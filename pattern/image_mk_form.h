@@ -1,9 +1,6 @@
 #pragma once
 // The pattern generator window: the automaton grows in idle time while Run is checked, its palette
 // shows as a strip across the top, and the kaleidoscope view fills the rest.
-#include <QCheckBox>
-#include <QLabel>
-#include <QPushButton>
 #include <filesystem>
 #include <functional>
 
@@ -13,6 +10,10 @@
 #include "pattern/pattern_link.h"
 #include "platform/controls.h"
 #include "platform/form.h"
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
 
 namespace vorinth {
 

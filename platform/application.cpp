@@ -257,7 +257,7 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
     }
 }
 
-void ReportException(std::exception_ptr e) {
+void ReportException(const std::exception_ptr& e) {
     QString message;
     try {
         std::rethrow_exception(e);

@@ -51,7 +51,7 @@ private:
 };
 
 // Runs a handler; an exception that leaves it goes to the application's error report.
-void ReportException(std::exception_ptr e);
+void ReportException(const std::exception_ptr& e);
 template <class F>
 void Guarded(F&& handler) noexcept {
     try {

@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <climits>
+#include <set>
 #include <stdexcept>
 
 #include "base/atomic_file.h"
@@ -25,6 +26,7 @@
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/printer.h"
+#include "polyhedra/polyhedron_view.h"
 #include "settings/ini_file.h"
 #include "sheet/triangle.h"
 
@@ -51,6 +53,25 @@ QString Notes(const Polyhedron& p) {
 }
 
 constexpr int kNameColumn = 0, kKitColumn = 3, kCatalanColumn = 4, kNotesColumn = 5, kColumns = 6;
+constexpr int kKeyRole = Qt::UserRole, kFamilyRole = Qt::UserRole + 1;
+
+QString Range(int32_t lo, int32_t hi) {
+    return lo == hi ? QString::number(lo) : QStringLiteral("%1〜%2").arg(lo).arg(hi);
+}
+
+// "双角錐 7〜62"; the count goes in the notes, so that the name column keeps the range in sight.
+QString FamilyCaption(const PlanRow& row) {
+    return QString::fromStdString(row.Family->Name) + QStringLiteral(" ") + Range(row.FirstN, row.LastN);
+}
+
+template <typename F>
+void ForEachItem(QTreeWidget* list, F f) {
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* top = list->topLevelItem(i);
+        f(top);
+        for (int j = 0; j < top->childCount(); ++j) f(top->child(j));
+    }
+}
 
 }  // namespace
 
@@ -75,9 +96,12 @@ TPolyhedraFm::TPolyhedraFm(std::filesystem::path settingsFile, QWidget* parent)
                                QStringLiteral("カタランとの差"), QStringLiteral("備考")});
     SolidLst->headerItem()->setToolTip(
         kCatalanColumn, QStringLiteral("カタランの立体の比になるまでに辺を変える長さの最大 (0.5 mm 以内のとき)"));
+    SolidLst->header()->setStretchLastSection(false);  // the names take what the numbers leave
     SolidLst->header()->setSectionResizeMode(kNameColumn, QHeaderView::Stretch);
     for (int i = 1; i < kColumns; ++i) SolidLst->header()->setSectionResizeMode(i, QHeaderView::ResizeToContents);
-    SolidLst->setMinimumWidth(340);
+    // Room for a folded family's range and its members' names beside the numbers.
+    SolidLst->setMinimumWidth(460);
+    SolidLst->setIndentation(14);
     DetailLbl = new QLabel(this);
     DetailLbl->setObjectName(QStringLiteral("DetailLbl"));
     DetailLbl->setWordWrap(true);
@@ -207,16 +231,16 @@ void TPolyhedraFm::SetFacesPerSheet(int32_t facesPerSheet) {
         if (area.PaperWidth != kitArea_.PaperWidth || area.PaperHeight != kitArea_.PaperHeight ||
             area.Left != kitArea_.Left || area.Top != kitArea_.Top || area.Right != kitArea_.Right ||
             area.Bottom != kitArea_.Bottom) {
-            for (int i = 0; i < SolidLst->topLevelItemCount(); ++i) SolidLst->topLevelItem(i)->setText(3, QStringLiteral("…"));
+            ForEachItem(SolidLst, [](QTreeWidgetItem* item) { item->setText(kKitColumn, QStringLiteral("…")); });
             CountKitSheets();
             ShowKitOnSolid();
         }
         return;
     }
     facesPerSheet_ = facesPerSheet;
-    const std::string key = SelectedKey();
+    const RowId current = CurrentRow();
     FillList();
-    Select(key);
+    Restore(current);
 }
 
 std::array<QPointF, 3> TPolyhedraFm::Corners(int32_t imageWidth) const {
@@ -249,7 +273,7 @@ void TPolyhedraFm::SetFaceImageSource(std::function<QImage()> source) {
 void TPolyhedraFm::PatternChanged() { SolidView->TextureChanged(); }
 
 void TPolyhedraFm::Replan() {
-    const std::string key = SelectedKey();
+    const RowId current = CurrentRow();
     plan_.clear();
     nearest_.reset();
     QString nothing;
@@ -274,7 +298,7 @@ void TPolyhedraFm::Replan() {
     NothingLbl->setVisible(!nothing.isEmpty());
     NearestBtn->setVisible(nearest_.has_value());
     FillList();
-    Select(key);
+    Restore(current);
 }
 
 void TPolyhedraFm::FillList() {
@@ -282,10 +306,18 @@ void TPolyhedraFm::FillList() {
     if (facesPerSheet_ > 0) caption += QStringLiteral("・1枚 %1面").arg(facesPerSheet_);
     TriangleLbl->setText(caption);
     const QSignalBlocker quiet(SolidLst);
+    std::set<QString> opened;
+    for (int i = 0; i < SolidLst->topLevelItemCount(); ++i)
+        if (SolidLst->topLevelItem(i)->isExpanded())
+            opened.insert(SolidLst->topLevelItem(i)->data(0, kFamilyRole).toString());
     SolidLst->clear();
-    for (const Polyhedron& p : plan_) {
+    rows_ = FoldPlan(plan_);
+    rowItem_.assign(rows_.size(), nullptr);
+    rowOf_.assign(plan_.size(), 0);
+    solidItem_.assign(plan_.size(), nullptr);
+    kitSheets_.assign(plan_.size(), std::nullopt);
+    const auto fillSolid = [&](QTreeWidgetItem* item, const Polyhedron& p) {
         const auto sheets = SheetsNeeded(p.Faces, facesPerSheet_);
-        auto* item = new QTreeWidgetItem(SolidLst);
         const QString name = QString::fromStdString(p.Name);
         const QString notes = Notes(p);
         item->setText(kNameColumn, name);
@@ -296,24 +328,93 @@ void TPolyhedraFm::FillList() {
         item->setText(kKitColumn, QStringLiteral("…"));
         item->setText(kCatalanColumn, p.CatalanOff ? TwoDecimals(*p.CatalanOff) + QStringLiteral(" mm") : QString());
         item->setText(kNotesColumn, notes);
-        item->setData(0, Qt::UserRole, QString::fromStdString(p.Key));
+        item->setData(0, kKeyRole, QString::fromStdString(p.Key));
         for (int i = 1; i < kNotesColumn; ++i) item->setTextAlignment(i, Qt::AlignRight | Qt::AlignVCenter);
+    };
+    bool anyFolded = false;
+    for (size_t r = 0; r < rows_.size(); ++r) {
+        const PlanRow& row = rows_[r];
+        auto* item = new QTreeWidgetItem(SolidLst);
+        rowItem_[r] = item;
+        for (const size_t m : row.Members) rowOf_[m] = r;
+        if (!row.Family) {
+            fillSolid(item, plan_[row.Members.front()]);
+            solidItem_[row.Members.front()] = item;
+            continue;
+        }
+        // A family with many members: one row with their range, opened on demand.
+        anyFolded = true;
+        int32_t faces[2] = {INT32_MAX, 0}, sheets[2] = {INT32_MAX, 0};
+        bool sheetsKnown = true;
+        int32_t flat = 0;
+        for (const size_t m : row.Members) {
+            const Polyhedron& p = plan_[m];
+            faces[0] = std::min(faces[0], p.Faces), faces[1] = std::max(faces[1], p.Faces);
+            const auto n = SheetsNeeded(p.Faces, facesPerSheet_);
+            if (n) sheets[0] = std::min(sheets[0], *n), sheets[1] = std::max(sheets[1], *n);
+            sheetsKnown = sheetsKnown && n;
+            flat += p.Flat;
+            auto* member = new QTreeWidgetItem(item);
+            fillSolid(member, p);
+            solidItem_[m] = member;
+        }
+        const QString name = FamilyCaption(row);
+        QString notes = QStringLiteral("%1 種").arg(row.Members.size());
+        if (flat == static_cast<int32_t>(row.Members.size())) notes += QStringLiteral("・平ら");
+        else if (flat > 0) notes += QStringLiteral("・平ら %1").arg(flat);
+        item->setText(kNameColumn, name);
+        item->setToolTip(kNameColumn, QStringLiteral("%1 (%2)・開くと一つずつ選べます").arg(name, notes));
+        item->setText(1, Range(faces[0], faces[1]));
+        item->setText(2, sheetsKnown ? Range(sheets[0], sheets[1]) : QStringLiteral("—"));
+        item->setText(kKitColumn, QStringLiteral("…"));
+        item->setText(kNotesColumn, notes);
+        const QString family = QString::fromStdString(row.Family->Key);
+        item->setData(0, kFamilyRole, family);
+        for (int i = 1; i < kNotesColumn; ++i) item->setTextAlignment(i, Qt::AlignRight | Qt::AlignVCenter);
+        if (opened.count(family)) item->setExpanded(true);
     }
+    // The open/close mark only where there is something to open, so plain lists keep their look.
+    SolidLst->setRootIsDecorated(anyFolded);
     CountKitSheets();
+}
+
+TPolyhedraFm::RowId TPolyhedraFm::CurrentRow() const {
+    const QTreeWidgetItem* item = SolidLst->currentItem();
+    if (!item) return {};
+    return RowId{SelectedKey(), item->data(0, kFamilyRole).toString().toStdString()};
+}
+
+void TPolyhedraFm::Restore(const RowId& id) {
+    if (!id.Family.empty())
+        for (size_t r = 0; r < rows_.size(); ++r)
+            if (rows_[r].Family && rows_[r].Family->Key == id.Family) {
+                {
+                    const QSignalBlocker quiet(SolidLst);
+                    SolidLst->setCurrentItem(rowItem_[r]);
+                }
+                ShowSelected();
+                return;
+            }
+    Select(id.Key);
 }
 
 std::string TPolyhedraFm::SelectedKey() const {
     const QTreeWidgetItem* item = SolidLst->currentItem();
-    return item ? item->data(0, Qt::UserRole).toString().toStdString() : std::string();
+    if (!item) return {};
+    const QString family = item->data(0, kFamilyRole).toString();
+    if (family.isEmpty()) return item->data(0, kKeyRole).toString().toStdString();
+    for (const PlanRow& row : rows_)
+        if (row.Family && QString::fromStdString(row.Family->Key) == family) return plan_[row.Representative].Key;
+    return {};
 }
 
 void TPolyhedraFm::Select(const std::string& key) {
     QTreeWidgetItem* pick = SolidLst->topLevelItemCount() ? SolidLst->topLevelItem(0) : nullptr;
-    for (int i = 0; i < SolidLst->topLevelItemCount(); ++i)
-        if (SolidLst->topLevelItem(i)->data(0, Qt::UserRole).toString().toStdString() == key)
-            pick = SolidLst->topLevelItem(i);
+    for (size_t i = 0; i < plan_.size(); ++i)
+        if (plan_[i].Key == key && i < solidItem_.size() && solidItem_[i]) pick = solidItem_[i];
     {
         const QSignalBlocker quiet(SolidLst);
+        if (pick && pick->parent()) pick->parent()->setExpanded(true);
         SolidLst->setCurrentItem(pick);
     }
     ShowSelected();
@@ -346,6 +447,11 @@ void TPolyhedraFm::ShowSelected() {
     if (shown->NeedsMirroredFaces())
         text += QStringLiteral("\n半分の面は鏡像: キットで印刷します (シートでは作れません)");
     if (shown->Flat) text += QStringLiteral("\n平ら: 二面角が 20° 未満か 175° を超えます");
+    const QTreeWidgetItem* item = SolidLst->currentItem();
+    if (item && !item->data(0, kFamilyRole).toString().isEmpty())
+        text = QStringLiteral("代表: %1 (二面角が平らから最も遠いもの)・開くと一つずつ選べます\n")
+                   .arg(QString::fromStdString(shown->Name)) +
+               text;
     DetailLbl->setText(text);
 }
 
@@ -353,9 +459,9 @@ void TPolyhedraFm::SetFlaps(int32_t width, int32_t angleDeg) {
     if (width == flapWidth_ && angleDeg == flapAngle_) return;
     flapWidth_ = width;
     flapAngle_ = angleDeg;
-    const std::string key = SelectedKey();
+    const RowId current = CurrentRow();
     FillList();
-    Select(key);
+    Restore(current);
 }
 
 void TPolyhedraFm::SetKitImageSource(std::function<bool(int32_t, TBitmap&)> source) {
@@ -389,16 +495,30 @@ void TPolyhedraFm::CountKitSheets() {
     const KitArea area = PrinterArea();
     kitArea_ = area;
     const bool fits = !plan_.empty() && FaceFitsArea(st, area);
-    auto step = std::make_shared<std::function<void(int)>>();
-    *step = [this, round, st, area, fits, step](int row) {
-        if (round != kitCountRound_ || row >= SolidLst->topLevelItemCount() || static_cast<size_t>(row) >= plan_.size())
-            return;
-        QString text = QStringLiteral("—");
-        if (fits) text = QString::number(BuildKit(plan_[static_cast<size_t>(row)], st, area).Sheets.size());
-        SolidLst->topLevelItem(row)->setText(3, text);
-        QTimer::singleShot(0, this, [step, row] { Guarded([&] { (*step)(row + 1); }); });
+    kitSheets_.assign(plan_.size(), std::nullopt);
+    auto step = std::make_shared<std::function<void(size_t)>>();
+    *step = [this, round, st, area, fits, step](size_t solid) {
+        if (round != kitCountRound_ || solid >= plan_.size() || solid >= solidItem_.size()) return;
+        kitSheets_[solid] = fits ? static_cast<int32_t>(BuildKit(plan_[solid], st, area).Sheets.size()) : 0;
+        ShowKitSheets(solid);
+        QTimer::singleShot(0, this, [step, solid] { Guarded([&] { (*step)(solid + 1); }); });
     };
     QTimer::singleShot(0, this, [step] { Guarded([&] { (*step)(0); }); });
+}
+
+// A count of 0 means no face fits the page; a folded family shows its range once all are counted.
+void TPolyhedraFm::ShowKitSheets(size_t solid) {
+    const auto text = [](int32_t sheets) { return sheets > 0 ? QString::number(sheets) : QStringLiteral("—"); };
+    solidItem_[solid]->setText(kKitColumn, text(*kitSheets_[solid]));
+    const PlanRow& row = rows_[rowOf_[solid]];
+    if (!row.Family) return;
+    int32_t lo = INT32_MAX, hi = 0;
+    for (const size_t m : row.Members) {
+        if (!kitSheets_[m]) return;
+        lo = std::min(lo, *kitSheets_[m]);
+        hi = std::max(hi, *kitSheets_[m]);
+    }
+    rowItem_[rowOf_[solid]]->setText(kKitColumn, hi == 0 ? QStringLiteral("—") : Range(lo, hi));
 }
 
 void TPolyhedraFm::ShowKitOnSolid() {

@@ -12,15 +12,17 @@
 #include "export/kit_writer.h"
 #include "platform/form.h"
 #include "polyhedra/kit.h"
-#include "polyhedra/polyhedron_view.h"
 #include "polyhedra/solids.h"
 
 class QCheckBox;
 class QLabel;
 class QPushButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace vorinth {
+
+class PolyhedronView;
 
 class TPolyhedraFm : public TForm {
     Q_OBJECT
@@ -59,7 +61,9 @@ public:
     std::function<QString(QWidget* parent, const QString& suggested)> AskKitFile;
 
     const std::vector<Polyhedron>& Plan() const { return plan_; }
+    // The chosen solid; on a family's folded row, the member it stands for.
     std::string SelectedKey() const;
+    // Chooses that solid, opening its family's row when folded.
     void Select(const std::string& key);
 
 protected:
@@ -67,8 +71,15 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    // The current row: a solid's key, or a folded family's key with its representative's.
+    struct RowId {
+        std::string Key, Family;
+    };
+    RowId CurrentRow() const;
+    void Restore(const RowId& id);
     void Replan();
     void FillList();
+    void ShowKitSheets(size_t solid);
     void ShowSelected();
     std::array<QPointF, 3> Corners(int32_t imageWidth) const;
     void KitPrintBtnClick();
@@ -92,6 +103,11 @@ private:
     int32_t a_ = 48, b_ = 48, c_ = 48;
     int32_t facesPerSheet_ = 0;
     std::vector<Polyhedron> plan_;
+    std::vector<PlanRow> rows_;                      // the plan as the list shows it, families folded
+    std::vector<QTreeWidgetItem*> rowItem_;          // parallel to rows_
+    std::vector<size_t> rowOf_;                      // parallel to plan_: its row
+    std::vector<QTreeWidgetItem*> solidItem_;        // parallel to plan_: its own item (a member's under its family)
+    std::vector<std::optional<int32_t>> kitSheets_;  // parallel to plan_, as counted
     std::optional<NearestTriangle> nearest_;
     std::function<QImage()> imageSource_;
     bool placed_ = false;  // shown once, with its place settled

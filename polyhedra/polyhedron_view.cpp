@@ -12,7 +12,7 @@
 namespace vorinth {
 
 PolyhedronView::PolyhedronView(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("SolidView"));
+    setObjectName(QStringLiteral("PolyhedronView"));
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(200, 200);
     setAttribute(Qt::WA_OpaquePaintEvent);

@@ -512,7 +512,8 @@ struct Planner {
 
     // As Measure, and when the faces come out mirrored, the solid's mirror image has them right.
     void Add(const std::string& key, const std::string& name, const std::vector<Vec3>& points,
-             const std::vector<Face>& triangles, std::optional<Extended> catalanOff = std::nullopt) {
+             const std::vector<Face>& triangles, std::optional<Extended> catalanOff = std::nullopt,
+             std::optional<SolidFamily> family = std::nullopt) {
         if (Stopped) return;
         bool unwanted = false;
         std::optional<Polyhedron> s = Measure(key, name, points, triangles, A, B, C, {}, Wanted, &unwanted);
@@ -524,6 +525,7 @@ struct Planner {
         Unwanted += unwanted;
         if (!s) return;
         s->CatalanOff = catalanOff;
+        s->Family = std::move(family);
         Stopped = !Out(std::move(*s));
     }
     void AddHull(const std::string& key, const std::string& name, const std::vector<Vec3>& points,
@@ -632,7 +634,8 @@ int32_t Plan(int32_t a, int32_t b, int32_t c, const AngleRange& wanted, bool wit
             for (int32_t n = 3; !p.Stopped; ++n) {
                 const std::vector<Vec3> q = Bipyramid(n, base, leg);
                 if (q.empty()) break;
-                p.Add("bipyramid-" + std::to_string(n), "双" + Kanji(n) + "角錐", q, BipyramidFaces(n));
+                p.Add("bipyramid-" + std::to_string(n), "双" + Kanji(n) + "角錐", q, BipyramidFaces(n), std::nullopt,
+                      SolidFamily{"bipyramid", "双角錐", n});
             }
             // Three-sided, the band and its pyramids lie in the planes of an octahedron's faces; an
             // equilateral triangle makes only the two deltahedra above.
@@ -640,7 +643,7 @@ int32_t Plan(int32_t a, int32_t b, int32_t c, const AngleRange& wanted, bool wit
                 const Gyroelongated g = GyroelongatedBipyramid(n, base, leg);
                 if (g.Points.empty()) break;
                 p.Add("gyroelongated-bipyramid-" + std::to_string(n), "ねじれ双" + Kanji(n) + "角錐", g.Points,
-                      g.Triangles);
+                      g.Triangles, std::nullopt, SolidFamily{"gyroelongated-bipyramid", "ねじれ双角錐", n});
             }
         }
     }
@@ -708,6 +711,45 @@ std::vector<Polyhedron> PlanPolyhedra(int32_t a, int32_t b, int32_t c, const Pla
     return plan;
 }
 
+Extended MarginFromFlat(const Polyhedron& p) {
+    if (p.DihedralDeg.empty()) return -std::numeric_limits<Extended>::infinity();
+    return std::min(p.DihedralDeg.front() - kFlatBelowDeg, kFlatAboveDeg - p.DihedralDeg.back());
+}
+
+std::vector<PlanRow> FoldPlan(const std::vector<Polyhedron>& plan) {
+    std::map<std::string, std::vector<size_t>> families;
+    for (size_t i = 0; i < plan.size(); ++i)
+        if (plan[i].Family) families[plan[i].Family->Key].push_back(i);
+    std::vector<PlanRow> rows;
+    std::set<std::string> placed;
+    for (size_t i = 0; i < plan.size(); ++i) {
+        const std::optional<SolidFamily>& family = plan[i].Family;
+        if (!family || families[family->Key].size() < kFoldFamilyFrom) {
+            rows.push_back(PlanRow{{i}, std::nullopt, 0, 0, i});
+            continue;
+        }
+        if (!placed.insert(family->Key).second) continue;
+        PlanRow row;
+        row.Members = families[family->Key];
+        row.Family = SolidFamily{family->Key, family->Name, 0};
+        row.FirstN = row.LastN = family->N;
+        row.Representative = row.Members.front();
+        for (const size_t m : row.Members) {
+            row.FirstN = std::min(row.FirstN, plan[m].Family->N);
+            row.LastN = std::max(row.LastN, plan[m].Family->N);
+            // Ties go to the fewer faces: fewer to cut and glue.
+            if (MarginFromFlat(plan[m]) > MarginFromFlat(plan[row.Representative])) row.Representative = m;
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::string PlanRowKey(const std::vector<Polyhedron>& plan, const PlanRow& row) {
+    if (!row.Family) return plan[row.Members.front()].Key;
+    return row.Family->Key + "-" + std::to_string(row.FirstN) + ".." + std::to_string(row.LastN);
+}
+
 const Polyhedron* FindSolid(const std::vector<Polyhedron>& plan, const std::string& key) {
     for (const Polyhedron& p : plan)
         if (p.Key == key) return &p;
@@ -773,8 +815,8 @@ std::array<TSglPoint, 3> FaceImageCorners(const TTriangle& t, int32_t w) {
     return corners;
 }
 
-std::string FormatPlanTable(int32_t a, int32_t b, int32_t c, const std::vector<Polyhedron>& plan,
-                            int32_t facesPerSheet, int32_t flatHidden) {
+std::string FormatPlanTable(int32_t a, int32_t b, int32_t c, const std::vector<Polyhedron>& plan, int32_t facesPerSheet,
+                            int32_t flatHidden, bool foldFamilies) {
     char line[1024];
     std::string out;
     if (facesPerSheet > 0)
@@ -795,12 +837,12 @@ std::string FormatPlanTable(int32_t a, int32_t b, int32_t c, const std::vector<P
         out += line;
         return out;
     }
-    std::snprintf(line, sizeof line, "%-31s %5s %5s %8s %6s %8s %8s %7s %-12s %-10s  %s\n", "name", "faces", "edges",
+    std::snprintf(line, sizeof line, "%-31s %7s %7s %8s %6s %8s %8s %7s %-12s %-10s  %s\n", "name", "faces", "edges",
                   "vertices", "sheets", "height", "radius", "catalan", "per-vertex", "notes",
                   "dihedral angles (edge mm:deg)");
     out += line;
     bool farthest = false;
-    for (const Polyhedron& p : plan) {
+    const auto solidLine = [&](const Polyhedron& p) {
         const std::optional<int32_t> sheets = SheetsNeeded(p.Faces, facesPerSheet);
         const std::string sheetText = sheets ? std::to_string(*sheets) : "-";
         char off[32] = "-";
@@ -825,10 +867,59 @@ std::string FormatPlanTable(int32_t a, int32_t b, int32_t c, const std::vector<P
             std::snprintf(v, sizeof v, "%s%d:%.2Lf", angles.empty() ? "" : " ", d.EdgeMm, d.Deg);
             angles += v;
         }
-        std::snprintf(line, sizeof line, "%-31s %5d %5d %8d %6s %8.2Lf %8s %7s %-12s %-10s  %s\n", p.Key.c_str(), p.Faces,
-                      p.Edges, p.Vertices, sheetText.c_str(), p.Height, radius, off, perVertex.c_str(), notes.c_str(),
-                      angles.c_str());
+        std::snprintf(line, sizeof line, "%-31s %7d %7d %8d %6s %8.2Lf %8s %7s %-12s %-10s  %s\n", p.Key.c_str(),
+                      p.Faces, p.Edges, p.Vertices, sheetText.c_str(), p.Height, radius, off, perVertex.c_str(),
+                      notes.c_str(), angles.c_str());
         out += line;
+    };
+    // A family's line gives each count as the range over its members, and each edge's dihedral
+    // angles from the lowest to the highest; --members lists them one by one.
+    const auto familyLine = [&](const PlanRow& row) {
+        const auto range = [](int32_t lo, int32_t hi) {
+            return lo == hi ? std::to_string(lo) : std::to_string(lo) + "-" + std::to_string(hi);
+        };
+        int32_t faces[2] = {INT32_MAX, 0}, edges[2] = {INT32_MAX, 0}, vertices[2] = {INT32_MAX, 0};
+        int32_t sheets[2] = {INT32_MAX, 0};
+        bool sheetsKnown = true;
+        int32_t flat = 0;
+        std::map<int32_t, std::pair<Extended, Extended>> angles;
+        for (const size_t m : row.Members) {
+            const Polyhedron& p = plan[m];
+            faces[0] = std::min(faces[0], p.Faces), faces[1] = std::max(faces[1], p.Faces);
+            edges[0] = std::min(edges[0], p.Edges), edges[1] = std::max(edges[1], p.Edges);
+            vertices[0] = std::min(vertices[0], p.Vertices), vertices[1] = std::max(vertices[1], p.Vertices);
+            const std::optional<int32_t> s = SheetsNeeded(p.Faces, facesPerSheet);
+            if (s) sheets[0] = std::min(sheets[0], *s), sheets[1] = std::max(sheets[1], *s);
+            sheetsKnown = sheetsKnown && s;
+            flat += p.Flat;
+            for (const DihedralAngle& d : p.Dihedrals) {
+                const auto [it, fresh] = angles.try_emplace(d.EdgeMm, d.Deg, d.Deg);
+                if (!fresh) it->second = {std::min(it->second.first, d.Deg), std::max(it->second.second, d.Deg)};
+            }
+        }
+        std::string angleText;
+        for (const auto& [edge, lohi] : angles) {
+            char v[80];
+            std::snprintf(v, sizeof v, "%s%d:%.2Lf-%.2Lf", angleText.empty() ? "" : " ", edge, lohi.first, lohi.second);
+            angleText += v;
+        }
+        const std::string name = PlanRowKey(plan, row);
+        std::string notes = std::to_string(row.Members.size()) + " solids";
+        if (flat > 0) notes += "," + std::to_string(flat) + "-flat";
+        std::snprintf(line, sizeof line, "%-31s %7s %7s %8s %6s %8s %8s %7s %-12s %-10s  %s\n", name.c_str(),
+                      range(faces[0], faces[1]).c_str(), range(edges[0], edges[1]).c_str(),
+                      range(vertices[0], vertices[1]).c_str(), sheetsKnown ? range(sheets[0], sheets[1]).c_str() : "-",
+                      "-", "-", "-", "-", notes.c_str(), angleText.c_str());
+        out += line;
+    };
+    bool folded = false;
+    if (foldFamilies) {
+        for (const PlanRow& row : FoldPlan(plan)) {
+            if (row.Family) familyLine(row), folded = true;
+            else solidLine(plan[row.Members.front()]);
+        }
+    } else {
+        for (const Polyhedron& p : plan) solidLine(p);
     }
     out += "\nheight: standing on its steadiest face. radius: of the circumscribed sphere";
     out += farthest ? "; * no sphere passes all vertices: the farthest vertex from the centre.\n" : ".\n";
@@ -836,6 +927,10 @@ std::string FormatPlanTable(int32_t a, int32_t b, int32_t c, const std::vector<P
     if (std::any_of(plan.begin(), plan.end(), [](const Polyhedron& p) { return p.NeedsMirroredFaces(); }))
         out += " mirrored: faces printed as mirror images, which a kit can print and a sheet cannot.";
     out += "\n";
+    if (folded)
+        out +=
+            "NAME-N..M: a family with one solid for each n from N to M, named NAME-n; counts and dihedral angles\n"
+            "range over its members. --members lists each.\n";
     if (!hidden.empty()) out += hidden + ".\n";
     return out;
 }

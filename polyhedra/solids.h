@@ -30,6 +30,14 @@ struct DihedralAngle {
     Extended Deg = 0;
 };
 
+// A family with one solid for each n (the n-gonal bipyramids, ...): a table may fold its members
+// into one row.
+struct SolidFamily {
+    std::string Key;   // the members' keys without their "-N", e.g. "bipyramid"
+    std::string Name;  // Japanese, e.g. "双角錐"
+    int32_t N = 0;     // this member's n
+};
+
 struct Polyhedron {
     std::string Key;   // ASCII name for the command line, e.g. "icosahedron", "bipyramid-7"
     std::string Name;  // Japanese name for the window, UTF-8
@@ -50,6 +58,7 @@ struct Polyhedron {
     std::optional<Extended> CatalanOff;
     // Some dihedral angle below kFlatBelowDeg or above kFlatAboveDeg: it folds, but hardly holds a shape.
     bool Flat = false;
+    std::optional<SolidFamily> Family;
 
     // The solid itself, centred at the origin, in mm. Corners[f][i] is the point where the
     // triangle's vertex Pi sits, so P0 -> P1 -> P2 runs clockwise seen from outside, as on the
@@ -96,6 +105,29 @@ struct NearestTriangle {
 std::optional<NearestTriangle> NearestSturdyTriangle(int32_t a, int32_t b, int32_t c, int32_t minSide = 10,
                                                      int32_t maxSide = 200);
 
+// A row of the plan as a table shows it by default: one solid, or a family with many members
+// folded into one row at the place of its first member.
+struct PlanRow {
+    std::vector<size_t> Members;        // indices into the plan, in plan order; one for a single solid
+    std::optional<SolidFamily> Family;  // set when folded; N is unused
+    int32_t FirstN = 0, LastN = 0;      // the members' n, when folded
+    // The member the folded row stands for (the one farthest from flat), else the solid itself.
+    size_t Representative = 0;
+};
+
+// Families with at least this many members in a plan fold; fewer stay one row each.
+constexpr size_t kFoldFamilyFrom = 5;
+
+// The plan's rows with each family of kFoldFamilyFrom or more members folded into one.
+std::vector<PlanRow> FoldPlan(const std::vector<Polyhedron>& plan);
+
+// The row's name for the command line: the solid's key, or the family's as "bipyramid-7..62".
+std::string PlanRowKey(const std::vector<Polyhedron>& plan, const PlanRow& row);
+
+// How far the solid's dihedral angles stay from flat, in degrees: the smaller of the lowest
+// angle's distance above kFlatBelowDeg and the highest's below kFlatAboveDeg.
+Extended MarginFromFlat(const Polyhedron& p);
+
 // Whole sheets to print for `faces` faces; nullopt when a sheet holds no face.
 std::optional<int32_t> SheetsNeeded(int32_t faces, int32_t facesPerSheet);
 
@@ -121,8 +153,9 @@ std::array<TSglPoint, 3> FaceImageCorners(const TTriangle& triangle, int32_t w);
 
 // The plan as a plain-text table for the terminal; facesPerSheet <= 0 leaves the sheets column empty.
 // When the plan is empty it names the nearest triangle that builds a sturdy solid; `flatHidden`
-// says how many flat solids the plan leaves out.
-std::string FormatPlanTable(int32_t a, int32_t b, int32_t c, const std::vector<Polyhedron>& plan,
-                            int32_t facesPerSheet, int32_t flatHidden = 0);
+// says how many flat solids the plan leaves out. With `foldFamilies` a family of many members
+// takes one line with its range and count.
+std::string FormatPlanTable(int32_t a, int32_t b, int32_t c, const std::vector<Polyhedron>& plan, int32_t facesPerSheet,
+                            int32_t flatHidden = 0, bool foldFamilies = false);
 
 }  // namespace vorinth

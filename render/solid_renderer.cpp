@@ -1,7 +1,5 @@
 #include "render/solid_renderer.h"
 
-#include <QBuffer>
-#include <QByteArray>
 #include <QPainter>
 #include <QLineF>
 #include <QPolygonF>
@@ -11,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "export/png_writer.h"
 #include "render/image.h"
 
 namespace vorinth {
@@ -311,11 +310,14 @@ std::string SolidPng(const Polyhedron& solid, QSize size, const FaceTexture* tex
 
 std::string SolidPng(const Polyhedron& solid, QSize size, const FaceTexture* texture, const SolidPose& pose) {
     const QImage picture = RenderSolidImage(solid, size, texture, pose);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (picture.isNull() || !picture.save(&buffer, "PNG")) return {};
-    return std::string(png.constData(), static_cast<size_t>(png.size()));
+    if (picture.isNull()) return {};
+    // Through the one PNG writer every other picture takes; the background is opaque, so no alpha
+    // is lost.
+    const QImage bgr = picture.convertToFormat(QImage::Format_BGR888);
+    PixelBuffer pixels(bgr.width(), bgr.height());
+    for (int32_t y = 0; y < bgr.height(); ++y)
+        std::copy_n(bgr.constScanLine(y), pixels.Stride(), pixels.Row(y));
+    return EncodePng(pixels, 0);
 }
 
 }  // namespace vorinth

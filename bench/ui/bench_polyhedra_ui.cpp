@@ -5,9 +5,13 @@
 
 #include <QImage>
 #include <QPainter>
+#include <cstdio>
 #include <cstring>
+#include <exception>
+#include <string>
 #include <vector>
 
+#include "base/atomic_file.h"
 #include "pattern/automaton.h"
 #include "pattern/color_ramp.h"
 #include "render/solid_renderer.h"
@@ -75,8 +79,14 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--write-png") == 0) {
             const FaceTexture tex = GrownFaceImage(48, 48, 48, 300);
-            if (!RenderSolidImage(Solid(48, 48, 48, "icosahedron"), QSize(600, 600), &tex).save(QString::fromLocal8Bit(argv[i + 1])))
+            const std::string png = SolidPng(Solid(48, 48, 48, "icosahedron"), QSize(600, 600), &tex);
+            if (png.empty()) return 1;
+            try {
+                WriteFileAtomically(argv[i + 1], png);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "%s\n", e.what());
                 return 1;
+            }
             for (int j = i; j + 2 < argc; ++j) argv[j] = argv[j + 2];
             argc -= 2;
             break;

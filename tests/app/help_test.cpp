@@ -27,7 +27,7 @@ bool IsControl(const QWidget* w) {
     if (w->objectName().isEmpty() || w->objectName().startsWith(QLatin1String("qt_"))) return false;
     return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QAbstractSlider*>(w) ||
            qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const TPaintBox*>(w) ||
-           qobject_cast<const QTextBrowser*>(w) || w->objectName() == QLatin1String("SolidView") ||
+           qobject_cast<const QTextBrowser*>(w) || w->objectName() == QLatin1String("PolyhedronView") ||
            w->objectName().startsWith(QLatin1String("StatusPanel"));
 }
 

@@ -1,5 +1,7 @@
 // The main window as a user meets it: loading, saving, the side handlers and the controls.
 #include <QScreen>
+#include <QStatusBar>
+#include <QToolButton>
 #include <set>
 #include <QtTest/QTest>
 

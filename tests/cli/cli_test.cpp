@@ -294,6 +294,16 @@ const BadCase kBadCases[] = {
      "vorinth: --polyhedron NAME: missing; the triangle 48,48,48 builds tetrahedron, "
      "triangular-bipyramid, octahedron, pentagonal-bipyramid, snub-disphenoid, "
      "triaugmented-triangular-prism, gyroelongated-square-bipyramid, icosahedron"},
+    // A family's range names its members; it is no solid of its own.
+    {"kit of a family's range",
+     {"--kit", "k.pdf", "--sides", "50,50,30", "--polyhedron", "bipyramid-3..10"},
+     2,
+     "vorinth: --polyhedron bipyramid-3..10: not built by the triangle 50,50,30; it builds disphenoid, "
+     "bipyramid-3..10, gyroelongated-bipyramid-4..10"},
+    {"members twice", {"--plan", "--members", "--members"}, 2, "vorinth: --members: given twice"},
+    {"members for a sheet",
+     {"--export", "s.svg", "--members"},
+     2, "vorinth: --members: not an option of --export; it serves --plan"},
     {"kit face larger than the paper",
      {"--kit", "k.svg", "--sides", "200,200,200", "--flap", "15", "--polyhedron", "tetrahedron", "--paper", "A5"},
      2,
@@ -329,8 +339,8 @@ TEST_P(BadCommandLine, OneLineNamingTheArgumentAndExit2) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, BadCommandLine, ::testing::ValuesIn(kBadCases),
-                         [](const ::testing::TestParamInfo<BadCase>& info) {
-                             std::string n = info.param.name;
+                         [](const ::testing::TestParamInfo<BadCase>& row) {
+                             std::string n = row.param.name;
                              std::replace_if(
                                  n.begin(), n.end(), [](char ch) { return !std::isalnum(ch); }, '_');
                              return n;
@@ -871,6 +881,51 @@ TEST(Plan, AllListsTheFlatSolidsTooMarkedFlat) {
     const Ran notHere = RunVorinth({"--export", "s.svg", "--all", "--sides", "29,29,41"}, dir.path());
     EXPECT_EQ(notHere.Code, 2);
     EXPECT_NE(notHere.Err.find("--all"), std::string::npos) << notHere.Err;
+}
+
+// A family of many members takes one line; --members and --all list each, and every member's
+// name makes its kit.
+TEST(Plan, FoldsAFamilyOfManyIntoOneLine) {
+    TempDir dir;
+    WriteBytes(dir / "v.ini", "");
+    const auto names = [&](std::vector<std::string> args) {
+        args.insert(args.end(), {"--plan", "--settings", "v.ini", "--paper", "A3"});
+        const Ran r = RunVorinth(args, dir.path());
+        EXPECT_EQ(r.Code, 0) << r.Err;
+        std::vector<std::string> n;
+        for (const auto& [name, sheets] : PlanRows(r.Out)) n.push_back(name);
+        return std::pair{n, r.Out};
+    };
+    const auto [folded, out] = names({"--sides", "200,200,10"});
+    EXPECT_EQ(folded, (std::vector<std::string>{"bipyramid-7..62", "gyroelongated-bipyramid-12..36"})) << out;
+    EXPECT_NE(out.find("--members lists each"), std::string::npos) << out;
+    const auto [each, eachOut] = names({"--sides", "200,200,10", "--members"});
+    ASSERT_EQ(each.size(), 81u) << eachOut;
+    EXPECT_EQ(each.front(), "bipyramid-7");
+    EXPECT_EQ(std::count_if(each.begin(), each.end(), [](const std::string& n) { return n.starts_with("bipyramid-"); }),
+              56);
+    EXPECT_EQ(eachOut.find("flat"), eachOut.find("flat solids left out")) << eachOut;  // none listed flat
+    const auto [all, allOut] = names({"--sides", "200,200,10", "--all"});
+    EXPECT_EQ(all.size(), 81u + 165u) << allOut;
+    // Few enough members stay a line each, as before.
+    const auto [few, fewOut] = names({"--sides", "60,60,59"});
+    EXPECT_EQ(few, (std::vector<std::string>{"disphenoid", "bipyramid-3", "bipyramid-4", "bipyramid-5", "bipyramid-6",
+                                             "gyroelongated-bipyramid-4", "gyroelongated-bipyramid-5",
+                                             "gyroelongated-bipyramid-6"}))
+        << fewOut;
+    EXPECT_EQ(fewOut.find("NAME-N..M"), std::string::npos) << fewOut;
+
+    const auto [small, smallOut] = names({"--sides", "50,50,30"});
+    EXPECT_EQ(small, (std::vector<std::string>{"disphenoid", "bipyramid-3..10", "gyroelongated-bipyramid-4..10"}))
+        << smallOut;
+    for (const char* member :
+         {"bipyramid-3", "bipyramid-10", "gyroelongated-bipyramid-4", "gyroelongated-bipyramid-10"}) {
+        const Ran kit = RunVorinth(
+            {"--kit", "k.pdf", "--polyhedron", member, "--sides", "50,50,30", "--settings", "v.ini", "--paper", "A4"},
+            dir.path());
+        EXPECT_EQ(kit.Code, 0) << member << ": " << kit.Err;
+        EXPECT_TRUE(kit.Out.starts_with("wrote k.pdf: " + std::string(member) + ", ")) << kit.Out;
+    }
 }
 
 TEST(Plan, TriangleTooLargeForThePaperNeedsNoSheetCount) {

@@ -448,7 +448,7 @@ TEST(Png, BandsOfAnyHeightGiveThePixelsOfTheWholePage) {
         PixelBuffer paper(size.Width, size.Height);
         RenderPaperBands(page, page.Dpi, s, tri, &image, [&](const PixelBuffer& band, int32_t top, int32_t n) {
             ASSERT_EQ(band.Width(), size.Width);
-            std::copy_n(band.Row(0), static_cast<size_t>(n * band.Stride()), paper.Row(top));
+            std::copy_n(band.Row(0), static_cast<size_t>(n) * static_cast<size_t>(band.Stride()), paper.Row(top));
         }, rows);
         int64_t differing = 0;
         const int32_t left = page.MarginLeftPx(), top = page.MarginTopPx();

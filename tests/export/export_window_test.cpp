@@ -25,6 +25,7 @@
 #include "png_read.h"
 #include "settings/ini_file.h"
 #include "sheet/triangle.h"
+#include "tests/extended_near.h"
 
 using namespace vorinth;
 using vorinth::testing::ReadBytes;
@@ -52,7 +53,7 @@ struct SaveLog {
     std::vector<QString> errors;
 };
 
-SheetSaveDialogs Dialogs(SaveLog& log, QString answer) {
+SheetSaveDialogs Dialogs(SaveLog& log, const QString& answer) {
     SheetSaveDialogs d;
     d.AskFileName = [&log, answer](QWidget*, const QString&, const QString& suggested, const QString&) {
         log.suggested = suggested;
@@ -145,8 +146,8 @@ TEST(ExportWindow, PngFollowsThePrintersPage) {
     ASSERT_TRUE(out.Saved) << (log.errors.empty() ? "" : log.errors[0].toStdString());
     EXPECT_FALSE(out.Message.contains(QStringLiteral("代用")));
     const auto png = vorinth::testing::ReadPng(dir / "s.png");
-    EXPECT_NEAR(png.Width, page.Paper.WidthMm / 25.4 * 100, 1.0);
-    EXPECT_NEAR(png.Height, page.Paper.HeightMm / 25.4 * 100, 1.0);
+    EXPECT_EXTENDED_NEAR(png.Width, page.Paper.WidthMm / 25.4 * 100, 1.0);
+    EXPECT_EXTENDED_NEAR(png.Height, page.Paper.HeightMm / 25.4 * 100, 1.0);
     EXPECT_EQ(png.PpmX, 3937u);
     // Ink only inside the printer's printable area.
     const QRect paint = printer.Native().pageLayout().paintRectPixels(100);

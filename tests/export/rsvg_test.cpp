@@ -11,6 +11,7 @@
 #include "export/sheet_geometry.h"
 #include "png_read.h"
 #include "sheet/triangle.h"
+#include "tests/extended_near.h"
 
 using namespace vorinth;
 using vorinth::testing::DecodedPng;
@@ -103,8 +104,8 @@ TEST(SvgRendered, TrueScaleWherePrintPutsIt) {
         job.Page.Margins = c.margins;
         ExportSheet(job);
         const DecodedPng png = Rasterise(job.File);
-        EXPECT_NEAR(png.Width, c.paper.WidthMm * kPxPerMm, 1.0);
-        EXPECT_NEAR(png.Height, c.paper.HeightMm * kPxPerMm, 1.0);
+        EXPECT_EXTENDED_NEAR(png.Width, c.paper.WidthMm * kPxPerMm, 1.0);
+        EXPECT_EXTENDED_NEAR(png.Height, c.paper.HeightMm * kPxPerMm, 1.0);
 
         const SheetGeometry geo = BuildSheetGeometry(job.Page, job.Settings, ComputeTriangle(48, 48, 48));
         const ExportFace& f = FirstUpright(geo);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kaleidoscope/face_image.h"
+#include "tests/extended_near.h"
 
 using namespace vorinth;
 
@@ -33,7 +34,7 @@ Pattern CellIndexPattern(int32_t W, int32_t H) {
     Pattern p{W, H, std::vector<uint16_t>(W * H), std::vector<TColor>(W * H)};
     for (int32_t i = 0; i < W * H; ++i) {
         p.grid[i] = static_cast<uint16_t>(i);
-        p.palette[i] = RGB(i & 255, i >> 8, kTagBlue);
+        p.palette[i] = RGB(static_cast<uint8_t>(i & 255), static_cast<uint8_t>(i >> 8), kTagBlue);
     }
     return p;
 }
@@ -94,17 +95,17 @@ TEST(FaceImage, EquilateralGeometryAtWidth300) {
         EXPECT_NEAR(g.Scaled[i].x, expected[i].x, 1e-3) << i;
         EXPECT_NEAR(g.Scaled[i].y, expected[i].y, 1e-2) << i;
     }
-    EXPECT_NEAR(g.Cx, 150, 1e-3L);
-    EXPECT_NEAR(g.Cy, 86.603L, 1e-3L);
-    EXPECT_NEAR(g.Alpha, 1.0391L, 1e-4L);
+    EXPECT_EXTENDED_NEAR(g.Cx, 150, 1e-3L);
+    EXPECT_EXTENDED_NEAR(g.Cy, 86.603L, 1e-3L);
+    EXPECT_EXTENDED_NEAR(g.Alpha, 1.0391L, 1e-4L);
 
     // Entry 500 lies just past pi/2, the ray to P2, so it is already in sector 4.
     EXPECT_EQ(g.Rays[500].Sector, 4);
-    EXPECT_NEAR(g.Rays[500].Frac, 0.00075L, 1e-5L);
+    EXPECT_EXTENDED_NEAR(g.Rays[500].Frac, 0.00075L, 1e-5L);
     // Entry 1999 is the direction 2pi again.
     EXPECT_EQ(g.Rays[1999].Sector, g.Rays[0].Sector);
-    EXPECT_NEAR(g.Rays[1999].Frac, g.Rays[0].Frac, 1e-9L);
-    EXPECT_NEAR(g.Rays[1999].Dist, g.Rays[0].Dist, 1e-6L);
+    EXPECT_EXTENDED_NEAR(g.Rays[1999].Frac, g.Rays[0].Frac, 1e-9L);
+    EXPECT_EXTENDED_NEAR(g.Rays[1999].Dist, g.Rays[0].Dist, 1e-6L);
 }
 
 TEST(FaceImage, PixelsShowTheirWedgeCells) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "kaleidoscope/plane_geometry.h"
+#include "tests/extended_near.h"
 
 using namespace vorinth;
 
@@ -35,13 +36,13 @@ Ray Cast(const std::vector<TSglPoint>& tri, Extended theta, Extended fracBefore 
 TEST(Geometry, CentroidAndSectorAnglesOfEquilateralTriangle) {
     Extended cx, cy;
     TriangleCentroid(kEquilateral, cx, cy);
-    EXPECT_NEAR(cx, 24.0L, kTol);
-    EXPECT_NEAR(cy, 8 * std::sqrt(3.0L), kTol);
+    EXPECT_EXTENDED_NEAR(cx, 24.0L, kTol);
+    EXPECT_EXTENDED_NEAR(cy, 8 * std::sqrt(3.0L), kTol);
 
     TSectorAngles a;
     VertexAngles(kEquilateral, a);
     const Extended expected[6] = {7 * Pi / 6, 3 * Pi / 2, 11 * Pi / 6, Pi / 6, Pi / 2, 5 * Pi / 6};
-    for (int i = 0; i < 6; ++i) EXPECT_NEAR(a[i], expected[i], kTol) << "slot " << i;
+    for (int i = 0; i < 6; ++i) EXPECT_EXTENDED_NEAR(a[i], expected[i], kTol) << "slot " << i;
 }
 
 TEST(Geometry, OnlyTheFirstThreePointsCount) {
@@ -82,9 +83,9 @@ TEST(Geometry, RayFindsSectorFractionAndDistanceToSide) {
     for (const auto& c : cases) {
         const Ray r = Cast(kEquilateral, c.theta);
         EXPECT_EQ(r.sector, c.sector) << c.name;
-        EXPECT_NEAR(r.frac, c.frac, kTol) << c.name;
+        EXPECT_EXTENDED_NEAR(r.frac, c.frac, kTol) << c.name;
         if (c.dist > 0) {
-            EXPECT_NEAR(r.dist, c.dist, 1e-4L) << c.name;
+            EXPECT_EXTENDED_NEAR(r.dist, c.dist, 1e-4L) << c.name;
         }
     }
 }
@@ -97,7 +98,7 @@ TEST(Geometry, BoundaryRayBelongsToTheLowerSector) {
     for (const auto& c : cases) {
         const Ray r = Cast(kEquilateral, a[c.slot]);
         EXPECT_EQ(r.sector, c.sector) << "slot " << c.slot;
-        EXPECT_NEAR(r.frac, c.frac, kTol) << "slot " << c.slot;
+        EXPECT_EXTENDED_NEAR(r.frac, c.frac, kTol) << "slot " << c.slot;
     }
 }
 
@@ -113,7 +114,7 @@ TEST(Geometry, RayOutsideEverySectorKeepsCallersFraction) {
     EXPECT_EQ(sector, 0);
     EXPECT_EQ(frac, 0.375L);
     // Still measured against side P0P1 (the line y = 0).
-    EXPECT_NEAR(dist, cy / std::sin(2.0L), 1e-4L);
+    EXPECT_EXTENDED_NEAR(dist, cy / std::sin(2.0L), 1e-4L);
     // Hitting the zero-width sector exactly is 0/0.
     EXPECT_THROW(RayToEdge(kEquilateral, a, cx, cy, 1.0L, sector, dist, frac), FloatError);
 }

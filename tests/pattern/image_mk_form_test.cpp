@@ -173,7 +173,9 @@ TEST_F(ImageMkFormTest, ResolutionChangedWithinAGenerationLeavesNoPatternOfTheOl
         EXPECT_FALSE(fm->PatternReady()) << newWidth;
         EXPECT_TRUE(run->isChecked()) << newWidth;
         TBitmap face;
-        if (fm->PatternReady()) EXPECT_NO_THROW(fm->MakeFaceImage(face, 300)) << newWidth;
+        if (fm->PatternReady()) {
+            EXPECT_NO_THROW(fm->MakeFaceImage(face, 300)) << newWidth;
+        }
         // the next calls seed the new size and grow a generation of it
         fm->IdleStep(done);
         fm->IdleStep(done);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <QElapsedTimer>
@@ -23,6 +25,7 @@
 #include "platform/application.h"
 #include "platform/printer.h"
 #include "platform/controls.h"
+#include "polyhedra/polyhedron_view.h"
 #include "settings/ini_file.h"
 
 namespace vorinth {
@@ -33,7 +36,7 @@ struct Planner : ::testing::Test {
     QTreeWidget* list = FindControl<QTreeWidget>(&form, QStringLiteral("SolidLst"));
     QLabel* nothing = FindControl<QLabel>(&form, QStringLiteral("NothingLbl"));
     QLabel* detail = FindControl<QLabel>(&form, QStringLiteral("DetailLbl"));
-    PolyhedronView* view = FindControl<PolyhedronView>(&form, QStringLiteral("SolidView"));
+    PolyhedronView* view = FindControl<PolyhedronView>(&form, QStringLiteral("PolyhedronView"));
 
     QStringList Row(int i) const {
         QStringList r;
@@ -198,8 +201,138 @@ TEST_F(Planner, NamesTheWholeSolidOnHoverAndMarksMirroredFaces) {
     EXPECT_EQ(list->topLevelItem(last)->toolTip(0), QStringLiteral("六方八面体 (鏡像 24 面)"));
     EXPECT_EQ(list->headerItem()->text(4), QStringLiteral("カタランとの差"));
     form.SetSides(200, 200, 10);
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        EXPECT_EQ(list->topLevelItem(i)->toolTip(0), list->topLevelItem(i)->text(0));
+    ASSERT_GT(list->topLevelItemCount(), 0);
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* family = list->topLevelItem(i);
+        EXPECT_TRUE(family->toolTip(0).startsWith(family->text(0) + QStringLiteral(" (")))
+            << family->toolTip(0).toStdString();
+        for (int j = 0; j < family->childCount(); ++j)
+            EXPECT_EQ(family->child(j)->toolTip(0), family->child(j)->text(0));
+    }
+}
+
+// Every solid the list holds, a folded family's members with it; sorted.
+std::vector<std::string> ListedKeys(const QTreeWidget* list) {
+    std::vector<std::string> keys;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* top = list->topLevelItem(i);
+        if (top->childCount() == 0) keys.push_back(top->data(0, Qt::UserRole).toString().toStdString());
+        for (int j = 0; j < top->childCount(); ++j)
+            keys.push_back(top->child(j)->data(0, Qt::UserRole).toString().toStdString());
+    }
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+std::vector<std::string> PlanKeys(const std::vector<Polyhedron>& plan) {
+    std::vector<std::string> keys;
+    for (const Polyhedron& p : plan) keys.push_back(p.Key);
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+TEST_F(Planner, FoldsAFamilyOfManyIntoOneRowThatOpens) {
+    form.SetFacesPerSheet(20);
+    form.SetSides(200, 200, 10);
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    QTreeWidgetItem* bipyramids = list->topLevelItem(0);
+    QTreeWidgetItem* gyro = list->topLevelItem(1);
+    EXPECT_EQ(bipyramids->text(0), QStringLiteral("双角錐 7〜62"));
+    EXPECT_EQ(bipyramids->text(1), QStringLiteral("14〜124"));
+    EXPECT_EQ(bipyramids->text(2), QStringLiteral("1〜7"));
+    EXPECT_EQ(bipyramids->text(5), QStringLiteral("56 種"));
+    EXPECT_EQ(bipyramids->toolTip(0), QStringLiteral("双角錐 7〜62 (56 種)・開くと一つずつ選べます"));
+    EXPECT_EQ(bipyramids->childCount(), 56);
+    EXPECT_EQ(bipyramids->child(0)->text(0), QStringLiteral("双七角錐"));
+    EXPECT_EQ(gyro->text(0), QStringLiteral("ねじれ双角錐 12〜36"));
+    EXPECT_EQ(gyro->childCount(), 25);
+    EXPECT_FALSE(bipyramids->isExpanded());
+    EXPECT_EQ(ListedKeys(list), PlanKeys(form.Plan()));
+
+    // The folded row stands for its member farthest from flat, for the view, the details and the kit.
+    list->setCurrentItem(bipyramids);
+    const std::vector<PlanRow> rows = FoldPlan(form.Plan());
+    const Polyhedron& rep = form.Plan()[rows[0].Representative];
+    EXPECT_EQ(form.SelectedKey(), rep.Key);
+    EXPECT_TRUE(detail->text().startsWith(QStringLiteral("代表: ") + QString::fromStdString(rep.Name)))
+        << detail->text().toStdString();
+    const std::optional<Kit> kit = form.SelectedKit();
+    ASSERT_TRUE(kit.has_value());
+    size_t faces = 0;
+    for (const KitSheet& sheet : kit->Sheets) faces += sheet.Faces.size();
+    EXPECT_EQ(faces, size_t(rep.Faces));
+
+    // A new page keeps the folded row chosen, and a member chosen by key opens its family.
+    form.SetFacesPerSheet(10);
+    EXPECT_EQ(list->currentItem()->text(0), QStringLiteral("双角錐 7〜62"));
+    form.Select("bipyramid-40");
+    EXPECT_EQ(form.SelectedKey(), "bipyramid-40");
+    EXPECT_TRUE(list->topLevelItem(0)->isExpanded());
+    EXPECT_EQ(list->currentItem()->parent(), list->topLevelItem(0));
+    EXPECT_FALSE(detail->text().contains(QStringLiteral("代表")));
+    form.SetSides(200, 200, 11);  // the family stays open on the member
+    EXPECT_EQ(form.SelectedKey(), "bipyramid-40");
+    EXPECT_TRUE(list->topLevelItem(0)->isExpanded());
+    EXPECT_FALSE(list->topLevelItem(1)->isExpanded());
+
+    // The kit column ranges over the members once each is counted.
+    QElapsedTimer t;
+    t.start();
+    while (list->topLevelItem(1)->text(3) == QStringLiteral("…") && t.elapsed() < 60000) Settle(20);
+    for (QTreeWidgetItem* family : {list->topLevelItem(0), list->topLevelItem(1)}) {
+        int lo = INT_MAX, hi = 0;
+        for (int j = 0; j < family->childCount(); ++j) {
+            bool ok = false;
+            const int n = family->child(j)->text(3).toInt(&ok);
+            ASSERT_TRUE(ok) << family->child(j)->text(3).toStdString();
+            lo = std::min(lo, n);
+            hi = std::max(hi, n);
+        }
+        EXPECT_EQ(family->text(3), lo == hi ? QString::number(lo) : QStringLiteral("%1〜%2").arg(lo).arg(hi));
+    }
+
+    // Flat members join their family, and the row says how many are flat.
+    FindControl<QCheckBox>(&form, QStringLiteral("AllChk"))->setChecked(true);
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    EXPECT_TRUE(list->topLevelItem(1)->text(0).startsWith(QStringLiteral("双角錐 3〜")))
+        << list->topLevelItem(1)->text(0).toStdString();
+    EXPECT_TRUE(list->topLevelItem(1)->text(5).contains(QStringLiteral("種・平ら ")))
+        << list->topLevelItem(1)->text(5).toStdString();
+    EXPECT_EQ(ListedKeys(list), PlanKeys(form.Plan()));
+    EXPECT_EQ(form.SelectedKey(), "bipyramid-40");
+}
+
+TEST_F(Planner, OpensAFoldedFamilyFromTheKeyboard) {
+    form.SetSides(200, 200, 10);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    list->setFocus();
+    list->setCurrentItem(list->topLevelItem(0));
+    QTest::keyClick(list, Qt::Key_Right);
+    EXPECT_TRUE(list->topLevelItem(0)->isExpanded());
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(form.SelectedKey(), "bipyramid-7");
+}
+
+// The examples still offer every solid they did, and no triangle's list runs long.
+TEST_F(Planner, ListsEverySolidInAShortList) {
+    const std::vector<std::array<int32_t, 3>> examples = {
+        {200, 200, 10}, {60, 60, 59}, {50, 50, 80},  {41, 41, 70},  {40, 40, 50},  {60, 60, 100},
+        {87, 87, 150},  {29, 29, 41}, {40, 70, 100}, {61, 82, 100}, {54, 85, 100}, {50, 50, 30},
+    };
+    std::vector<std::array<int32_t, 3>> triangles = examples;
+    for (int32_t leg = 10; leg <= 200; leg += 19)
+        for (int32_t base = 10; base < 2 * leg && base <= 200; base += 11) triangles.push_back({leg, leg, base});
+    for (const auto& [a, b, c] : triangles) {
+        const std::string at = std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(c);
+        form.SetSides(a, b, c);
+        EXPECT_LE(list->topLevelItemCount(), 12) << at;
+        EXPECT_EQ(size_t(list->topLevelItemCount()), FoldPlan(form.Plan()).size()) << at;
+        EXPECT_EQ(ListedKeys(list), PlanKeys(PlanPolyhedra(a, b, c))) << at;
+    }
+    form.SetSides(60, 60, 59);  // few enough to list one by one, as before
+    EXPECT_EQ(list->topLevelItemCount(), 8);
+    EXPECT_FALSE(list->rootIsDecorated());
 }
 
 TEST_F(Planner, SaysWhatTheNumbersAre) {

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
+#include "tests/extended_near.h"
 
 using namespace vorinth;
 
@@ -166,8 +168,8 @@ TEST_P(EverySolid, IsAClosedConvexSolidOfTheTriangle) {
     CheckPlan(s);
 }
 
-INSTANTIATE_TEST_SUITE_P(Triangles, EverySolid, ::testing::ValuesIn(kTriangles), [](const auto& info) {
-    return std::to_string(info.param.a) + "_" + std::to_string(info.param.b) + "_" + std::to_string(info.param.c);
+INSTANTIATE_TEST_SUITE_P(Triangles, EverySolid, ::testing::ValuesIn(kTriangles), [](const auto& row) {
+    return std::to_string(row.param.a) + "_" + std::to_string(row.param.b) + "_" + std::to_string(row.param.c);
 });
 
 // The property over whole millimetres: every triangle up to 40 mm, isosceles ones across the whole
@@ -382,10 +384,10 @@ TEST(PlanPolyhedra, KnownValues) {
         const std::vector<Polyhedron> plan = PlanPolyhedra(k.sides.a, k.sides.b, k.sides.c);
         const Polyhedron* p = FindSolid(plan, k.key);
         ASSERT_NE(p, nullptr);
-        EXPECT_NEAR(p->Circumradius, k.circumradius, 0.005);
-        EXPECT_NEAR(p->Height, k.height, 0.005);
+        EXPECT_EXTENDED_NEAR(p->Circumradius, k.circumradius, 0.005);
+        EXPECT_EXTENDED_NEAR(p->Height, k.height, 0.005);
         ASSERT_EQ(p->DihedralDeg.size(), k.dihedral.size());
-        for (size_t i = 0; i < k.dihedral.size(); ++i) EXPECT_NEAR(p->DihedralDeg[i], k.dihedral[i], 0.005);
+        for (size_t i = 0; i < k.dihedral.size(); ++i) EXPECT_EXTENDED_NEAR(p->DihedralDeg[i], k.dihedral[i], 0.005);
     }
 }
 
@@ -651,6 +653,200 @@ TEST(FormatPlanTable, NamesTheNearestSturdyTriangleWhenNothingCloses) {
     const std::vector<Polyhedron> plan = PlanPolyhedra(200, 200, 10, {false, &leftOut});
     const std::string flat = FormatPlanTable(200, 200, 10, plan, 10, leftOut);
     EXPECT_NE(flat.find("\n165 flat solids left out; --all lists them.\n"), std::string::npos) << flat;
+}
+
+// The rows the default table shows, families of many members folded: the examples still
+// offer every solid they did, and the needle's 81 come down to two rows.
+struct FoldedListing {
+    Sides sides;
+    std::vector<std::string> rows;
+};
+
+const FoldedListing kFoldedListings[] = {
+    {{200, 200, 10}, {"bipyramid-7..62", "gyroelongated-bipyramid-12..36"}},
+    {{50, 50, 30}, {"disphenoid", "bipyramid-3..10", "gyroelongated-bipyramid-4..10"}},
+    // Four bipyramids and three gyroelongated ones stay a row each.
+    {{60, 60, 59},
+     {"disphenoid", "bipyramid-3", "bipyramid-4", "bipyramid-5", "bipyramid-6", "gyroelongated-bipyramid-4",
+      "gyroelongated-bipyramid-5", "gyroelongated-bipyramid-6"}},
+    {{50, 50, 80}, {"bipyramid-3", "triakis-tetrahedron"}},
+    {{41, 41, 70}, {"bipyramid-3", "triakis-tetrahedron", "triakis-octahedron"}},
+    {{40, 40, 50}, {"disphenoid", "bipyramid-3", "bipyramid-4", "gyroelongated-bipyramid-4", "tetrakis-hexahedron"}},
+    {{60, 60, 100}, {"bipyramid-3", "triakis-tetrahedron", "triakis-octahedron"}},
+    {{87, 87, 150}, {"bipyramid-3", "triakis-tetrahedron", "triakis-octahedron", "triakis-icosahedron"}},
+    {{29, 29, 41}, {"bipyramid-3"}},
+    {{40, 70, 100}, {}},
+    {{61, 82, 100}, {"disphenoid", "disdyakis-dodecahedron"}},
+    {{54, 85, 100}, {"disdyakis-triacontahedron"}},
+    {{48, 48, 48},
+     {"tetrahedron", "triangular-bipyramid", "octahedron", "pentagonal-bipyramid", "snub-disphenoid",
+      "triaugmented-triangular-prism", "gyroelongated-square-bipyramid", "icosahedron"}},
+};
+
+// Every solid of the plan sits in exactly one row, in plan order within it; a row stands where its
+// first member is; a folded row is one family of kFoldFamilyFrom or more, with its whole range,
+// represented by the member farthest from flat; an unfolded family is smaller.
+void CheckFolding(const std::vector<Polyhedron>& plan, const std::vector<PlanRow>& rows) {
+    std::vector<int> seen(plan.size(), 0);
+    size_t lastFirst = 0;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const PlanRow& row = rows[r];
+        ASSERT_FALSE(row.Members.empty());
+        ASSERT_TRUE(std::is_sorted(row.Members.begin(), row.Members.end()));
+        if (r > 0) {
+            EXPECT_GT(row.Members.front(), lastFirst);
+        }
+        lastFirst = row.Members.front();
+        for (const size_t m : row.Members) ++seen.at(m);
+        if (!row.Family) {
+            EXPECT_EQ(row.Members.size(), 1u);
+            const Polyhedron& p = plan[row.Members.front()];
+            if (p.Family) {
+                EXPECT_LT(
+                    std::count_if(plan.begin(), plan.end(),
+                                  [&](const Polyhedron& q) { return q.Family && q.Family->Key == p.Family->Key; }),
+                    static_cast<long>(kFoldFamilyFrom))
+                    << p.Key;
+            }
+            continue;
+        }
+        EXPECT_GE(row.Members.size(), kFoldFamilyFrom);
+        std::set<int32_t> ns;
+        for (const size_t m : row.Members) {
+            ASSERT_TRUE(plan[m].Family.has_value()) << plan[m].Key;
+            EXPECT_EQ(plan[m].Family->Key, row.Family->Key);
+            EXPECT_EQ(plan[m].Key, row.Family->Key + "-" + std::to_string(plan[m].Family->N));
+            ns.insert(plan[m].Family->N);
+            EXPECT_LE(MarginFromFlat(plan[m]), MarginFromFlat(plan[row.Representative])) << plan[m].Key;
+        }
+        EXPECT_EQ(*ns.begin(), row.FirstN);
+        EXPECT_EQ(*ns.rbegin(), row.LastN);
+        EXPECT_NE(std::find(row.Members.begin(), row.Members.end(), row.Representative), row.Members.end());
+    }
+    for (size_t i = 0; i < plan.size(); ++i) EXPECT_EQ(seen[i], 1) << plan[i].Key;
+}
+
+// The lines of a plan table's body.
+size_t TableRows(const std::string& table) {
+    const size_t header = table.find("\nname ");
+    if (header == std::string::npos) return 0;
+    const size_t body = table.find('\n', header + 1) + 1;
+    const size_t end = table.find("\n\n", body);
+    return static_cast<size_t>(
+        std::count(table.begin() + static_cast<long>(body), table.begin() + static_cast<long>(end) + 1, '\n'));
+}
+
+TEST(FoldPlan, KeepsEverySolidOfTheExamplesInFewRows) {
+    for (const FoldedListing& l : kFoldedListings) {
+        SCOPED_TRACE(std::to_string(l.sides.a) + "," + std::to_string(l.sides.b) + "," + std::to_string(l.sides.c));
+        const std::vector<Polyhedron> plan = PlanPolyhedra(l.sides.a, l.sides.b, l.sides.c);
+        const std::vector<PlanRow> rows = FoldPlan(plan);
+        std::vector<std::string> names;
+        for (const PlanRow& row : rows) names.push_back(PlanRowKey(plan, row));
+        EXPECT_EQ(names, l.rows);
+        CheckFolding(plan, rows);
+    }
+}
+
+TEST(FoldPlan, TheNeedlesFamiliesStandForTheirSturdiestMember) {
+    const std::vector<Polyhedron> plan = PlanPolyhedra(200, 200, 10);
+    const std::vector<PlanRow> rows = FoldPlan(plan);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].Members.size(), 56u);
+    EXPECT_EQ(rows[1].Members.size(), 25u);
+    // The fewest-faced bipyramid folds its equator at almost 175 degrees, the most-faced its legs:
+    // the one between keeps both furthest from flat.
+    const Polyhedron& first = plan[rows[0].Members.front()];
+    const Polyhedron& rep = plan[rows[0].Representative];
+    EXPECT_GT(MarginFromFlat(rep), MarginFromFlat(first) + 1);
+    EXPECT_GT(MarginFromFlat(rep), MarginFromFlat(plan[rows[0].Members.back()]) + 1);
+    EXPECT_EQ(MarginFromFlat(first), kFlatAboveDeg - first.DihedralDeg.back());
+
+    // With the flat ones the family reaches further and still folds.
+    const std::vector<Polyhedron> all = PlanPolyhedra(200, 200, 10, {true});
+    const std::vector<PlanRow> allRows = FoldPlan(all);
+    CheckFolding(all, allRows);
+    std::vector<std::string> names;
+    for (const PlanRow& row : allRows) names.push_back(PlanRowKey(all, row));
+    EXPECT_EQ(names, (std::vector<std::string>{"disphenoid", "bipyramid-3..125", "gyroelongated-bipyramid-4..125"}));
+    EXPECT_FALSE(all[allRows[1].Representative].Flat);
+    EXPECT_FALSE(all[allRows[2].Representative].Flat);
+}
+
+// However long the plan, the default table stays short: at most this many rows.
+constexpr size_t kShortTable = 12;
+
+void CheckShortTable(int32_t a, int32_t b, int32_t c) {
+    const std::vector<Polyhedron> plan = PlanPolyhedra(a, b, c);
+    const std::vector<PlanRow> rows = FoldPlan(plan);
+    const std::string at = std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(c);
+    ASSERT_LE(rows.size(), kShortTable) << at;
+    CheckFolding(plan, rows);
+    ASSERT_FALSE(::testing::Test::HasFailure()) << at;
+    // The nearest triangle an empty plan names costs a search; the table of one is tested elsewhere.
+    if (!plan.empty()) {
+        ASSERT_EQ(TableRows(FormatPlanTable(a, b, c, plan, 10, 0, true)), rows.size()) << at;
+    }
+}
+
+// Every whole-millimetre isosceles triangle of the side track bars, in bands of legs so that the
+// sweep can run on several cores.
+class ShortTable : public ::testing::TestWithParam<std::pair<int32_t, int32_t>> {};
+
+TEST_P(ShortTable, EveryIsoscelesTriangle) {
+    for (int32_t leg = GetParam().first; leg <= GetParam().second; ++leg)
+        for (int32_t base = 10; base <= 200 && base < 2 * leg; ++base) {
+            CheckShortTable(leg, leg, base);
+            if (HasFatalFailure()) return;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Legs, ShortTable,
+                         ::testing::Values(std::pair{10, 125}, std::pair{126, 158}, std::pair{159, 181},
+                                           std::pair{182, 200}),
+                         [](const ::testing::TestParamInfo<std::pair<int32_t, int32_t>>& legs) {
+                             return std::to_string(legs.param.first) + "to" + std::to_string(legs.param.second);
+                         });
+
+TEST(ShortTable, ScaleneSample) {
+    for (int32_t a = 10; a <= 200; a += 7)
+        for (int32_t b = a + 1; b <= 200; b += 9)
+            for (int32_t c = b + 1; c < a + b && c <= 200; c += 5) {
+                CheckShortTable(a, b, c);
+                if (::testing::Test::HasFatalFailure()) return;
+            }
+}
+
+TEST(FormatPlanTable, FoldsAFamilyIntoOneLineWithItsRanges) {
+    const std::vector<Polyhedron> plan = PlanPolyhedra(200, 200, 10);
+    const std::string table = FormatPlanTable(200, 200, 10, plan, 20, 165, true);
+    const auto rows = Rows(table);
+    ASSERT_EQ(rows.size(), 2u + 2u) << table;
+    // name faces edges vertices sheets height radius catalan per-vertex notes...
+    EXPECT_EQ(std::vector<std::string>(rows[2].begin(), rows[2].begin() + 11),
+              (std::vector<std::string>{"bipyramid-7..62", "14-124", "21-186", "9-64", "1-7", "-", "-", "-", "-", "56",
+                                        "solids"}));
+    EXPECT_EQ(rows[3][0], "gyroelongated-bipyramid-12..36");
+    EXPECT_EQ(rows[3][1], "48-144");
+    // Each edge's dihedral angles from the lowest member's to the highest's.
+    Extended lo = 360, hi = 0;
+    const std::vector<PlanRow> folded = FoldPlan(plan);
+    for (const size_t m : folded[0].Members)
+        for (const DihedralAngle& d : plan[m].Dihedrals)
+            if (d.EdgeMm == 200) {
+                lo = std::min(lo, d.Deg);
+                hi = std::max(hi, d.Deg);
+            }
+    char range[64];
+    std::snprintf(range, sizeof range, "200:%.2Lf-%.2Lf", lo, hi);
+    EXPECT_EQ(rows[2].back(), range) << table;
+    EXPECT_NE(table.find("--members lists each"), std::string::npos) << table;
+    EXPECT_NE(table.find("165 flat solids left out"), std::string::npos) << table;
+
+    // Unfolded, every member has its line and the legend no family.
+    const std::string each = FormatPlanTable(200, 200, 10, plan, 20, 165);
+    EXPECT_EQ(Rows(each).size(), 2u + 81u) << each;
+    EXPECT_EQ(each.find("NAME-N..M"), std::string::npos) << each;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QDialogButtonBox>
 #include <QPrintDialog>
 #include <QPrinterInfo>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 
@@ -35,7 +36,7 @@ namespace {
 
 // The queue's output file once the job that was sent after `since` is done.
 fs::path WaitForJob(const std::string& queue, fs::file_time_type since, std::chrono::seconds limit) {
-    const fs::path file = fs::path(StateFile("file-dir")) / (queue + ".out");
+    fs::path file = fs::path(StateFile("file-dir")) / (queue + ".out");
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
         QCoreApplication::processEvents();
@@ -72,7 +73,7 @@ protected:
         const auto since = fs::file_time_type::clock::now();
         Ctl<QPushButton>(form_, "PrintBtn")->click();
         EXPECT_TRUE(errors_.empty()) << errors_[0];
-        const fs::path out = WaitForJob(queue, since, std::chrono::seconds(120));
+        fs::path out = WaitForJob(queue, since, std::chrono::seconds(120));
         EXPECT_FALSE(out.empty()) << queue << " wrote nothing";
         return out;
     }

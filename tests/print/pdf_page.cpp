@@ -17,12 +17,17 @@ std::string Shell(const std::string& cmd) {
     if (pclose(p) != 0) throw std::runtime_error("failed: " + cmd + "\n" + out);
     return out;
 }
-std::string Quote(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
 }  // namespace
+
+std::string ShellQuoted(const std::filesystem::path& p) {
+    std::string out = "'";
+    for (const char ch : p.string()) out += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+    return out + "'";
+}
 
 GrayPage RenderPdf(const std::filesystem::path& pdf, int dpi) {
     const std::filesystem::path prefix = pdf.string() + ".render";
-    Shell("pdftoppm -gray -singlefile -r " + std::to_string(dpi) + " " + Quote(pdf) + " " + Quote(prefix) + " 2>&1");
+    Shell("pdftoppm -gray -singlefile -r " + std::to_string(dpi) + " " + ShellQuoted(pdf) + " " + ShellQuoted(prefix) + " 2>&1");
     const std::filesystem::path pgm = prefix.string() + ".pgm";
     std::ifstream f(pgm, std::ios::binary);
     std::string magic;
@@ -40,7 +45,7 @@ GrayPage RenderPdf(const std::filesystem::path& pdf, int dpi) {
 }
 
 std::vector<PdfImage> Images(const std::filesystem::path& pdf) {
-    std::istringstream lines(Shell("pdfimages -list " + Quote(pdf)));
+    std::istringstream lines(Shell("pdfimages -list " + ShellQuoted(pdf)));
     std::vector<PdfImage> images;
     std::string line;
     int n = 0;

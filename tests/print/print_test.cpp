@@ -2,6 +2,8 @@
 // then reading the pages back as pixels to check the true scale.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include "tests/print/print_fixture.h"

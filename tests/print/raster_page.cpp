@@ -9,7 +9,6 @@
 #include <vector>
 
 namespace {
-std::string Quote(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
 
 // Ghostscript puts a comment line in the header.
 void SkipComments(std::istream& f) {
@@ -46,7 +45,7 @@ uint32_t BigEndian(const uint8_t* p) {
 GrayPage RenderGhostscript(const std::filesystem::path& file, int dpi) {
     const std::filesystem::path pgm = file.string() + ".pgm";
     const std::string cmd = "gs -q -dSAFER -dBATCH -dNOPAUSE -dFirstPage=1 -dLastPage=1 -sDEVICE=pgmraw -r" +
-                            std::to_string(dpi) + " -o " + Quote(pgm) + " " + Quote(file) + " 2>&1";
+                            std::to_string(dpi) + " -o " + ShellQuoted(pgm) + " " + ShellQuoted(file) + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) throw std::runtime_error("cannot run " + cmd);
     std::string out;

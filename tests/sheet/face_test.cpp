@@ -98,7 +98,7 @@ TEST_F(FitRule, SharpVertexPastTheEdgeLeavesTheFaceOut) {
 
 TEST_F(FitRule, FaceLeftOutLeavesTheCanvasUntouched) {
     for (int y = 0; y < page.Height(); ++y)
-        for (int x = 0; x < page.Width(); ++x) page.Set(x, y, RGB(x * 6, y * 6, 77));
+        for (int x = 0; x < page.Width(); ++x) page.Set(x, y, RGB(static_cast<uint8_t>(x * 6), static_cast<uint8_t>(y * 6), 77));
     const PixelBuffer before = page;
     TBitmap image;
     image.SetPixelFormat(TPixelFormat::pf24bit);
@@ -159,7 +159,7 @@ TBitmap& Gradient(TBitmap& bmp, int32_t w, int32_t h) {
     bmp.SetPixelFormat(TPixelFormat::pf24bit);
     bmp.SetSize(w, h);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) bmp.Pixels().Set(x, y, RGB(40 + x * 200 / w, 30 + y * 200 / h, 100 + (x + y) % 50));
+        for (int x = 0; x < w; ++x) bmp.Pixels().Set(x, y, RGB(static_cast<uint8_t>(40 + x * 200 / w), static_cast<uint8_t>(30 + y * 200 / h), static_cast<uint8_t>(100 + (x + y) % 50)));
     return bmp;
 }
 
@@ -192,7 +192,7 @@ TEST_P(Compositing, ImageInsideOutlineAndBackgroundKept) {
     TCanvas canvas(&page);
     if (patterned) {
         for (int y = 0; y < page.Height(); ++y)
-            for (int x = 0; x < page.Width(); ++x) page.Set(x, y, RGB(255 - x % 64, 200 + y % 50, 180 + (x * y) % 70));
+            for (int x = 0; x < page.Width(); ++x) page.Set(x, y, RGB(static_cast<uint8_t>(255 - x % 64), static_cast<uint8_t>(200 + y % 50), static_cast<uint8_t>(180 + (x * y) % 70)));
         canvas.Pen.Color = RGB(255, 0, 0);  // lines of neighbours crossing the box outside the outline
         canvas.MoveTo(0, 190);
         canvas.LineTo(229, 10);

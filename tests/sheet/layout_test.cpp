@@ -13,6 +13,7 @@
 #include "sheet/layout.h"
 #include "sheet/triangle.h"
 #include "sheet/turned_image.h"
+#include "tests/extended_near.h"
 
 using namespace vorinth;
 
@@ -46,19 +47,19 @@ std::vector<Extended> RowStarts(const std::vector<SheetFace>& faces) {
 }  // namespace
 
 TEST(SheetQuantities, DerivedFromTheSettings) {
-    const struct { SheetSettings st; double e0, e1, s, dx, dy, h; } cases[] = {
+    const struct { SheetSettings st; Extended e0, e1, s, dx, dy, h; } cases[] = {
         {{48, 48, 48, 5, 60}, 8.660254, 8.660254, 65.320508, 32.660254, 56.569219, 41.569219},
         {{48, 48, 48, 0, 60}, 0, 0, 48, 24, 41.569219, 41.569219},  // the grown triangle is the face
         {{30, 50, 40, 2, 45}, 2, 4, 36, 0, 48, 40},  // right angle at P0, tan(beta / 2) = 1/2
     };
     for (const auto& t : cases) {
         const SheetQuantities q = ComputeSheetQuantities(t.st);
-        EXPECT_NEAR(q.e0, t.e0, 1e-5) << t.st.SideA;
-        EXPECT_NEAR(q.e1, t.e1, 1e-5) << t.st.SideA;
-        EXPECT_NEAR(q.s, t.s, 1e-5) << t.st.SideA;
-        EXPECT_NEAR(q.dx, t.dx, 1e-5) << t.st.SideA;
-        EXPECT_NEAR(q.dy, t.dy, 1e-5) << t.st.SideA;
-        EXPECT_NEAR(q.h, t.h, 1e-5) << t.st.SideA;
+        EXPECT_EXTENDED_NEAR(q.e0, t.e0, 1e-5) << t.st.SideA;
+        EXPECT_EXTENDED_NEAR(q.e1, t.e1, 1e-5) << t.st.SideA;
+        EXPECT_EXTENDED_NEAR(q.s, t.s, 1e-5) << t.st.SideA;
+        EXPECT_EXTENDED_NEAR(q.dx, t.dx, 1e-5) << t.st.SideA;
+        EXPECT_EXTENDED_NEAR(q.dy, t.dy, 1e-5) << t.st.SideA;
+        EXPECT_EXTENDED_NEAR(q.h, t.h, 1e-5) << t.st.SideA;
     }
 }
 
@@ -67,20 +68,20 @@ TEST(SheetLayout, DefaultSheetPositions) {
     const auto faces = Layout(SheetSettings{}, kA4At100, kA4W, kA4H, &drawn);
     const TTriangle tri = ComputeTriangle(48, 48, 48);
     const std::vector<Extended> starts = RowStarts(faces);
-    const double expectStarts[] = {-73.9808, -41.3205, -8.6603, -41.3205, -8.6603, -41.3205};
+    const Extended expectStarts[] = {-73.9808, -41.3205, -8.6603, -41.3205, -8.6603, -41.3205};
     ASSERT_EQ(starts.size(), std::size(expectStarts));  // rows while the top line 1 + 56.57 r mm lies on 297 mm
-    for (size_t r = 0; r < starts.size(); ++r) EXPECT_NEAR(starts[r], expectStarts[r], 1e-4) << r;
+    for (size_t r = 0; r < starts.size(); ++r) EXPECT_EXTENDED_NEAR(starts[r], expectStarts[r], 1e-4) << r;
 
     int32_t counted = 0;
     for (size_t i = 0; i < faces.size(); ++i) {
         const SheetFace& f = faces[i];
         counted += f.Drawn;
         EXPECT_EQ(f.Turned, i % 2 == 1);  // upright before turned in every column
-        EXPECT_NEAR(f.X, starts[f.Row] + f.Column * 65.320508, 1e-4);
-        EXPECT_NEAR(f.Y, f.Row * 56.569219, 1e-4);
-        const double ox = f.Turned ? f.X - 19.0 : f.X + 13.6603, oy = f.Turned ? f.Y + 11.0 : f.Y + 6;
-        EXPECT_NEAR(f.Origin.x, ox, 1e-4) << f.Row << "/" << f.Column;
-        EXPECT_NEAR(f.Origin.y, oy, 1e-4) << f.Row << "/" << f.Column;
+        EXPECT_EXTENDED_NEAR(f.X, starts[f.Row] + f.Column * 65.320508, 1e-4);
+        EXPECT_EXTENDED_NEAR(f.Y, f.Row * 56.569219, 1e-4);
+        const Extended ox = f.Turned ? f.X - 19.0 : f.X + 13.6603, oy = f.Turned ? f.Y + 11.0 : f.Y + 6;
+        EXPECT_EXTENDED_NEAR(f.Origin.x, ox, 1e-4) << f.Row << "/" << f.Column;
+        EXPECT_EXTENDED_NEAR(f.Origin.y, oy, 1e-4) << f.Row << "/" << f.Column;
         for (int v = 0; v < 3; ++v) {  // the turn by pi about (a/2, h/2) maps (x, y) to (a - x, h - y)
             EXPECT_NEAR(f.Vertices[v].x, f.Turned ? 48 - tri[v].x : tri[v].x, 1e-5);
             EXPECT_NEAR(f.Vertices[v].y, f.Turned ? tri[2].y - tri[v].y : tri[v].y, 1e-5);
@@ -107,10 +108,10 @@ TEST(SheetLayout, RowStartsByShapeOfTriangle) {
         const SheetQuantities q = ComputeSheetQuantities(t.st);
         const auto starts = RowStarts(Layout(t.st, kA4At100, kA4W, kA4H));
         ASSERT_GE(starts.size(), 2u) << t.what;
-        EXPECT_NEAR(starts[0], -q.s - q.e0, 1e-9) << t.what;
+        EXPECT_EXTENDED_NEAR(starts[0], -q.s - q.e0, 1e-9) << t.what;
         for (size_t r = 1; r < starts.size(); ++r) {
             if (q.dx < 0) {
-                EXPECT_NEAR(starts[r], starts[r - 1] + q.dx, 1e-9) << t.what << " row " << r;  // never stepped back
+                EXPECT_EXTENDED_NEAR(starts[r], starts[r - 1] + q.dx, 1e-9) << t.what << " row " << r;  // never stepped back
             } else {
                 EXPECT_LE(starts[r], 0) << t.what << " row " << r;
                 EXPECT_GT(starts[r], -q.s) << t.what << " row " << r;  // not stepped back further than needed
