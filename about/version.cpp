@@ -11,8 +11,8 @@ namespace {
 
 constexpr std::string_view kSectionName = ".vorinth_version";
 constexpr std::string_view kMagic = std::string_view("VORINTH-VERSION-1\0", 18);
-constexpr uint64_t kMaxRecord = 64 * 1024;  // a real record is a few hundred bytes
-constexpr uint32_t kNoBits = 8;             // SHT_NOBITS: a section with no bytes in the file
+constexpr uint64_t kMaxRecord = 64 * 1024;   // a real record is a few hundred bytes
+constexpr uint32_t kNoBits = 8;              // SHT_NOBITS: a section with no bytes in the file
 constexpr uint16_t kExtendedIndex = 0xFFFF;  // SHN_XINDEX
 
 // Bounded reads from a regular file; any read outside it fails instead of throwing.
@@ -84,7 +84,10 @@ public:
 private:
     bool ReadHeader() {
         std::string ident;
-        if (!bytes_.Read(0, 6, ident) || ident.compare(0, 4, "\x7f" "ELF") != 0) return false;
+        if (!bytes_.Read(0, 6, ident) || ident.compare(0, 4,
+                                                       "\x7f"
+                                                       "ELF") != 0)
+            return false;
         if (ident[4] != 1 && ident[4] != 2) return false;
         if (ident[5] != 1 && ident[5] != 2) return false;
         layout_ = ident[4] == 1 ? &kElf32 : &kElf64;

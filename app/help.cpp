@@ -4,9 +4,9 @@
 #include <QAbstractItemView>
 #include <QAbstractSlider>
 #include <QApplication>
-#include <QScreen>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QShortcut>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -21,9 +21,9 @@ namespace vorinth {
 namespace {
 
 struct ControlHelp {
-    const char* Name;         // the control's object name
-    const char* Accessible;   // what a screen reader announces
-    const char* Tip;          // the tooltip, also the accessible description
+    const char* Name;        // the control's object name
+    const char* Accessible;  // what a screen reader announces
+    const char* Tip;         // the tooltip, also the accessible description
 };
 
 // The sides as the preview shows every face: side 1 is the horizontal one; a face whose corner
@@ -61,7 +61,8 @@ constexpr ControlHelp kGeneratorHelp[] = {
 };
 
 constexpr ControlHelp kPlannerHelp[] = {
-    {"SolidLst", "組める立体", "この三角形で組める立体と、必要な用紙の枚数。数の多い双角錐などは 1 行にまとめ、開くと一つずつ選べます"},
+    {"SolidLst", "組める立体",
+     "この三角形で組める立体と、必要な用紙の枚数。数の多い双角錐などは 1 行にまとめ、開くと一つずつ選べます"},
     {"PolyhedronView", "立体の図", "選んだ立体。ドラッグで回せます"},
     {"TriangleLbl", "三角形", "今の三角形と 1 枚に入る面の数"},
     {"DetailLbl", "立体の詳細", "辺と頂点の数、二面角、大きさ"},
@@ -188,7 +189,8 @@ void THelpFm::ShowHelp() {
         if (s) {
             const QRect avail = s->availableGeometry();
             const QSize frame(16, 48);  // room for a window manager's frame before it is known
-            resize(std::min(width(), avail.width() - frame.width()), std::min(height(), avail.height() - frame.height()));
+            resize(std::min(width(), avail.width() - frame.width()),
+                   std::min(height(), avail.height() - frame.height()));
             const bool shownBefore = testAttribute(Qt::WA_WState_Created);
             if (!shownBefore || !avail.contains(QRect(pos(), size() + frame))) {
                 const QSize outer = size() + frame;

@@ -27,8 +27,10 @@ int main(int argc, char** argv) {
     TApplication::setApplicationName(QStringLiteral("io.github.vorinth.Vorinth"));
     TApplication::setDesktopFileName(QStringLiteral("io.github.vorinth.Vorinth"));
     // Where the fontconfig aliases are not installed, Qt still finds the Japanese fonts.
-    QFont::insertSubstitutions(QStringLiteral("ＭＳ ゴシック"), {QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans Mono CJK JP")});
-    QFont::insertSubstitutions(QStringLiteral("ＭＳ Ｐゴシック"), {QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")});
+    QFont::insertSubstitutions(QStringLiteral("ＭＳ ゴシック"),
+                               {QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans Mono CJK JP")});
+    QFont::insertSubstitutions(QStringLiteral("ＭＳ Ｐゴシック"),
+                               {QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")});
     QFont::insertSubstitution(QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"));
 
     // Created in this order; the main window loads its values only when it is first shown, by

@@ -2,20 +2,20 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QIcon>
 #include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QToolButton>
 #include <algorithm>
 #include <array>
 #include <vector>
-#include <QCloseEvent>
-#include <QDialog>
-#include <QIcon>
-#include <QMenu>
-#include <QMessageBox>
-#include <QPainter>
-#include <QPainterPath>
 
 #include <QScreen>
 #include <QShortcut>
@@ -137,20 +137,24 @@ void TMainFm::CreateControls() {
 
     StaticText1 = MakeStaticText(QStringLiteral("StaticText1"), QStringLiteral("辺の長さ："), {24, 8, 84, 20});
     PrmStx1 = MakeStaticText(QStringLiteral("PrmStx1"), QStringLiteral("256"), {104, 8, 28, 20});
-    SideLineTb1 = MakeTrackBar(QStringLiteral("SideLineTb1"), {1, 24, 159, 25}, kSideRange.Min, kSideRange.Max, kSideRange.Default, 1, 1);
+    SideLineTb1 = MakeTrackBar(QStringLiteral("SideLineTb1"), {1, 24, 159, 25}, kSideRange.Min, kSideRange.Max,
+                               kSideRange.Default, 1, 1);
     StaticText5 = MakeStaticText(QStringLiteral("StaticText5"), QStringLiteral("  糊代  ："), {24, 184, 84, 20});
     PrmStx4 = MakeStaticText(QStringLiteral("PrmStx4"), QStringLiteral("256"), {104, 184, 28, 20});
-    FlangeTb = MakeTrackBar(QStringLiteral("FlangeTb"), {1, 200, 159, 25}, kFlapRange.Min, kFlapRange.Max, kFlapRange.Default, 4, 2);
+    FlangeTb = MakeTrackBar(QStringLiteral("FlangeTb"), {1, 200, 159, 25}, kFlapRange.Min, kFlapRange.Max,
+                            kFlapRange.Default, 4, 2);
     StaticText6 = MakeStaticText(QStringLiteral("StaticText6"), QStringLiteral("糊代角度："), {24, 232, 84, 20});
     PrmStx5 = MakeStaticText(QStringLiteral("PrmStx5"), QStringLiteral("256"), {104, 232, 28, 20});
-    FlangeAngTb = MakeTrackBar(QStringLiteral("FlangeAngTb"), {1, 248, 159, 25}, kFlapAngleRange.Min, kFlapAngleRange.Max,
-                               kFlapAngleRange.Default, 5, 2);
+    FlangeAngTb = MakeTrackBar(QStringLiteral("FlangeAngTb"), {1, 248, 159, 25}, kFlapAngleRange.Min,
+                               kFlapAngleRange.Max, kFlapAngleRange.Default, 5, 2);
     StaticText2 = MakeStaticText(QStringLiteral("StaticText2"), QStringLiteral("辺の長さ："), {24, 56, 84, 20});
     PrmStx2 = MakeStaticText(QStringLiteral("PrmStx2"), QStringLiteral("256"), {104, 56, 28, 20});
-    SideLineTb2 = MakeTrackBar(QStringLiteral("SideLineTb2"), {1, 72, 159, 25}, kSideRange.Min, kSideRange.Max, kSideRange.Default, 2, 1);
+    SideLineTb2 = MakeTrackBar(QStringLiteral("SideLineTb2"), {1, 72, 159, 25}, kSideRange.Min, kSideRange.Max,
+                               kSideRange.Default, 2, 1);
     StaticText3 = MakeStaticText(QStringLiteral("StaticText3"), QStringLiteral("辺の長さ："), {24, 104, 84, 20});
     PrmStx3 = MakeStaticText(QStringLiteral("PrmStx3"), QStringLiteral("256"), {104, 104, 28, 20});
-    SideLineTb3 = MakeTrackBar(QStringLiteral("SideLineTb3"), {1, 120, 159, 25}, kSideRange.Min, kSideRange.Max, kSideRange.Default, 3, 1);
+    SideLineTb3 = MakeTrackBar(QStringLiteral("SideLineTb3"), {1, 120, 159, 25}, kSideRange.Min, kSideRange.Max,
+                               kSideRange.Default, 3, 1);
     ScrSizeBtn = MakeButton(QStringLiteral("ScrSizeBtn"), QStringLiteral("画面サイズ補正"), {16, 432, 97, 25}, 13);
     RttBtn = MakeButton(QStringLiteral("RttBtn"), QStringLiteral("回転"), {24, 152, 57, 25});
     HotchpotchBtn = MakeButton(QStringLiteral("HotchpotchBtn"), QStringLiteral("Hotchpotch"), {8, 288, 89, 25});
@@ -210,8 +214,8 @@ void TMainFm::CreateControls() {
     auto* saveSvg = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), this);
     connect(saveSvg, &QShortcut::activated, this, [this] { Guarded([this] { SaveSheetFile(ExportFormat::Svg); }); });
 
-    QWidget* order[] = {SideLineTb1, SideLineTb2, SideLineTb3, RttBtn,    FlangeTb,   FlangeAngTb,
-                        HotchpotchBtn, ImageCbx,  ScreenBtn,   PrintBtn, ScrSizeBtn, PrinterSetBtn};
+    QWidget* order[] = {SideLineTb1,   SideLineTb2, SideLineTb3, RttBtn,   FlangeTb,   FlangeAngTb,
+                        HotchpotchBtn, ImageCbx,    ScreenBtn,   PrintBtn, ScrSizeBtn, PrinterSetBtn};
     for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 }
 
@@ -314,10 +318,8 @@ void TMainFm::closeEvent(QCloseEvent* e) {
     });
     // A save that failed was reported; the user decides whether the window may close all the same,
     // so a broken settings folder cannot keep the program from ending.
-    if (saved || (AskCloseWithoutSaving && AskCloseWithoutSaving()))
-        e->accept();
-    else
-        e->ignore();
+    if (saved || (AskCloseWithoutSaving && AskCloseWithoutSaving())) e->accept();
+    else e->ignore();
 }
 
 void TMainFm::SideLineTbChange(TTrackBar* sender) {
@@ -349,7 +351,8 @@ void TMainFm::SetSides(int32_t a, int32_t b, int32_t c) {
 }
 
 void TMainFm::PrmTbChange(TTrackBar* sender) {
-    FindControl<QLabel>(this, QStringLiteral("PrmStx%1").arg(sender->Tag))->setText(QString::number(sender->Position()));
+    FindControl<QLabel>(this, QStringLiteral("PrmStx%1").arg(sender->Tag))
+        ->setText(QString::number(sender->Position()));
     if (!FUpdating) {
         RedrawPreview();
         UpdateStatus();
@@ -409,9 +412,9 @@ void TMainFm::CorrectScreenScale() {
     if (change.dWidth) SetClientWidth(ClientWidth() + change.dWidth);
     if (change.dHeight) SetClientHeight(ClientHeight() + change.dHeight);
     repaint();
-    const DeviceScale s = PreviewScale(PaintBox1->ClientWidth(), PaintBox1->ClientHeight(), pw, ph,
-                                       static_cast<float>(printer.PixelsPerInchX()),
-                                       static_cast<float>(printer.PixelsPerInchY()));
+    const DeviceScale s =
+        PreviewScale(PaintBox1->ClientWidth(), PaintBox1->ClientHeight(), pw, ph,
+                     static_cast<float>(printer.PixelsPerInchX()), static_cast<float>(printer.PixelsPerInchY()));
     FDpiX = s.DpiX;
     FDpiY = s.DpiY;
 }
@@ -445,7 +448,8 @@ void TMainFm::SaveSheetFile(ExportFormat format) {
     TBitmap face;
     const bool image = MakeSheetFaceImage(face);
     SheetSaveRequest request{format, Settings(), image ? &face : nullptr, SettingsFile()};
-    if (image) request.FaceImageAt = [this](int32_t width, TBitmap& bitmap) { generator_->MakeFaceImage(bitmap, width); };
+    if (image)
+        request.FaceImageAt = [this](int32_t width, TBitmap& bitmap) { generator_->MakeFaceImage(bitmap, width); };
     const SheetSaveOutcome out = SaveSheetWithDialog(this, Printer(), request, SaveDialogs);
     if (out.Saved) StatusBar1->showMessage(out.Message, 10000);
 }
@@ -491,8 +495,7 @@ void TMainFm::BestOrientation() {
     TPrinter& printer = Printer();
     // Without a printer there is no paper to turn; the rotations still count.
     const bool turnable = printer.HasOutput();
-    const QPageLayout::Orientation was =
-        turnable ? printer.Native().pageLayout().orientation() : QPageLayout::Portrait;
+    const QPageLayout::Orientation was = turnable ? printer.Native().pageLayout().orientation() : QPageLayout::Portrait;
     const DeviceScale scale{static_cast<float>(printer.PixelsPerInchX()), static_cast<float>(printer.PixelsPerInchY())};
     struct Choice {
         int Turns;
@@ -501,7 +504,8 @@ void TMainFm::BestOrientation() {
     };
     // The present one first, so that a tie changes nothing.
     std::vector<Choice> choices;
-    for (const QPageLayout::Orientation o : {was, was == QPageLayout::Portrait ? QPageLayout::Landscape : QPageLayout::Portrait}) {
+    for (const QPageLayout::Orientation o :
+         {was, was == QPageLayout::Portrait ? QPageLayout::Landscape : QPageLayout::Portrait}) {
         if (o != was && !turnable) continue;
         if (turnable) printer.Native().setPageOrientation(o);
         for (int turns = 0; turns < 3; ++turns) {
@@ -527,7 +531,8 @@ void TMainFm::BestOrientation() {
     if (best.Turns == 0 && best.Paper == was)
         said = QStringLiteral("今の向きが最も多く入ります: %1 面").arg(best.Faces);
     else
-        said = QStringLiteral("最も多く入る向き: 回転 %1 回・用紙%2で %3 面").arg(best.Turns).arg(paper).arg(best.Faces);
+        said =
+            QStringLiteral("最も多く入る向き: 回転 %1 回・用紙%2で %3 面").arg(best.Turns).arg(paper).arg(best.Faces);
     StatusBar1->showMessage(said, 15000);
 }
 
@@ -563,7 +568,8 @@ void TMainFm::UpdateStatus() {
     auto* paper = FindControl<QLabel>(this, QStringLiteral("StatusPanel2"));
     paper->setText(PaperText());
     // A longer name ("Letter 縦") widens the panel rather than losing its end.
-    paper->setFixedWidth(std::max(50, paper->fontMetrics().horizontalAdvance(paper->text()) + 2 * paper->frameWidth() + 6));
+    paper->setFixedWidth(
+        std::max(50, paper->fontMetrics().horizontalAdvance(paper->text()) + 2 * paper->frameWidth() + 6));
     if (OnSheetChanged) OnSheetChanged();
 }
 

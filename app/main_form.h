@@ -53,7 +53,8 @@ public:
 
     // Sheet output.
     void CorrectScreenScale();
-    void DrawSheet(TCanvas& canvas, int32_t widthPx, int32_t heightPx, const TBitmap* image, const TBitmap* turnedImage);
+    void DrawSheet(TCanvas& canvas, int32_t widthPx, int32_t heightPx, const TBitmap* image,
+                   const TBitmap* turnedImage);
     void RenderSheet(TCanvas& canvas, int32_t widthPx, int32_t heightPx);
     int32_t LastFaceCount() const { return lastFaceCount_; }
     // The five track bars as the sheet reads them.
@@ -136,7 +137,6 @@ private:
     float FDpiX = 0.0f;
     float FDpiY = 0.0f;
     TTriangle FTriangle{};
-
 
     void CreateControls();
     // The face image the sheet carries: only with "Image" checked and a pattern ready.

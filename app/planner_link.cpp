@@ -3,8 +3,8 @@
 #include <QCheckBox>
 
 #include "app/main_form.h"
-#include "platform/controls.h"
 #include "pattern/image_mk_form.h"
+#include "platform/controls.h"
 #include "polyhedra/planner_form.h"
 
 namespace vorinth {

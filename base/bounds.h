@@ -10,7 +10,7 @@ namespace vorinth {
 
 struct IntRect {
     int32_t X = 0, Y = 0, W = 0, H = 0;
-    int32_t Right() const { return X + W; }    // exclusive
+    int32_t Right() const { return X + W; }   // exclusive
     int32_t Bottom() const { return Y + H; }  // exclusive
     friend bool operator==(const IntRect&, const IntRect&) = default;
     friend std::ostream& operator<<(std::ostream& o, const IntRect& r) {

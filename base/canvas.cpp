@@ -63,7 +63,8 @@ void TCanvas::LineTo(int32_t x, int32_t y) {
 }
 
 void TCanvas::FillRect(const TRect& device) {
-    const TRect r = Rect(device.Left - originX_, device.Top - originY_, device.Right - originX_, device.Bottom - originY_);
+    const TRect r =
+        Rect(device.Left - originX_, device.Top - originY_, device.Right - originX_, device.Bottom - originY_);
     const int32_t l = std::max(r.Left, 0), t = std::max(r.Top, 0);
     const int32_t rr = std::min(r.Right, surface_->Width()), b = std::min(r.Bottom, surface_->Height());
     if (l >= rr || t >= b) return;
@@ -179,9 +180,11 @@ void TCanvas::CopyRect(const TRect& destDevice, const TCanvas& source, const TRe
     }
     // Nearest pixel: destination column i samples source column floor((i + 1/2) * sw / dw).
     const int32_t x0 = static_cast<int32_t>(std::max<int64_t>(0, -static_cast<int64_t>(destRect.Left)));
-    const int32_t x1 = static_cast<int32_t>(std::min<int64_t>(dw, static_cast<int64_t>(surface_->Width()) - destRect.Left));
+    const int32_t x1 =
+        static_cast<int32_t>(std::min<int64_t>(dw, static_cast<int64_t>(surface_->Width()) - destRect.Left));
     const int32_t y0 = static_cast<int32_t>(std::max<int64_t>(0, -static_cast<int64_t>(destRect.Top)));
-    const int32_t y1 = static_cast<int32_t>(std::min<int64_t>(dh, static_cast<int64_t>(surface_->Height()) - destRect.Top));
+    const int32_t y1 =
+        static_cast<int32_t>(std::min<int64_t>(dh, static_cast<int64_t>(surface_->Height()) - destRect.Top));
     if (x0 >= x1 || y0 >= y1) return;
     std::vector<int32_t> srcCol(static_cast<size_t>(x1));
     for (int32_t i = x0; i < x1; ++i)

@@ -77,7 +77,10 @@ public:
     // Called after every operation that changed pixels (a paint box schedules a repaint).
     std::function<void()> OnChange;
 
-    void MoveTo(int32_t x, int32_t y) { penX_ = x; penY_ = y; }
+    void MoveTo(int32_t x, int32_t y) {
+        penX_ = x;
+        penY_ = y;
+    }
     // Line from the current point to (x, y) without its end pixel; the line is 8-connected,
     // so a 4-connected flood fill cannot pass it.
     void LineTo(int32_t x, int32_t y);

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "base/atomic_file.h"
+#include "bench_seed.h"
 #include "export/export_sheet.h"
 #include "export/png_writer.h"
 #include "export/render_page.h"
@@ -17,7 +18,6 @@
 #include "pattern/automaton.h"
 #include "pattern/color_ramp.h"
 #include "sheet/triangle.h"
-#include "bench_seed.h"
 
 using namespace vorinth;
 
@@ -63,10 +63,7 @@ void BM_ExportSheet(benchmark::State& state) {
     state.counters["file_kB"] = static_cast<double>(std::filesystem::file_size(job.File)) / 1e3;
     std::filesystem::remove(job.File);
 }
-BENCHMARK(BM_ExportSheet)
-    ->ArgsProduct({{0, 1}, {0, 1}})
-    ->ArgNames({"png", "images"})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportSheet)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"png", "images"})->Unit(benchmark::kMillisecond);
 
 // What the PNG's packing costs at each zlib level, on the A4 page at 300 dpi with images.
 void BM_PngLevel(benchmark::State& state) {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "kaleidoscope/face_image.h"
 #include "bench_seed.h"
+#include "kaleidoscope/face_image.h"
 
 using namespace vorinth;
 
@@ -87,7 +87,8 @@ void BM_FaceImageMap(benchmark::State& state) {
         } else {
             std::vector<int32_t> cells(static_cast<size_t>(w) * g.Height);
             for (int32_t y = 0; y < g.Height; ++y)
-                for (int32_t x = 0; x < w; ++x) cells[static_cast<size_t>(y) * w + x] = PixelCell(g, s.view.W, s.view.H, x, y);
+                for (int32_t x = 0; x < w; ++x)
+                    cells[static_cast<size_t>(y) * w + x] = PixelCell(g, s.view.W, s.view.H, x, y);
             benchmark::DoNotOptimize(cells.data());
         }
     }

@@ -1,9 +1,9 @@
 #include <benchmark/benchmark.h>
 
+#include "bench_seed.h"
 #include "pattern/automaton.h"
 #include "pattern/automaton_rule.h"
 #include "pattern/color_ramp.h"
-#include "bench_seed.h"
 
 namespace {
 
@@ -25,10 +25,8 @@ void BM_HodgepodgeStep(benchmark::State& state) {
     const std::function<void()> beforeRow = [] {};
     const std::function<bool()> commit = [] { return true; };
     for (auto _ : state) {
-        if constexpr (Fast)
-            m.StepAutomaton(beforeRow, commit);
-        else
-            m.StepLiteral(beforeRow, commit);
+        if constexpr (Fast) m.StepAutomaton(beforeRow, commit);
+        else m.StepLiteral(beforeRow, commit);
         benchmark::DoNotOptimize(m.Grid.data());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(m.Grid.size()));

@@ -20,7 +20,11 @@ void BM_PlanPolyhedra(benchmark::State& state) {
     }
     state.counters["solids"] = static_cast<double>(solids);
 }
-BENCHMARK(BM_PlanPolyhedra)->Args({48, 48, 48})->Args({62, 62, 70})->Args({200, 200, 10})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlanPolyhedra)
+    ->Args({48, 48, 48})
+    ->Args({62, 62, 70})
+    ->Args({200, 200, 10})
+    ->Unit(benchmark::kMicrosecond);
 
 // A triangle that closes nothing also looks for the nearest one that does.
 void BM_NearestSturdyTriangle(benchmark::State& state) {

@@ -91,11 +91,11 @@ private:
 
 // The keys both windows read when the program starts.
 constexpr std::pair<const char*, const char*> kStartupKeys[] = {
-    {"TMainFm", "Left"},       {"TMainFm", "Top"},        {"TMainFm", "Width"},      {"TMainFm", "Height"},
-    {"TMainFm", "SideLine1"},  {"TMainFm", "SideLine2"},  {"TMainFm", "SideLine3"},  {"TMainFm", "Flange"},
-    {"TMainFm", "FlangeAng"},  {"TImageMkFm", "Left"},    {"TImageMkFm", "Top"},     {"TImageMkFm", "Width"},
-    {"TImageMkFm", "Height"},  {"TImageMkFm", "PtnW"},    {"TImageMkFm", "UseCol"},  {"TImageMkFm", "ColDiv"},
-    {"TImageMkFm", "Color0"},  {"TImageMkFm", "Color1"},
+    {"TMainFm", "Left"},      {"TMainFm", "Top"},       {"TMainFm", "Width"},     {"TMainFm", "Height"},
+    {"TMainFm", "SideLine1"}, {"TMainFm", "SideLine2"}, {"TMainFm", "SideLine3"}, {"TMainFm", "Flange"},
+    {"TMainFm", "FlangeAng"}, {"TImageMkFm", "Left"},   {"TImageMkFm", "Top"},    {"TImageMkFm", "Width"},
+    {"TImageMkFm", "Height"}, {"TImageMkFm", "PtnW"},   {"TImageMkFm", "UseCol"}, {"TImageMkFm", "ColDiv"},
+    {"TImageMkFm", "Color0"}, {"TImageMkFm", "Color1"},
 };
 
 std::string ReadWhole(const std::filesystem::path& file) {
@@ -128,5 +128,13 @@ void BM_StartupReadOnce(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_StartupReadPerKey)->Name("StartupRead100kSections/per-key")->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_StartupReadOnce)->Name("StartupRead100kSections/once")->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_StartupReadPerKey)
+    ->Name("StartupRead100kSections/per-key")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_StartupReadOnce)
+    ->Name("StartupRead100kSections/once")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);

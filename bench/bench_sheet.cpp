@@ -33,7 +33,9 @@ void BM_SheetA4At600(benchmark::State& state) {
     image.SetPixelFormat(TPixelFormat::pf24bit);
     image.SetSize(300, 260);
     for (int y = 0; y < 260; ++y)
-        for (int x = 0; x < 300; ++x) image.Pixels().Set(x, y, RGB(static_cast<uint8_t>(x * 255 / 300), static_cast<uint8_t>(y * 255 / 260), 128));
+        for (int x = 0; x < 300; ++x)
+            image.Pixels().Set(x, y,
+                               RGB(static_cast<uint8_t>(x * 255 / 300), static_cast<uint8_t>(y * 255 / 260), 128));
     MakeTurnedImage(image, turned);
     const DeviceScale scale{600, 600};
     int32_t faces = 0;

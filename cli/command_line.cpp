@@ -10,9 +10,9 @@
 #include <sstream>
 
 #include "about/version.h"
+#include "base/atomic_file.h"
 #include "cli/cups_page.h"
 #include "cli/pattern_image.h"
-#include "base/atomic_file.h"
 #include "export/export_sheet.h"
 #include "export/kit_writer.h"
 #include "export/render_page.h"
@@ -220,26 +220,30 @@ const std::vector<CliOption>& CliOptions() {
          [](CliRequest& r, std::string_view v) { Once(r.ExportFile, "--export", std::string(v)); }, RunExport},
         {"--help", "", "show this help and exit", nullptr, RunHelp},
         {"--version", "", "show the version and exit", nullptr, RunVersion},
-        {"--plan", "", "list the polyhedra the triangle builds and the sheets each needs, and exit", nullptr,
-         RunPlan},
+        {"--plan", "", "list the polyhedra the triangle builds and the sheets each needs, and exit", nullptr, RunPlan},
         {"--render-3d", "FILE.png", "draw the polyhedron named by --polyhedron into a PNG image and exit",
          [](CliRequest& r, std::string_view v) { Once(r.RenderFile, "--render-3d", std::string(v)); }, RunRender3d},
-        {"--kit", "FILE", "write the polyhedron named by --polyhedron as numbered nets to FILE (.pdf, .svg or .png; "
-                          "one .svg or .png per sheet) and exit",
+        {"--kit", "FILE",
+         "write the polyhedron named by --polyhedron as numbered nets to FILE (.pdf, .svg or .png; "
+         "one .svg or .png per sheet) and exit",
          [](CliRequest& r, std::string_view v) { Once(r.KitFile, "--kit", std::string(v)); }, RunKit},
         // Further commands join here, each with its Run; their own options go below with the others,
         // each saying which commands it serves.
 
         // Options; For names the commands that take them.
-        {"--sides", "A,B,C", "side lengths in mm, each " + Range(kSideRange) + ", making a triangle (default: settings file)",
+        {"--sides", "A,B,C",
+         "side lengths in mm, each " + Range(kSideRange) + ", making a triangle (default: settings file)",
          [](CliRequest& r, std::string_view v) { Once(r.Sides, "--sides", ParseSides(v)); }, nullptr,
          kTriangleCommands},
         {"--flap", "MM", "glue flap width in mm, " + Range(kFlapRange) + " (default: settings file)",
-         [](CliRequest& r, std::string_view v) { Once(r.Flap, "--flap", IntIn("--flap", v, kFlapRange.Min, kFlapRange.Max, " mm")); },
+         [](CliRequest& r, std::string_view v) {
+             Once(r.Flap, "--flap", IntIn("--flap", v, kFlapRange.Min, kFlapRange.Max, " mm"));
+         },
          nullptr, kSheetCommands},
         {"--flap-angle", "DEG", "glue flap angle in degrees, " + Range(kFlapAngleRange) + " (default: settings file)",
          [](CliRequest& r, std::string_view v) {
-             Once(r.FlapAngle, "--flap-angle", IntIn("--flap-angle", v, kFlapAngleRange.Min, kFlapAngleRange.Max, " degrees"));
+             Once(r.FlapAngle, "--flap-angle",
+                  IntIn("--flap-angle", v, kFlapAngleRange.Min, kFlapAngleRange.Max, " degrees"));
          },
          nullptr, kSheetCommands},
         {"--paper", "NAME|WxH", "A4, A3, A5, B5, Letter, Legal or WxH in mm (default: the default printer's, else A4)",
@@ -268,13 +272,15 @@ const std::vector<CliOption>& CliOptions() {
              Once(r.Margin, "--margin", *m);
          },
          nullptr, kSheetCommands},
-        {"--dpi", "N", "PNG resolution, " + std::to_string(kMinPngDpi) + " to " + std::to_string(kMaxPngDpi) + " (default " +
+        {"--dpi", "N",
+         "PNG resolution, " + std::to_string(kMinPngDpi) + " to " + std::to_string(kMaxPngDpi) + " (default " +
              std::to_string(kDefaultPngDpi) + ")",
          [](CliRequest& r, std::string_view v) {
              Once(r.Dpi, "--dpi", IntIn("--dpi", v, kMinPngDpi, kMaxPngDpi, " dpi"));
          },
          nullptr, "--export --kit"},
-        {"--pattern", "N", "fill the faces with the generator's pattern after N generations, 1 to " + std::to_string(kGenerationsMax),
+        {"--pattern", "N",
+         "fill the faces with the generator's pattern after N generations, 1 to " + std::to_string(kGenerationsMax),
          [](CliRequest& r, std::string_view v) {
              Once(r.Generations, "--pattern", IntIn("--pattern", v, 1, kGenerationsMax, " generations"));
          },
@@ -290,21 +296,24 @@ const std::vector<CliOption>& CliOptions() {
         {"--polyhedron", "NAME", "the polyhedron --render-3d draws or --kit unfolds, one of the names --plan lists",
          [](CliRequest& r, std::string_view v) { Once(r.PolyhedronKey, "--polyhedron", std::string(v)); }, nullptr,
          "--render-3d --kit"},
-        {"--all", "", "list flat solids too (a dihedral angle below 20 or above 175 degrees), marked flat, and every "
-                      "member of a family",
+        {"--all", "",
+         "list flat solids too (a dihedral angle below 20 or above 175 degrees), marked flat, and every "
+         "member of a family",
          [](CliRequest& r, std::string_view) {
              if (r.AllSolids) Usage("--all: given twice");
              r.AllSolids = true;
          },
          nullptr, "--plan"},
-        {"--members", "", "list every member of a family (bipyramid-N, ...) on its own line instead of one line "
-                          "for the family",
+        {"--members", "",
+         "list every member of a family (bipyramid-N, ...) on its own line instead of one line "
+         "for the family",
          [](CliRequest& r, std::string_view) {
              if (r.EachMember) Usage("--members: given twice");
              r.EachMember = true;
          },
          nullptr, "--plan"},
-        {"--size", "PX", "width and height of the --render-3d image in pixels, " + std::to_string(kImageSizeMin) + " to " +
+        {"--size", "PX",
+         "width and height of the --render-3d image in pixels, " + std::to_string(kImageSizeMin) + " to " +
              std::to_string(kImageSizeMax) + " (default " + std::to_string(kImageSizeDefault) + ")",
          [](CliRequest& r, std::string_view v) {
              Once(r.ImageSize, "--size", IntIn("--size", v, kImageSizeMin, kImageSizeMax, " pixels"));
@@ -340,10 +349,11 @@ std::string HelpText() {
             if (left.size() < 24) left.resize(24, ' ');
             text += left + " " + std::string(o.For) + "\n";
         }
-    text += "\nExamples: vorinth --export sheet.svg --sides 48,48,48 --flap 5 --paper A4\n"
-            "          vorinth --plan --sides 48,48,48\n"
-            "          vorinth --render-3d icosahedron.png --polyhedron icosahedron --sides 48,48,48 --pattern 200\n"
-            "          vorinth --kit icosahedron.pdf --polyhedron icosahedron --sides 48,48,48 --paper A4\n";
+    text +=
+        "\nExamples: vorinth --export sheet.svg --sides 48,48,48 --flap 5 --paper A4\n"
+        "          vorinth --plan --sides 48,48,48\n"
+        "          vorinth --render-3d icosahedron.png --polyhedron icosahedron --sides 48,48,48 --pattern 200\n"
+        "          vorinth --kit icosahedron.pdf --polyhedron icosahedron --sides 48,48,48 --paper A4\n";
     return text;
 }
 
@@ -443,8 +453,8 @@ int RunPlan(const CliRequest& r, CliContext& ctx) {
     const SheetSettings st = ChooseSettings(r, ini);
     const ExportPage page = ChoosePage(r, ctx);
     // The faces the export would put on this page, so that the sheets agree with what it writes.
-    const auto facesPerSheet = static_cast<int32_t>(
-        BuildSheetGeometry(page, st, ComputeTriangle(st.SideA, st.SideB, st.SideC)).Faces.size());
+    const auto facesPerSheet =
+        static_cast<int32_t>(BuildSheetGeometry(page, st, ComputeTriangle(st.SideA, st.SideB, st.SideC)).Faces.size());
     int32_t flatLeftOut = 0;
     const std::vector<Polyhedron> plan =
         PlanPolyhedra(st.SideA, st.SideB, st.SideC, PlanOptions{r.AllSolids, &flatLeftOut});
@@ -452,13 +462,12 @@ int RunPlan(const CliRequest& r, CliContext& ctx) {
                                !r.AllSolids && !r.EachMember);
     if (!plan.empty()) {
         const std::string paper = DescribePaper(page.Paper) + (page.Landscape() ? " landscape" : " portrait");
-        const std::string flaps = "flaps " + std::to_string(st.FlapWidth) + " mm at " +
-                                  std::to_string(st.FlapAngleDeg) + " deg";
+        const std::string flaps =
+            "flaps " + std::to_string(st.FlapWidth) + " mm at " + std::to_string(st.FlapAngleDeg) + " deg";
         if (facesPerSheet > 0)
             ctx.Out << "Sheets: " << facesPerSheet << (facesPerSheet == 1 ? " face" : " faces") << " on " << paper
                     << ", " << flaps << "\n";
-        else
-            ctx.Out << "Sheets: no face fits on " << paper << " with " << flaps << "\n";
+        else ctx.Out << "Sheets: no face fits on " << paper << " with " << flaps << "\n";
     }
     return kExitOk;
 }
@@ -488,7 +497,8 @@ const Polyhedron* ChosenSolid(const CliRequest& r, const SheetSettings& st, cons
 
 int RunRender3d(const CliRequest& r, CliContext& ctx) {
     const std::filesystem::path file = *r.RenderFile;
-    if (ExportFormatOf(file) != ExportFormat::Png) Usage(AsGiven("--render-3d", *r.RenderFile) + ": the file must end in .png");
+    if (ExportFormatOf(file) != ExportFormat::Png)
+        Usage(AsGiven("--render-3d", *r.RenderFile) + ": the file must end in .png");
     if (r.Seed && !r.Generations) Usage("--seed: only with --pattern N");
 
     const TIniFile ini(SettingsFileFor(r, ctx));
@@ -517,8 +527,8 @@ int RunRender3d(const CliRequest& r, CliContext& ctx) {
         ctx.Err << "vorinth: " << OneLine(WriteFailure(e)) << "\n";
         return kExitFailed;
     }
-    ctx.Out << "wrote " << ShownArgument(*r.RenderFile) << ": " << solid->Key << ", " << solid->Faces << " faces, " << size << "x"
-            << size << " pixels\n";
+    ctx.Out << "wrote " << ShownArgument(*r.RenderFile) << ": " << solid->Key << ", " << solid->Faces << " faces, "
+            << size << "x" << size << " pixels\n";
     return kExitOk;
 }
 
@@ -534,8 +544,8 @@ int RunKit(const CliRequest& r, CliContext& ctx) {
     const ExportPage page = ChoosePage(r, ctx);
     const std::vector<Polyhedron> plan = PlanPolyhedra(st.SideA, st.SideB, st.SideC);
     const Polyhedron* solid = ChosenSolid(r, st, plan);
-    const KitArea area{page.Paper.WidthMm, page.Paper.HeightMm, page.Margins.Left, page.Margins.Top,
-                       page.Margins.Right, page.Margins.Bottom};
+    const KitArea area{page.Paper.WidthMm, page.Paper.HeightMm, page.Margins.Left,
+                       page.Margins.Top,   page.Margins.Right,  page.Margins.Bottom};
     if (!FaceFitsArea(st, area)) {
         const std::string paper = DescribePaper(page.Paper) + (page.Landscape() ? " landscape" : " portrait");
         // The argument to blame: the margins when the bare paper would hold the face, else the paper
@@ -544,9 +554,9 @@ int RunKit(const CliRequest& r, CliContext& ctx) {
         const std::string what = r.Margin && paperHolds ? "--margin " + Mm(*r.Margin)
                                  : r.Paper              ? AsGiven("--paper", *r.PaperName)
                                                         : AsGiven("--sides", SidesText(st.SideA, st.SideB, st.SideC));
-        Usage(what + ": one face with its " + std::to_string(st.FlapWidth) + " mm flaps does not fit the printable area of " +
-              paper + " (" + Mm(std::floor(area.Width() * 10) / 10) + " x " + Mm(std::floor(area.Height() * 10) / 10) +
-              " mm)");
+        Usage(what + ": one face with its " + std::to_string(st.FlapWidth) +
+              " mm flaps does not fit the printable area of " + paper + " (" + Mm(std::floor(area.Width() * 10) / 10) +
+              " x " + Mm(std::floor(area.Height() * 10) / 10) + " mm)");
     }
     const Kit kit = BuildKit(*solid, st, area);
 
@@ -567,10 +577,9 @@ int RunKit(const CliRequest& r, CliContext& ctx) {
             ctx.Out << "wrote " << ShownArgument(files[i].string()) << ": " << solid->Key << ", ";
             if (files.size() == kit.Sheets.size() && files.size() > 1)
                 ctx.Out << "sheet " << i + 1 << " of " << kit.Sheets.size();
-            else
-                ctx.Out << kit.Sheets.size() << (kit.Sheets.size() == 1 ? " sheet" : " sheets");
-            ctx.Out << ", " << kit.Pieces << (kit.Pieces == 1 ? " piece" : " pieces") << ", " << kit.Seams
-                    << " seams, " << paper << "\n";
+            else ctx.Out << kit.Sheets.size() << (kit.Sheets.size() == 1 ? " sheet" : " sheets");
+            ctx.Out << ", " << kit.Pieces << (kit.Pieces == 1 ? " piece" : " pieces") << ", " << kit.Seams << " seams, "
+                    << paper << "\n";
         }
         return kExitOk;
     } catch (const FileWriteError& e) {
@@ -581,9 +590,22 @@ int RunKit(const CliRequest& r, CliContext& ctx) {
 }  // namespace
 
 std::optional<ToolkitOptionKind> ToolkitOption(std::string_view arg) {
-    static constexpr std::string_view kValued[] = {
-        "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "qwindowicon",
-        "qwindowtitle", "session", "display", "geometry", "name", "title", "visual", "style", "stylesheet", "ncols"};
+    static constexpr std::string_view kValued[] = {"platform",
+                                                   "platformpluginpath",
+                                                   "platformtheme",
+                                                   "plugin",
+                                                   "qwindowgeometry",
+                                                   "qwindowicon",
+                                                   "qwindowtitle",
+                                                   "session",
+                                                   "display",
+                                                   "geometry",
+                                                   "name",
+                                                   "title",
+                                                   "visual",
+                                                   "style",
+                                                   "stylesheet",
+                                                   "ncols"};
     static constexpr std::string_view kFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync", "cmap"};
     if (!arg.starts_with('-')) return std::nullopt;
     arg.remove_prefix(arg.starts_with("--") ? 2 : 1);
@@ -643,7 +665,9 @@ CliRequest ParseCommandLine(std::span<const std::string_view> args) {
         given.push_back(option);
     }
     if (!r.Command)
-        Usage("a command is missing: --export FILE, --plan, --render-3d FILE.png or --kit FILE; options need one (see --help)");
+        Usage(
+            "a command is missing: --export FILE, --plan, --render-3d FILE.png or --kit FILE; options need one (see "
+            "--help)");
     // --help and --version answer whatever else is given.
     if (*r.Command != "--help" && *r.Command != "--version")
         for (const CliOption* o : given) {

@@ -1,6 +1,7 @@
 #pragma once
-// The command line: `vorinth --export FILE [options]`, `--plan`, `--render-3d FILE.png`, `--kit FILE`, `--help`, `--version`. It runs the same model
-// code as the windows and never opens a display: no application object is made on this path.
+// The command line: `vorinth --export FILE [options]`, `--plan`, `--render-3d FILE.png`, `--kit FILE`, `--help`,
+// `--version`. It runs the same model code as the windows and never opens a display: no application object is made on
+// this path.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -37,7 +38,7 @@ struct CliRequest {
     std::optional<std::string> KitFile;
     std::optional<std::string> PolyhedronKey;
     std::optional<int32_t> ImageSize;
-    bool AllSolids = false;  // --plan --all: flat solids too
+    bool AllSolids = false;   // --plan --all: flat solids too
     bool EachMember = false;  // --plan --members: a family's members one by one
 };
 

@@ -45,9 +45,10 @@ Wanted FromArguments(std::span<const std::string_view> args) {
         std::string_view a = args[i];
         if (!a.starts_with('-')) continue;
         a.remove_prefix(a.starts_with("--") ? 2 : 1);
-        std::string* slot = a == "platform" ? &w.Platform : a == "platformpluginpath" ? &w.PluginPath
-                                              : a == "display"                        ? &w.Display
-                                                                                      : nullptr;
+        std::string* slot = a == "platform"             ? &w.Platform
+                            : a == "platformpluginpath" ? &w.PluginPath
+                            : a == "display"            ? &w.Display
+                                                        : nullptr;
         if (slot) *slot = std::string(args[++i]);
         else if (ToolkitOption(args[i]) == ToolkitOptionKind::TakesValue) ++i;
     }
@@ -79,8 +80,10 @@ std::optional<std::string> WaylandProblem() {
 bool PluginInstalled(const std::string& name, const Wanted& w) {
     std::vector<std::filesystem::path> folders;
     for (const std::string& p : Split(w.PluginPath, ':')) folders.emplace_back(p);
-    for (const std::string& p : Split(Env("QT_PLUGIN_PATH"), ':')) folders.emplace_back(std::filesystem::path(p) / "platforms");
-    folders.emplace_back(std::filesystem::path(QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString()) / "platforms");
+    for (const std::string& p : Split(Env("QT_PLUGIN_PATH"), ':'))
+        folders.emplace_back(std::filesystem::path(p) / "platforms");
+    folders.emplace_back(std::filesystem::path(QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString()) /
+                         "platforms");
     std::error_code ec;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (!ec) folders.emplace_back(exe.parent_path() / "platforms");

@@ -69,9 +69,9 @@ public:
                 }
         }
         std::sort(found.begin(), found.end());
-        found.erase(std::unique(found.begin(), found.end(),
-                                [](const auto& l, const auto& r) { return l.second == r.second; }),
-                    found.end());
+        found.erase(
+            std::unique(found.begin(), found.end(), [](const auto& l, const auto& r) { return l.second == r.second; }),
+            found.end());
         std::vector<int> out;
         out.reserve(found.size());
         for (const auto& f : found) out.push_back(f.second);
@@ -92,7 +92,8 @@ struct UnionFind {
     std::vector<int> parent;
     explicit UnionFind(size_t n) : parent(n) { std::iota(parent.begin(), parent.end(), 0); }
     int Find(int i) {
-        while (parent[static_cast<size_t>(i)] != i) i = parent[static_cast<size_t>(i)] = parent[static_cast<size_t>(parent[static_cast<size_t>(i)])];
+        while (parent[static_cast<size_t>(i)] != i)
+            i = parent[static_cast<size_t>(i)] = parent[static_cast<size_t>(parent[static_cast<size_t>(i)])];
         return i;
     }
     void Join(int a, int b) { parent[static_cast<size_t>(Find(a))] = Find(b); }

@@ -3,8 +3,8 @@
 // need, as they close every open path), or every cutting line of the sheet exactly once.
 #include <vector>
 
-#include "export/sheet_geometry.h"
 #include "base/types.h"
+#include "export/sheet_geometry.h"
 
 namespace vorinth {
 

@@ -107,9 +107,7 @@ std::string WriteDxf(const SheetGeometry& sheet, CutMode cut) {
     dw->sectionEntities();
     const DL_Attributes onCut("CUT", 256, -1, "BYLAYER", 1.0);
     for (const CutPath& path : CutPathsOf(sheet, cut)) {
-        dxf.writePolyline(*dw,
-                          DL_PolylineData(static_cast<int>(path.Points.size()), 0, 0, path.Closed ? 1 : 0),
-                          onCut);
+        dxf.writePolyline(*dw, DL_PolylineData(static_cast<int>(path.Points.size()), 0, 0, path.Closed ? 1 : 0), onCut);
         for (const TSglPoint& p : path.Points) dxf.writeVertex(*dw, DL_VertexData(x(p), y(p), 0.0, 0.0));
         dxf.writePolylineEnd(*dw);
     }

@@ -55,8 +55,9 @@ SheetSaveDialogs::SheetSaveDialogs()
           // A name typed without the extension gets it before the dialog asks about overwriting.
           dialog.setDefaultSuffix(QFileInfo(suggested).suffix());
           dialog.selectFile(suggested);
-          return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
-                                                                                         : QString();
+          return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+                     ? dialog.selectedFiles().first()
+                     : QString();
       }),
       ShowError([](QWidget* parent, const QString& text) {
           QMessageBox::warning(parent, QStringLiteral("Vorinth"), text);

@@ -5,9 +5,8 @@
 #include <stdexcept>
 
 #include "base/atomic_file.h"
-#include "sheet/triangle.h"
-#include "export/png_writer.h"
 #include "export/dxf_writer.h"
+#include "export/png_writer.h"
 #include "export/render_page.h"
 #include "export/sheet_geometry.h"
 #include "export/svg_writer.h"

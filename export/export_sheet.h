@@ -33,8 +33,8 @@ struct ExportJob {
     // Draws the same face image at another width; with it, the SVG carries the image at print
     // resolution (FaceImageWidthFor), otherwise FaceImage as it is.
     std::function<void(int32_t width, TBitmap& image)> FaceImageAt;
-    std::optional<int32_t> PngDpi;       // the PNG's resolution; the page's own when not given
-    CutMode Cut = CutMode::PerFace;      // for the cut files
+    std::optional<int32_t> PngDpi;   // the PNG's resolution; the page's own when not given
+    CutMode Cut = CutMode::PerFace;  // for the cut files
 };
 
 struct ExportResult {

@@ -41,9 +41,12 @@ struct Affine {
 };
 
 Affine Then(const Affine& first, const Affine& second) {
-    return {second.a * first.a + second.c * first.b, second.b * first.a + second.d * first.b,
-            second.a * first.c + second.c * first.d, second.b * first.c + second.d * first.d,
-            second.a * first.e + second.c * first.f + second.e, second.b * first.e + second.d * first.f + second.f};
+    return {second.a * first.a + second.c * first.b,
+            second.b * first.a + second.d * first.b,
+            second.a * first.c + second.c * first.d,
+            second.b * first.c + second.d * first.d,
+            second.a * first.e + second.c * first.f + second.e,
+            second.b * first.e + second.d * first.f + second.f};
 }
 
 Affine Inverse(const Affine& m) {
@@ -182,8 +185,9 @@ std::string WriteKitSvg(const Kit& kit, size_t n, const KitImage* image) {
     std::string svg;
     svg.reserve(8192 + sheet.Faces.size() * 1024);
     svg += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n";
-    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\"\n"
-           "     xmlns:inkscape=\"http://www.inkscape.org/namespaces/inkscape\" version=\"1.1\"\n";
+    svg +=
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\"\n"
+        "     xmlns:inkscape=\"http://www.inkscape.org/namespaces/inkscape\" version=\"1.1\"\n";
     svg += "     width=\"" + Num(area.PaperWidth) + "mm\" height=\"" + Num(area.PaperHeight) + "mm\" viewBox=\"0 0 " +
            Num(area.PaperWidth) + " " + Num(area.PaperHeight) + "\">\n";
     svg += "  <title>Vorinth kit " + std::to_string(st.SideA) + "-" + std::to_string(st.SideB) + "-" +
@@ -200,8 +204,9 @@ std::string WriteKitSvg(const Kit& kit, size_t n, const KitImage* image) {
         for (size_t i = 0; i < sheet.Faces.size(); ++i) {
             const KitFace& f = sheet.Faces[i];
             const auto g = Grown(f.Corners, kImageOverlapMm);
-            svg += "    <clipPath id=\"face-clip-" + std::to_string(i + 1) + "\" clipPathUnits=\"userSpaceOnUse\"><path d=\"M " +
-                   Pt(g[0]) + " L " + Pt(g[1]) + " L " + Pt(g[2]) + " Z\"/></clipPath>\n";
+            svg += "    <clipPath id=\"face-clip-" + std::to_string(i + 1) +
+                   "\" clipPathUnits=\"userSpaceOnUse\"><path d=\"M " + Pt(g[0]) + " L " + Pt(g[1]) + " L " + Pt(g[2]) +
+                   " Z\"/></clipPath>\n";
         }
         svg += "  </defs>\n";
     }
@@ -209,17 +214,19 @@ std::string WriteKitSvg(const Kit& kit, size_t n, const KitImage* image) {
     if (images)
         for (size_t i = 0; i < sheet.Faces.size(); ++i) {
             const Affine m = ImageToFace(bled.Corners, sheet.Faces[i]);
-            svg += "    <g clip-path=\"url(#face-clip-" + std::to_string(i + 1) + ")\"><use xlink:href=\"#face-image\" "
-                   "transform=\"matrix(" + Num(m.a) + " " + Num(m.b) + " " + Num(m.c) + " " + Num(m.d) + " " +
-                   Num(m.e) + " " + Num(m.f) + ")\"/></g>\n";
+            svg += "    <g clip-path=\"url(#face-clip-" + std::to_string(i + 1) +
+                   ")\"><use xlink:href=\"#face-image\" "
+                   "transform=\"matrix(" +
+                   Num(m.a) + " " + Num(m.b) + " " + Num(m.c) + " " + Num(m.d) + " " + Num(m.e) + " " + Num(m.f) +
+                   ")\"/></g>\n";
         }
     // Where each face and flap lies, drawn by the outlines and folds below rather than stroked itself:
     // a hinge stroked solid would hide its fold's dashes.
     svg += "    <g fill=\"none\" stroke=\"none\">\n";
     for (size_t i = 0; i < sheet.Faces.size(); ++i) {
         const KitFace& f = sheet.Faces[i];
-        svg += std::string("      <path class=\"face") + (f.Mirrored ? " mirrored" : "") + "\" d=\"M " + Pt(f.Corners[0]) +
-               " L " + Pt(f.Corners[1]) + " L " + Pt(f.Corners[2]) + " Z\"/>\n";
+        svg += std::string("      <path class=\"face") + (f.Mirrored ? " mirrored" : "") + "\" d=\"M " +
+               Pt(f.Corners[0]) + " L " + Pt(f.Corners[1]) + " L " + Pt(f.Corners[2]) + " Z\"/>\n";
     }
     for (const KitFlap& f : sheet.Flaps) {
         std::string d;
@@ -249,8 +256,9 @@ std::string WriteKitSvg(const Kit& kit, size_t n, const KitImage* image) {
         const Extended deg = l.Angle * 180 / Pi;
         svg += std::string("      <text class=\"") + LabelClass(l.Kind) + "\" x=\"" + Num(b.Middle.x) + "\" y=\"" +
                Num(b.Middle.y) + "\" font-size=\"" + Num(l.Height / kCapHeight) + "\"" +
-               (std::abs(deg) > 1e-9L ? " transform=\"rotate(" + Num(deg) + " " + Num(b.Middle.x) + " " + Num(b.Middle.y) + ")\""
-                                      : std::string()) +
+               (std::abs(deg) > 1e-9L
+                    ? " transform=\"rotate(" + Num(deg) + " " + Num(b.Middle.x) + " " + Num(b.Middle.y) + ")\""
+                    : std::string()) +
                ">" + l.Text + "</text>\n";
     }
     svg += "    </g>\n  </g>\n";
@@ -258,8 +266,8 @@ std::string WriteKitSvg(const Kit& kit, size_t n, const KitImage* image) {
     for (const KitPiece& p : sheet.Pieces) {
         std::string d;
         for (size_t i = 0; i < p.Outline.size(); ++i) d += (i ? " L " : "M ") + Pt(p.Outline[i]);
-        svg += "    <path id=\"cut-" + p.Letter + "\" d=\"" + d + " Z\" fill=\"none\" stroke=\"#ff0000\" stroke-width=\"" +
-               Num(kCutMm) + "\"/>\n";
+        svg += "    <path id=\"cut-" + p.Letter + "\" d=\"" + d +
+               " Z\" fill=\"none\" stroke=\"#ff0000\" stroke-width=\"" + Num(kCutMm) + "\"/>\n";
     }
     svg += "  </g>\n";
     svg += "  <g id=\"fold\" inkscape:groupmode=\"layer\" inkscape:label=\"Fold\">\n";
@@ -279,30 +287,86 @@ namespace {
 const std::vector<std::vector<std::pair<float, float>>>& Glyph(char ch) {
     using S = std::vector<std::vector<std::pair<float, float>>>;
     static const std::map<char, S> glyphs = {
-        {'0', {{{0.1f, 0}, {0, 0.1f}, {0, 0.9f}, {0.1f, 1}, {0.5f, 1}, {0.6f, 0.9f}, {0.6f, 0.1f}, {0.5f, 0}, {0.1f, 0}}}},
+        {'0',
+         {{{0.1f, 0}, {0, 0.1f}, {0, 0.9f}, {0.1f, 1}, {0.5f, 1}, {0.6f, 0.9f}, {0.6f, 0.1f}, {0.5f, 0}, {0.1f, 0}}}},
         {'1', {{{0.15f, 0.8f}, {0.3f, 1}, {0.3f, 0}}, {{0.1f, 0}, {0.5f, 0}}}},
         {'2', {{{0, 0.9f}, {0.1f, 1}, {0.5f, 1}, {0.6f, 0.9f}, {0.6f, 0.6f}, {0, 0}, {0.6f, 0}}}},
-        {'3', {{{0, 0.9f}, {0.1f, 1}, {0.5f, 1}, {0.6f, 0.9f}, {0.6f, 0.6f}, {0.5f, 0.5f}, {0.2f, 0.5f}},
-               {{0.5f, 0.5f}, {0.6f, 0.4f}, {0.6f, 0.1f}, {0.5f, 0}, {0.1f, 0}, {0, 0.1f}}}},
+        {'3',
+         {{{0, 0.9f}, {0.1f, 1}, {0.5f, 1}, {0.6f, 0.9f}, {0.6f, 0.6f}, {0.5f, 0.5f}, {0.2f, 0.5f}},
+          {{0.5f, 0.5f}, {0.6f, 0.4f}, {0.6f, 0.1f}, {0.5f, 0}, {0.1f, 0}, {0, 0.1f}}}},
         {'4', {{{0.45f, 0}, {0.45f, 1}, {0, 0.3f}, {0.6f, 0.3f}}}},
-        {'5', {{{0.6f, 1}, {0, 1}, {0, 0.55f}, {0.5f, 0.55f}, {0.6f, 0.45f}, {0.6f, 0.1f}, {0.5f, 0}, {0.1f, 0}, {0, 0.1f}}}},
-        {'6', {{{0.6f, 0.9f}, {0.5f, 1}, {0.1f, 1}, {0, 0.9f}, {0, 0.1f}, {0.1f, 0}, {0.5f, 0}, {0.6f, 0.1f},
-                {0.6f, 0.45f}, {0.5f, 0.55f}, {0, 0.55f}}}},
+        {'5',
+         {{{0.6f, 1},
+           {0, 1},
+           {0, 0.55f},
+           {0.5f, 0.55f},
+           {0.6f, 0.45f},
+           {0.6f, 0.1f},
+           {0.5f, 0},
+           {0.1f, 0},
+           {0, 0.1f}}}},
+        {'6',
+         {{{0.6f, 0.9f},
+           {0.5f, 1},
+           {0.1f, 1},
+           {0, 0.9f},
+           {0, 0.1f},
+           {0.1f, 0},
+           {0.5f, 0},
+           {0.6f, 0.1f},
+           {0.6f, 0.45f},
+           {0.5f, 0.55f},
+           {0, 0.55f}}}},
         {'7', {{{0, 1}, {0.6f, 1}, {0.2f, 0}}}},
-        {'8', {{{0.1f, 0.5f}, {0, 0.6f}, {0, 0.9f}, {0.1f, 1}, {0.5f, 1}, {0.6f, 0.9f}, {0.6f, 0.6f}, {0.5f, 0.5f},
-                {0.1f, 0.5f}, {0, 0.4f}, {0, 0.1f}, {0.1f, 0}, {0.5f, 0}, {0.6f, 0.1f}, {0.6f, 0.4f}, {0.5f, 0.5f}}}},
-        {'9', {{{0, 0.1f}, {0.1f, 0}, {0.5f, 0}, {0.6f, 0.1f}, {0.6f, 0.9f}, {0.5f, 1}, {0.1f, 1}, {0, 0.9f},
-                {0, 0.55f}, {0.1f, 0.45f}, {0.6f, 0.45f}}}},
+        {'8',
+         {{{0.1f, 0.5f},
+           {0, 0.6f},
+           {0, 0.9f},
+           {0.1f, 1},
+           {0.5f, 1},
+           {0.6f, 0.9f},
+           {0.6f, 0.6f},
+           {0.5f, 0.5f},
+           {0.1f, 0.5f},
+           {0, 0.4f},
+           {0, 0.1f},
+           {0.1f, 0},
+           {0.5f, 0},
+           {0.6f, 0.1f},
+           {0.6f, 0.4f},
+           {0.5f, 0.5f}}}},
+        {'9',
+         {{{0, 0.1f},
+           {0.1f, 0},
+           {0.5f, 0},
+           {0.6f, 0.1f},
+           {0.6f, 0.9f},
+           {0.5f, 1},
+           {0.1f, 1},
+           {0, 0.9f},
+           {0, 0.55f},
+           {0.1f, 0.45f},
+           {0.6f, 0.45f}}}},
         {'/', {{{0, 0}, {0.6f, 1}}}},
         {'A', {{{0, 0}, {0.3f, 1}, {0.6f, 0}}, {{0.12f, 0.4f}, {0.48f, 0.4f}}}},
-        {'B', {{{0, 0}, {0, 1}, {0.45f, 1}, {0.55f, 0.9f}, {0.55f, 0.6f}, {0.45f, 0.5f}, {0, 0.5f}},
-               {{0.45f, 0.5f}, {0.6f, 0.4f}, {0.6f, 0.1f}, {0.5f, 0}, {0, 0}}}},
+        {'B',
+         {{{0, 0}, {0, 1}, {0.45f, 1}, {0.55f, 0.9f}, {0.55f, 0.6f}, {0.45f, 0.5f}, {0, 0.5f}},
+          {{0.45f, 0.5f}, {0.6f, 0.4f}, {0.6f, 0.1f}, {0.5f, 0}, {0, 0}}}},
         {'C', {{{0.6f, 0.1f}, {0.5f, 0}, {0.1f, 0}, {0, 0.1f}, {0, 0.9f}, {0.1f, 1}, {0.5f, 1}, {0.6f, 0.9f}}}},
         {'D', {{{0, 0}, {0, 1}, {0.4f, 1}, {0.6f, 0.8f}, {0.6f, 0.2f}, {0.4f, 0}, {0, 0}}}},
         {'E', {{{0.6f, 0}, {0, 0}, {0, 1}, {0.6f, 1}}, {{0, 0.5f}, {0.45f, 0.5f}}}},
         {'F', {{{0, 0}, {0, 1}, {0.6f, 1}}, {{0, 0.5f}, {0.45f, 0.5f}}}},
-        {'G', {{{0.6f, 0.9f}, {0.5f, 1}, {0.1f, 1}, {0, 0.9f}, {0, 0.1f}, {0.1f, 0}, {0.5f, 0}, {0.6f, 0.1f},
-                {0.6f, 0.45f}, {0.35f, 0.45f}}}},
+        {'G',
+         {{{0.6f, 0.9f},
+           {0.5f, 1},
+           {0.1f, 1},
+           {0, 0.9f},
+           {0, 0.1f},
+           {0.1f, 0},
+           {0.5f, 0},
+           {0.6f, 0.1f},
+           {0.6f, 0.45f},
+           {0.35f, 0.45f}}}},
         {'H', {{{0, 0}, {0, 1}}, {{0.6f, 0}, {0.6f, 1}}, {{0, 0.5f}, {0.6f, 0.5f}}}},
         {'I', {{{0.3f, 0}, {0.3f, 1}}, {{0.1f, 0}, {0.5f, 0}}, {{0.1f, 1}, {0.5f, 1}}}},
         {'J', {{{0.6f, 1}, {0.6f, 0.1f}, {0.5f, 0}, {0.1f, 0}, {0, 0.1f}, {0, 0.3f}}}},
@@ -310,13 +374,27 @@ const std::vector<std::vector<std::pair<float, float>>>& Glyph(char ch) {
         {'L', {{{0, 1}, {0, 0}, {0.6f, 0}}}},
         {'M', {{{0, 0}, {0, 1}, {0.3f, 0.5f}, {0.6f, 1}, {0.6f, 0}}}},
         {'N', {{{0, 0}, {0, 1}, {0.6f, 0}, {0.6f, 1}}}},
-        {'O', {{{0.1f, 0}, {0, 0.1f}, {0, 0.9f}, {0.1f, 1}, {0.5f, 1}, {0.6f, 0.9f}, {0.6f, 0.1f}, {0.5f, 0}, {0.1f, 0}}}},
+        {'O',
+         {{{0.1f, 0}, {0, 0.1f}, {0, 0.9f}, {0.1f, 1}, {0.5f, 1}, {0.6f, 0.9f}, {0.6f, 0.1f}, {0.5f, 0}, {0.1f, 0}}}},
         {'P', {{{0, 0}, {0, 1}, {0.5f, 1}, {0.6f, 0.9f}, {0.6f, 0.6f}, {0.5f, 0.5f}, {0, 0.5f}}}},
-        {'Q', {{{0.1f, 0}, {0, 0.1f}, {0, 0.9f}, {0.1f, 1}, {0.5f, 1}, {0.6f, 0.9f}, {0.6f, 0.1f}, {0.5f, 0}, {0.1f, 0}},
-               {{0.35f, 0.25f}, {0.65f, -0.05f}}}},
-        {'R', {{{0, 0}, {0, 1}, {0.5f, 1}, {0.6f, 0.9f}, {0.6f, 0.6f}, {0.5f, 0.5f}, {0, 0.5f}}, {{0.3f, 0.5f}, {0.6f, 0}}}},
-        {'S', {{{0.6f, 0.9f}, {0.5f, 1}, {0.1f, 1}, {0, 0.9f}, {0, 0.6f}, {0.1f, 0.5f}, {0.5f, 0.5f}, {0.6f, 0.4f},
-                {0.6f, 0.1f}, {0.5f, 0}, {0.1f, 0}, {0, 0.1f}}}},
+        {'Q',
+         {{{0.1f, 0}, {0, 0.1f}, {0, 0.9f}, {0.1f, 1}, {0.5f, 1}, {0.6f, 0.9f}, {0.6f, 0.1f}, {0.5f, 0}, {0.1f, 0}},
+          {{0.35f, 0.25f}, {0.65f, -0.05f}}}},
+        {'R',
+         {{{0, 0}, {0, 1}, {0.5f, 1}, {0.6f, 0.9f}, {0.6f, 0.6f}, {0.5f, 0.5f}, {0, 0.5f}}, {{0.3f, 0.5f}, {0.6f, 0}}}},
+        {'S',
+         {{{0.6f, 0.9f},
+           {0.5f, 1},
+           {0.1f, 1},
+           {0, 0.9f},
+           {0, 0.6f},
+           {0.1f, 0.5f},
+           {0.5f, 0.5f},
+           {0.6f, 0.4f},
+           {0.6f, 0.1f},
+           {0.5f, 0},
+           {0.1f, 0},
+           {0, 0.1f}}}},
         {'T', {{{0, 1}, {0.6f, 1}}, {{0.3f, 1}, {0.3f, 0}}}},
         {'U', {{{0, 1}, {0, 0.1f}, {0.1f, 0}, {0.5f, 0}, {0.6f, 0.1f}, {0.6f, 1}}}},
         {'V', {{{0, 1}, {0.3f, 0}, {0.6f, 1}}}},
@@ -341,8 +419,10 @@ public:
     void Line(KitPoint a, KitPoint b, Extended widthMm, TColor colour) {
         const Extended r = std::max(widthMm * k_ / 2, Extended(0.5L));
         const Extended ax = (a.x - o_.x) * k_, ay = (a.y - o_.y) * k_, bx = (b.x - o_.x) * k_, by = (b.y - o_.y) * k_;
-        const int32_t x0 = static_cast<int32_t>(std::floor(std::min(ax, bx) - r)), x1 = static_cast<int32_t>(std::ceil(std::max(ax, bx) + r));
-        const int32_t y0 = static_cast<int32_t>(std::floor(std::min(ay, by) - r)), y1 = static_cast<int32_t>(std::ceil(std::max(ay, by) + r));
+        const int32_t x0 = static_cast<int32_t>(std::floor(std::min(ax, bx) - r)),
+                      x1 = static_cast<int32_t>(std::ceil(std::max(ax, bx) + r));
+        const int32_t y0 = static_cast<int32_t>(std::floor(std::min(ay, by) - r)),
+                      y1 = static_cast<int32_t>(std::ceil(std::max(ay, by) + r));
         const Extended dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
         for (int32_t y = std::max(y0, 0); y <= std::min(y1, px_.Height() - 1); ++y)
             for (int32_t x = std::max(x0, 0); x <= std::min(x1, px_.Width() - 1); ++x) {
@@ -369,12 +449,15 @@ public:
         const Affine toImage = Inverse(imageToFace);
         Extended xs[3], ys[3];
         for (int i = 0; i < 3; ++i)
-            xs[i] = (face.Corners[static_cast<size_t>(i)].x - o_.x) * k_, ys[i] = (face.Corners[static_cast<size_t>(i)].y - o_.y) * k_;
+            xs[i] = (face.Corners[static_cast<size_t>(i)].x - o_.x) * k_,
+            ys[i] = (face.Corners[static_cast<size_t>(i)].y - o_.y) * k_;
         const Extended turn = (xs[1] - xs[0]) * (ys[2] - ys[0]) - (ys[1] - ys[0]) * (xs[2] - xs[0]);
         const int32_t x0 = std::max(0, static_cast<int32_t>(std::floor(std::min({xs[0], xs[1], xs[2]}) - 1)));
-        const int32_t x1 = std::min(px_.Width() - 1, static_cast<int32_t>(std::ceil(std::max({xs[0], xs[1], xs[2]}) + 1)));
+        const int32_t x1 =
+            std::min(px_.Width() - 1, static_cast<int32_t>(std::ceil(std::max({xs[0], xs[1], xs[2]}) + 1)));
         const int32_t y0 = std::max(0, static_cast<int32_t>(std::floor(std::min({ys[0], ys[1], ys[2]}) - 1)));
-        const int32_t y1 = std::min(px_.Height() - 1, static_cast<int32_t>(std::ceil(std::max({ys[0], ys[1], ys[2]}) + 1)));
+        const int32_t y1 =
+            std::min(px_.Height() - 1, static_cast<int32_t>(std::ceil(std::max({ys[0], ys[1], ys[2]}) + 1)));
         for (int32_t y = y0; y <= y1; ++y)
             for (int32_t x = x0; x <= x1; ++x) {
                 const Extended cx = x + 0.5L, cy = y + 0.5L;
@@ -382,7 +465,8 @@ public:
                 for (int i = 0; i < 3 && in; ++i) {
                     const int j = (i + 1) % 3;
                     const Extended ex = xs[j] - xs[i], ey = ys[j] - ys[i];
-                    const Extended d = (ex * (cy - ys[i]) - ey * (cx - xs[i])) / std::hypot(ex, ey) * (turn > 0 ? 1 : -1);
+                    const Extended d =
+                        (ex * (cy - ys[i]) - ey * (cx - xs[i])) / std::hypot(ex, ey) * (turn > 0 ? 1 : -1);
                     in = d >= -0.5L;
                 }
                 if (!in) continue;
@@ -456,11 +540,11 @@ namespace {
 
 // Helvetica's advance widths (thousandths of the em) for what the labels use.
 Extended HelveticaWidth(const std::string& s) {
-    static const std::map<char, int> w = {
-        {' ', 278}, {'/', 278}, {'A', 667}, {'B', 667}, {'C', 722}, {'D', 722}, {'E', 667}, {'F', 611}, {'G', 778},
-        {'H', 722}, {'I', 278}, {'J', 500}, {'K', 667}, {'L', 556}, {'M', 833}, {'N', 722}, {'O', 778}, {'P', 667},
-        {'Q', 778}, {'R', 722}, {'S', 667}, {'T', 611}, {'U', 722}, {'V', 667}, {'W', 944}, {'X', 667}, {'Y', 667},
-        {'Z', 611}};
+    static const std::map<char, int> w = {{' ', 278}, {'/', 278}, {'A', 667}, {'B', 667}, {'C', 722}, {'D', 722},
+                                          {'E', 667}, {'F', 611}, {'G', 778}, {'H', 722}, {'I', 278}, {'J', 500},
+                                          {'K', 667}, {'L', 556}, {'M', 833}, {'N', 722}, {'O', 778}, {'P', 667},
+                                          {'Q', 778}, {'R', 722}, {'S', 667}, {'T', 611}, {'U', 722}, {'V', 667},
+                                          {'W', 944}, {'X', 667}, {'Y', 667}, {'Z', 611}};
     Extended total = 0;
     for (const char c : s) {
         const auto it = w.find(c);
@@ -496,7 +580,8 @@ std::string WriteKitPdf(const Kit& kit, const KitImage* image) {
         objects.push_back(std::move(body));
         return objects.size();
     };
-    const size_t catalog = add(""), pagesObj = add(""), font = add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    const size_t catalog = add(""), pagesObj = add(""),
+                 font = add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
     const bool images = HasImage(image);
     size_t imageObj = 0;
     BledFaceImage bled;
@@ -513,9 +598,10 @@ std::string WriteKitPdf(const Kit& kit, const KitImage* image) {
             }
         const std::string data = Deflated(rgb);
         imageObj = add("<< /Type /XObject /Subtype /Image /Width " + std::to_string(bled.Pixels.Width()) + " /Height " +
-                       std::to_string(bled.Pixels.Height()) + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Interpolate false"
-                       " /Filter /FlateDecode /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
-                       "\nendstream");
+                       std::to_string(bled.Pixels.Height()) +
+                       " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Interpolate false"
+                       " /Filter /FlateDecode /Length " +
+                       std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream");
     }
     const Extended pt = 72 / kMmPerInch;
     const KitArea& area = kit.Area;
@@ -532,8 +618,8 @@ std::string WriteKitPdf(const Kit& kit, const KitImage* image) {
                 const Affine unitToPixels{iw, 0, 0, -ih, 0, ih};
                 const Affine m = Then(unitToPixels, ImageToFace(bled.Corners, f));
                 const auto g = Grown(f.Corners, kImageOverlapMm);
-                c += "q\n" + PathOf({g.begin(), g.end()}, true) + "W n\n" + Num(m.a) + " " + Num(m.b) +
-                     " " + Num(m.c) + " " + Num(m.d) + " " + Num(m.e) + " " + Num(m.f) + " cm\n/Im1 Do\nQ\n";
+                c += "q\n" + PathOf({g.begin(), g.end()}, true) + "W n\n" + Num(m.a) + " " + Num(m.b) + " " + Num(m.c) +
+                     " " + Num(m.d) + " " + Num(m.e) + " " + Num(m.f) + " cm\n/Im1 Do\nQ\n";
             }
         c += "0 G " + Num(kOutlineMm) + " w 1 J 1 j\n";
         for (const KitPiece& p : sheet.Pieces) c += PathOf(p.Outline, true) + "S\n";
@@ -547,17 +633,18 @@ std::string WriteKitPdf(const Kit& kit, const KitImage* image) {
             const KitPoint start{b.Middle.x - b.Cos * half, b.Middle.y - b.Sin * half};
             // Glyph x along the baseline, glyph y "up" = (sin, -cos) on this y-down page.
             const std::string tm = Num(fs * b.Cos) + " " + Num(fs * b.Sin) + " " + Num(fs * b.Sin) + " " +
-                                   Num(-fs * b.Cos) + " " + Num(start.x) + " " + Num(start.y) + " Tm (" + l.Text + ") Tj ET\n";
+                                   Num(-fs * b.Cos) + " " + Num(start.x) + " " + Num(start.y) + " Tm (" + l.Text +
+                                   ") Tj ET\n";
             // A white halo stroked first keeps the numbers legible on a dark pattern; its width is in text space.
             c += "BT /F1 1 Tf 1 G 2 Tr " + Num(kHaloMm / fs) + " w 1 j " + tm;
             c += "BT /F1 1 Tf 0 Tr " + tm;
         }
         const std::string stream = Deflated(c);
-        const size_t contents = add("<< /Length " + std::to_string(stream.size()) + " /Filter /FlateDecode >>\nstream\n" +
-                                    stream + "\nendstream");
+        const size_t contents = add("<< /Length " + std::to_string(stream.size()) +
+                                    " /Filter /FlateDecode >>\nstream\n" + stream + "\nendstream");
         const size_t page = add("<< /Type /Page /Parent " + std::to_string(pagesObj) + " 0 R /MediaBox [0 0 " +
-                                Num(area.PaperWidth * pt) + " " + Num(area.PaperHeight * pt) + "] /Resources << /Font << /F1 " +
-                                std::to_string(font) + " 0 R >>" +
+                                Num(area.PaperWidth * pt) + " " + Num(area.PaperHeight * pt) +
+                                "] /Resources << /Font << /F1 " + std::to_string(font) + " 0 R >>" +
                                 (images ? " /XObject << /Im1 " + std::to_string(imageObj) + " 0 R >>" : std::string()) +
                                 " >> /Contents " + std::to_string(contents) + " 0 R >>");
         kids += std::to_string(page) + " 0 R ";
@@ -586,7 +673,8 @@ std::string WriteKitPdf(const Kit& kit, const KitImage* image) {
 
 std::optional<KitFormat> KitFormatOf(const std::filesystem::path& file) {
     std::string ext = file.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (ext == ".svg") return KitFormat::Svg;
     if (ext == ".png") return KitFormat::Png;
     if (ext == ".pdf") return KitFormat::Pdf;

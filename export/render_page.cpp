@@ -144,12 +144,11 @@ int32_t RenderPaperBands(const ExportPage& sheetPage, int32_t dpi, const SheetSe
 PixelBuffer RenderPaper(const ExportPage& page, const SheetSettings& settings, const TTriangle& triangle,
                         const TBitmap* faceImage, int32_t* faceCount) {
     PixelBuffer paper;
-    const int32_t faces = RenderPaperBands(page, page.Dpi, settings, triangle, faceImage,
-                                           [&](const PixelBuffer& band, int32_t top, int32_t rows) {
-                                               if (top == 0) paper.Resize(band.Width(), PaperPixelsAt(page, page.Dpi).Height);
-                                               std::copy_n(band.Row(0), static_cast<size_t>(rows) * static_cast<size_t>(band.Stride()),
-                                                           paper.Row(top));
-                                           });
+    const int32_t faces = RenderPaperBands(
+        page, page.Dpi, settings, triangle, faceImage, [&](const PixelBuffer& band, int32_t top, int32_t rows) {
+            if (top == 0) paper.Resize(band.Width(), PaperPixelsAt(page, page.Dpi).Height);
+            std::copy_n(band.Row(0), static_cast<size_t>(rows) * static_cast<size_t>(band.Stride()), paper.Row(top));
+        });
     if (faceCount) *faceCount = faces;
     return paper;
 }

@@ -106,7 +106,8 @@ std::string WriteSvg(const SheetGeometry& sheet, const TBitmap* faceImage, const
     svg += "  <g id=\"cut\" inkscape:groupmode=\"layer\" inkscape:label=\"Cut\">\n";
     const std::vector<CutPath> cuts = CutPathsOf(sheet, cut);
     for (size_t i = 0; i < cuts.size(); ++i)
-        svg += "    <path id=\"cut-" + std::to_string(i + 1) + "\" d=\"" + PathData(cuts[i]) + "\" " + cutStyle + "/>\n";
+        svg +=
+            "    <path id=\"cut-" + std::to_string(i + 1) + "\" d=\"" + PathData(cuts[i]) + "\" " + cutStyle + "/>\n";
     svg += "  </g>\n";
 
     // Flaps fold away from the printed side: mountain folds as seen from the front.

@@ -105,7 +105,7 @@ struct EntryBounds {
 };
 
 struct EntryScales {
-    std::array<double, RayCount> inner, outer;     // Dist shrunk and grown by the margin
+    std::array<double, RayCount> inner, outer;      // Dist shrunk and grown by the margin
     std::array<double, RayCount> colPerR, rowPerR;  // col and row before rounding, over R
 };
 
@@ -153,12 +153,9 @@ int32_t FindEntry(const EntryBounds& b, double dx, double dy, double m, int32_t 
             continue;
         }
         if (pastLower > m && pastUpper < -m) return j;
-        if (pastUpper > m)
-            j = j + 1 == RayCount ? 0 : j + 1;
-        else if (pastLower < -m)
-            j = j == 0 ? RayCount - 1 : j - 1;
-        else
-            return -1;
+        if (pastUpper > m) j = j + 1 == RayCount ? 0 : j + 1;
+        else if (pastLower < -m) j = j == 0 ? RayCount - 1 : j - 1;
+        else return -1;
     }
     return -1;
 }
@@ -314,7 +311,8 @@ void FaceImageRenderer::BuildMap(int32_t w, int32_t W, int32_t H) {
         if (fill_ == FaceFill::Triangle)
             for (int32_t y = 0; y < g.Height; ++y)
                 for (int32_t x = 0; x < w; ++x)
-                    wanted[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = TouchesTriangle(g.Scaled, x, y);
+                    wanted[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] =
+                        TouchesTriangle(g.Scaled, x, y);
         const std::vector<int32_t> nearest = NearestCellsOf(pixelCells, w, wanted);
         for (size_t i = 0; i < nearest.size(); ++i)
             if (nearest[i] >= 0) filled_.emplace_back(static_cast<int32_t>(i), nearest[i]);
@@ -337,7 +335,8 @@ void FaceImageRenderer::MakeFaceImage(const PatternView& pattern, TBitmap& bmp, 
     const int32_t* cell = cells_.data();
     for (const Run& run : runs_) {
         uint8_t* line = bmp.ScanLine(run.Y);
-        for (int32_t x = run.X0; x < run.X1; ++x, ++cell) WritePixel(line, x, palette[std::min<size_t>(grid[*cell], last)]);
+        for (int32_t x = run.X0; x < run.X1; ++x, ++cell)
+            WritePixel(line, x, palette[std::min<size_t>(grid[*cell], last)]);
     }
     for (const auto& [pixel, c] : filled_)
         WritePixel(bmp.ScanLine(pixel / mapW_), pixel % mapW_, palette[std::min<size_t>(grid[c], last)]);

@@ -107,10 +107,8 @@ void VertexAngles(std::span<const TSglPoint> tri, TSectorAngles& out) {
         out[(2 * i + 3) % 6] = a + Pi;
     }
     for (Extended& v : out) {
-        if (v < 0)
-            v += TwoPi;
-        else if (v >= TwoPi)
-            v -= TwoPi;
+        if (v < 0) v += TwoPi;
+        else if (v >= TwoPi) v -= TwoPi;
     }
 }
 

@@ -14,9 +14,7 @@ void Hodgepodge::SetResolution(int32_t w) {
     PtnH = Round(std::sqrt(3.0L) * w);
 }
 
-bool Hodgepodge::NeedsSeed() const {
-    return Grid.size() != static_cast<size_t>(PtnW) * static_cast<size_t>(PtnH);
-}
+bool Hodgepodge::NeedsSeed() const { return Grid.size() != static_cast<size_t>(PtnW) * static_cast<size_t>(PtnH); }
 
 void Hodgepodge::SeedGrid(TRandom& rnd) {
     const int32_t w = PtnW, h = PtnH;
@@ -65,10 +63,8 @@ uint16_t Hodgepodge::LiteralCell(const uint16_t* cell, int32_t stride) const {
         for (int32_t dx = -1; dx <= 1; ++dx) {
             const int32_t s = cell[dy * stride + dx];
             if (s == 0) continue;
-            if (s < UseCol - 1)
-                ++a;
-            else
-                ++b;
+            if (s < UseCol - 1) ++a;
+            else ++b;
             sum += s;
         }
     if (*cell == 0) return static_cast<uint16_t>(a / Coef1 + b / Coef2);
@@ -152,12 +148,9 @@ bool Hodgepodge::StepFast(const std::function<void()>& beforeRow, const std::fun
         rule.Set(UseCol, Coef1, Coef2, Coef3);
         tabled = tabled && UseCol <= kTabled;
         uint16_t* row = PadGrid.data() + static_cast<size_t>(py) * stride;
-        if (recorder)
-            hodgepodge::FastRow<true, false>(row, w, stride, rule, recorder);
-        else if (tabled)
-            hodgepodge::FastRow<false, true>(row, w, stride, rule, nullptr);
-        else
-            hodgepodge::FastRow<false, false>(row, w, stride, rule, nullptr);
+        if (recorder) hodgepodge::FastRow<true, false>(row, w, stride, rule, recorder);
+        else if (tabled) hodgepodge::FastRow<false, true>(row, w, stride, rule, nullptr);
+        else hodgepodge::FastRow<false, false>(row, w, stride, rule, nullptr);
     }
     return CommitPadGrid(w, h, commit);
 }

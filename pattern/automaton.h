@@ -18,8 +18,8 @@ public:
     int32_t PtnW = 100, PtnH = 173;  // W, H
     int32_t UseCol = 256;            // n, the number of states
     int32_t Coef1 = 2, Coef2 = 3, Coef3 = 5;
-    std::vector<uint16_t> Grid;      // W x H, row-major
-    std::vector<uint16_t> PadGrid;   // (W+2) x (H+2) scratch, kept so a step need not allocate
+    std::vector<uint16_t> Grid;     // W x H, row-major
+    std::vector<uint16_t> PadGrid;  // (W+2) x (H+2) scratch, kept so a step need not allocate
 
     // W := w, H := Round(sqrt(3) * w). Grid keeps its size until the next seeding.
     void SetResolution(int32_t w);

@@ -6,7 +6,9 @@
 
 namespace vorinth {
 
-GeneratorColors::GeneratorColors() { Load(256, 2, [](int32_t, TColor def) { return def; }); }
+GeneratorColors::GeneratorColors() {
+    Load(256, 2, [](int32_t, TColor def) { return def; });
+}
 
 TColor GeneratorColors::DefaultKey(int32_t k, int32_t colDiv) { return (k / (colDiv - 1)) * 16777215; }
 

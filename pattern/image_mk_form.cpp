@@ -97,14 +97,18 @@ void TImageMkFm::CreateControls() {
         int min, max, pos, tag;
     };
     const Row rows[] = {
-        {&StaticText1, "StaticText1", "使用色数：", &PrmStx1, &TrackBar1, "TrackBar1", kUseColRange.Min, kUseColRange.Max, kUseColRange.Default,
-         TagOf(TrackBarTag::UseCol)},
-        {&StaticText3, "StaticText3", " 分割数 ：", &PrmStx2, &TrackBar2, "TrackBar2", kColDivRange.Min, kColDivRange.Max, 4, TagOf(TrackBarTag::ColDiv)},
-        {&StaticText5, "StaticText5", " 係数１ ：", &PrmStx3, &TrackBar3, "TrackBar3", 1, 9, 2, TagOf(TrackBarTag::Coef1)},
-        {&StaticText7, "StaticText7", " 係数２ ：", &PrmStx4, &TrackBar4, "TrackBar4", 1, 9, 3, TagOf(TrackBarTag::Coef2)},
-        {&StaticText9, "StaticText9", " 係数３ ：", &PrmStx5, &TrackBar5, "TrackBar5", 1, 20, 5, TagOf(TrackBarTag::Coef3)},
-        {&StaticText2, "StaticText2", " 解像度 ：", &PrmStx6, &PtnWidthTb, "PtnWidthTb", kPtnWRange.Min, kPtnWRange.Max, kPtnWRange.Default,
-         TagOf(TrackBarTag::PtnW)},
+        {&StaticText1, "StaticText1", "使用色数：", &PrmStx1, &TrackBar1, "TrackBar1", kUseColRange.Min,
+         kUseColRange.Max, kUseColRange.Default, TagOf(TrackBarTag::UseCol)},
+        {&StaticText3, "StaticText3", " 分割数 ：", &PrmStx2, &TrackBar2, "TrackBar2", kColDivRange.Min,
+         kColDivRange.Max, 4, TagOf(TrackBarTag::ColDiv)},
+        {&StaticText5, "StaticText5", " 係数１ ：", &PrmStx3, &TrackBar3, "TrackBar3", 1, 9, 2,
+         TagOf(TrackBarTag::Coef1)},
+        {&StaticText7, "StaticText7", " 係数２ ：", &PrmStx4, &TrackBar4, "TrackBar4", 1, 9, 3,
+         TagOf(TrackBarTag::Coef2)},
+        {&StaticText9, "StaticText9", " 係数３ ：", &PrmStx5, &TrackBar5, "TrackBar5", 1, 20, 5,
+         TagOf(TrackBarTag::Coef3)},
+        {&StaticText2, "StaticText2", " 解像度 ：", &PrmStx6, &PtnWidthTb, "PtnWidthTb", kPtnWRange.Min, kPtnWRange.Max,
+         kPtnWRange.Default, TagOf(TrackBarTag::PtnW)},
     };
     int y = 30;
     for (const Row& r : rows) {
@@ -176,7 +180,8 @@ void TImageMkFm::ParamChange(TTrackBar* sender) {
             FAutomaton.SetResolution(sender->Position());
             break;
     }
-    FindControl<QLabel>(this, QStringLiteral("PrmStx%1").arg(sender->Tag))->setText(QString::number(sender->Position()));
+    FindControl<QLabel>(this, QStringLiteral("PrmStx%1").arg(sender->Tag))
+        ->setText(QString::number(sender->Position()));
 }
 
 void TImageMkFm::IdleStep(bool& done) {
@@ -188,8 +193,8 @@ void TImageMkFm::IdleStep(bool& done) {
     }
     bool committed = false;
     if (RunCbx->isChecked())
-        committed = FAutomaton.StepAutomaton([] { TApplication::ProcessMessages(); },
-                                             [this] { return RunCbx->isChecked(); });
+        committed =
+            FAutomaton.StepAutomaton([] { TApplication::ProcessMessages(); }, [this] { return RunCbx->isChecked(); });
     // Messages delivered during the step may have changed the resolution and checked Run again:
     // the generation then belongs to the old size and is no pattern of the new one.
     if (RunCbx->isChecked() && committed && !FAutomaton.NeedsSeed()) {
@@ -249,7 +254,9 @@ PatternView TImageMkFm::Pattern() const {
     return PatternView{FAutomaton.PtnW, FAutomaton.PtnH, FAutomaton.Grid, FColors.Palette()};
 }
 
-void TImageMkFm::MakeFaceImage(TBitmap& bitmap, int32_t width) { sheetRenderer_.MakeFaceImage(Pattern(), bitmap, width); }
+void TImageMkFm::MakeFaceImage(TBitmap& bitmap, int32_t width) {
+    sheetRenderer_.MakeFaceImage(Pattern(), bitmap, width);
+}
 
 void TImageMkFm::ShowGenerator() {
     show();

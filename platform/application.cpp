@@ -103,10 +103,12 @@ public:
 
 private:
     static constexpr int64_t kNever = INT64_MAX;
-    static constexpr int64_t kLookAgain = 1000;  // microseconds
+    static constexpr int64_t kLookAgain = 1000;              // microseconds
     static int64_t Now() { return g_get_monotonic_time(); }  // microseconds
 
-    explicit DeliveryWatch(int wake) : wake_(wake) { thread_ = std::thread([this] { Run(); }); }
+    explicit DeliveryWatch(int wake) : wake_(wake) {
+        thread_ = std::thread([this] { Run(); });
+    }
 
     void Interrupt() const {
         const uint64_t one = 1;
@@ -150,7 +152,7 @@ private:
     bool armed_ = false;        // under mutex_
     bool quit_ = false;         // under mutex_
     std::atomic<bool> ready_{true};
-    int64_t deadline_ = 0;           // the main thread's alone
+    int64_t deadline_ = 0;          // the main thread's alone
     std::vector<GPollFD> watched_;  // the main thread's copy of the last set handed over
 };
 
@@ -191,8 +193,7 @@ void TApplication::ProcessMessages() {
     if (app->watch_ && app->delivering_ == 0) {
         if (app->idleTimer_.isActive())
             app->watch_->DueNow();  // outside idle processing the loop is never empty; no need to look
-        else
-            app->watch_->Rearm();
+        else app->watch_->Rearm();
     }
 }
 
@@ -222,10 +223,8 @@ void TApplication::RunIdle() {
         Guarded([&] { OnIdle(done); });
     }
     idleRunning_ = false;
-    if (done)
-        waitingForEvent_ = true;
-    else
-        ArmIdle();
+    if (done) waitingForEvent_ = true;
+    else ArmIdle();
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
@@ -233,10 +232,8 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
     if (receiver == &idleTarget_ && event->type() == QEvent::Timer &&
         static_cast<QTimerEvent*>(event)->timerId() == idleTimer_.timerId()) {
         idleTimer_.stop();
-        if (delivering_ > 0)
-            idleDeferred_ = !idleRunning_;  // ProcessMessages runs no idle processing
-        else if (!idleRunning_)
-            RunIdle();
+        if (delivering_ > 0) idleDeferred_ = !idleRunning_;  // ProcessMessages runs no idle processing
+        else if (!idleRunning_) RunIdle();
         return true;
     }
     // Any other event ends the wait: idle runs again once the queue is empty.
@@ -266,8 +263,7 @@ void ReportException(const std::exception_ptr& e) {
     } catch (...) {
         message = QStringLiteral("Unknown error");
     }
-    if (TApplication* app = TApplication::Instance())
-        app->ShowException(message);
+    if (TApplication* app = TApplication::Instance()) app->ShowException(message);
 }
 
 }  // namespace vorinth

@@ -59,8 +59,8 @@ void TForm::RememberLoaded(const TIniFile& ini, const std::function<void(TIniUpd
 
 void TForm::CommitSettings(TIniUpdate& ini) { ini.CommitKeepingOthers(baseline_); }
 
-int TForm::DockRight(const QRect& area, int panelWidth, int splitterW, int minFill, QWidget* fill,
-                     TSplitter* splitter, QWidget* panel) {
+int TForm::DockRight(const QRect& area, int panelWidth, int splitterW, int minFill, QWidget* fill, TSplitter* splitter,
+                     QWidget* panel) {
     const int panelW = std::clamp(panelWidth, 0, std::max(0, area.width() - splitterW - minFill));
     const int panelX = area.right() + 1 - panelW;
     panel->setGeometry(panelX, area.y(), panelW, area.height());

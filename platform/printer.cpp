@@ -1,8 +1,8 @@
 #include "platform/printer.h"
 
-#include <QPainter>
 #include <QAbstractButton>
 #include <QDialogButtonBox>
+#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinterInfo>
 
@@ -33,7 +33,8 @@ QImage MonoPage(const PixelBuffer& page) {
     static const auto expand = [] {
         std::array<std::array<uint8_t, 24>, 256> t{};
         for (int bits = 0; bits < 256; ++bits)
-            for (int k = 0; k < 8; ++k) t[bits][3 * k] = t[bits][3 * k + 1] = t[bits][3 * k + 2] = (bits >> (7 - k) & 1) ? 255 : 0;
+            for (int k = 0; k < 8; ++k)
+                t[bits][3 * k] = t[bits][3 * k + 1] = t[bits][3 * k + 2] = (bits >> (7 - k) & 1) ? 255 : 0;
         return t;
     }();
     const int32_t whole = w / 8, rest = w % 8;
@@ -45,7 +46,8 @@ QImage MonoPage(const PixelBuffer& page) {
         const uint8_t* p = row;
         for (int32_t i = 0; i < whole; ++i, p += 24, back += 24) {
             const unsigned bits = (p[0] & 0x80u) | (p[3] & 0x80u) >> 1 | (p[6] & 0x80u) >> 2 | (p[9] & 0x80u) >> 3 |
-                                  (p[12] & 0x80u) >> 4 | (p[15] & 0x80u) >> 5 | (p[18] & 0x80u) >> 6 | (p[21] & 0x80u) >> 7;
+                                  (p[12] & 0x80u) >> 4 | (p[15] & 0x80u) >> 5 | (p[18] & 0x80u) >> 6 |
+                                  (p[21] & 0x80u) >> 7;
             out[i] = static_cast<uchar>(bits);
             std::memcpy(back, expand[bits].data(), 24);
         }
@@ -130,8 +132,7 @@ void TPrinter::CapResolution() {
 void TPrinter::CheckOutput() {
     // Qt silently falls back to PDF output with no file name when there is no printer, and keeps a
     // queue name that CUPS does not know; neither can print.
-    if (printer_->outputFormat() == QPrinter::PdfFormat)
-        hasOutput_ = !printer_->outputFileName().isEmpty();
+    if (printer_->outputFormat() == QPrinter::PdfFormat) hasOutput_ = !printer_->outputFileName().isEmpty();
     else
         hasOutput_ = !printer_->printerName().isEmpty() && !QPrinterInfo::printerInfo(printer_->printerName()).isNull();
 }
@@ -159,7 +160,8 @@ int32_t TPrinter::PixelsPerInchY() const { return PixelsPerInchX(); }
 void TPrinter::BeginDoc() {
     if (page_) throw PrinterError("印刷中です");
     if (!HasOutput())
-        throw PrinterError("プリンタがありません。プリンタを追加するか、印刷設定で「PDF ファイルに出力」を選んでください。");
+        throw PrinterError(
+            "プリンタがありません。プリンタを追加するか、印刷設定で「PDF ファイルに出力」を選んでください。");
     page_ = std::make_unique<PixelBuffer>(PageWidth(), PageHeight());
     canvas_ = std::make_unique<TCanvas>(page_.get());
 }
@@ -184,8 +186,8 @@ void TPrinter::EndDoc() {
     printer_->setFullPage(false);
     QPainter painter;
     if (!painter.begin(printer_.get()))
-        throw PrinterError(("「" + OutputName() + "」に印刷できません: 印刷システムが文書を受け付けませんでした")
-                               .toStdString());
+        throw PrinterError(
+            ("「" + OutputName() + "」に印刷できません: 印刷システムが文書を受け付けませんでした").toStdString());
     // The PDF engine would store the page as JPEG otherwise, blurring thin lines.
     painter.setRenderHint(QPainter::LosslessImageRendering);
     QImage mono = MonoPage(*page_);
@@ -202,7 +204,8 @@ void TPrinter::EndDoc() {
     }
     const bool ended = painter.end();
     if (!ended || printer_->printerState() == QPrinter::Error)
-        throw PrinterError(("「" + OutputName() + "」に印刷できません: 印刷システムがエラーを返しました").toStdString());
+        throw PrinterError(
+            ("「" + OutputName() + "」に印刷できません: 印刷システムがエラーを返しました").toStdString());
 }
 
 void TPrinter::PrintPages(int32_t pages, const std::function<void(int32_t, PixelBuffer&)>& draw) {
@@ -216,12 +219,13 @@ void TPrinter::PrintPages(int32_t pages, const std::function<void(int32_t, Pixel
     printer_->setFullPage(false);
     QPainter painter;
     if (!painter.begin(printer_.get()))
-        throw PrinterError(("Printing to \"" + OutputName() + "\" failed: the print system refused the document.")
-                               .toStdString());
+        throw PrinterError(
+            ("Printing to \"" + OutputName() + "\" failed: the print system refused the document.").toStdString());
     painter.setRenderHint(QPainter::LosslessImageRendering);
     try {
         for (int32_t n = 0; n < pages; ++n) {
-            if (n > 0 && !printer_->newPage()) throw PrinterError(("Printing to \"" + OutputName() + "\" failed.").toStdString());
+            if (n > 0 && !printer_->newPage())
+                throw PrinterError(("Printing to \"" + OutputName() + "\" failed.").toStdString());
             QImage image;
             {
                 PixelBuffer raster(w, h);
@@ -260,8 +264,7 @@ bool TPrinter::ExecuteSetupDialog(QWidget* parent) {
         // before was chosen, unless another printer was picked and it is that printer's own default,
         // which the dialog shows for a new printer by itself.
         const QPageLayout layout = printer_->pageLayout();
-        const bool otherPrinter =
-            printer_->printerName() != printerBefore || printer_->outputFormat() != formatBefore;
+        const bool otherPrinter = printer_->printerName() != printerBefore || printer_->outputFormat() != formatBefore;
         std::optional<QueueDefaults> own;
         if (otherPrinter && printer_->outputFormat() == QPrinter::NativeFormat)
             own = CupsQueueDefaults(printer_->printerName().toStdString());

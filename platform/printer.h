@@ -40,8 +40,8 @@ public:
 
     void BeginDoc();  // refused while a document is open
     TCanvas& Canvas();
-    void EndDoc();    // sends the page; throws when the print system does not take it
-    void Abort();     // drops an open document
+    void EndDoc();  // sends the page; throws when the print system does not take it
+    void Abort();   // drops an open document
     // Several pages in one job, each drawn into a fresh printable-area raster of PageWidth x
     // PageHeight pixels when its turn comes, so that only one page is held at a time. Throws as
     // BeginDoc and EndDoc do; refused while a document is open.

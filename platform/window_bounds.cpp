@@ -1,7 +1,7 @@
 #include "platform/window_bounds.h"
 
-#include <QGuiApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -24,7 +24,8 @@ std::optional<FrameExtents> lastSeenFrame;
 FrameExtents FromMargins(const QMargins& m) { return {m.left(), m.right(), m.top(), m.bottom()}; }
 
 xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
-    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
+    xcb_intern_atom_reply_t* r =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
     const xcb_atom_t a = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
     free(r);
     return a;
@@ -32,8 +33,7 @@ xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
 
 std::vector<uint32_t> Cardinals(xcb_connection_t* c, xcb_window_t w, xcb_atom_t prop, xcb_atom_t type) {
     std::vector<uint32_t> out;
-    xcb_get_property_reply_t* r =
-        xcb_get_property_reply(c, xcb_get_property(c, 0, w, prop, type, 0, 1024), nullptr);
+    xcb_get_property_reply_t* r = xcb_get_property_reply(c, xcb_get_property(c, 0, w, prop, type, 0, 1024), nullptr);
     if (r && r->format == 32) {
         const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(r));
         out.assign(v, v + xcb_get_property_value_length(r) / 4);
@@ -90,10 +90,8 @@ void Apply(QWidget* w, const IntRect& outer, const FrameExtents& frame) {
     const QSize min = w->minimumSize();
     const IntRect fitted = FitOuterBounds(outer, frame, min.width(), min.height(), screens);
     const IntRect client = ClientFromOuter(fitted, frame);
-    if (ProgramPlacesItsWindows())
-        w->setGeometry(client.X, client.Y, client.W, client.H);
-    else
-        w->resize(client.W, client.H);  // the compositor decides the place
+    if (ProgramPlacesItsWindows()) w->setGeometry(client.X, client.Y, client.W, client.H);
+    else w->resize(client.W, client.H);  // the compositor decides the place
 }
 
 constexpr const char* kKeeperName = "vorinth-bounds-keeper";

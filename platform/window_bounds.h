@@ -25,9 +25,9 @@ std::optional<FrameExtents> FrameOnServer(const QWidget* w);
 // The window's present outer bounds.
 IntRect OuterBounds(const QWidget* w);
 
-// Places the frame, expected to be `expected`, at outer's place with outer's size, fitted onto a screen and no smaller than the
-// window's minimum size. Where the frame turns out other than expected once the window manager has
-// framed the window, the bounds are applied again then.
+// Places the frame, expected to be `expected`, at outer's place with outer's size, fitted onto a screen and no smaller
+// than the window's minimum size. Where the frame turns out other than expected once the window manager has framed the
+// window, the bounds are applied again then.
 void PlaceWindow(QWidget* w, const IntRect& outer, const FrameExtents& expected);
 
 }  // namespace vorinth

@@ -146,7 +146,8 @@ Corners Unfold(const Polyhedron& s, const Sides& L, int32_t f, const Corners& fc
     for (int32_t m = 0; m < 3; ++m) {
         const int32_t id = fi[static_cast<size_t>(m)];
         if (id == gi[static_cast<size_t>(j)]) gc[static_cast<size_t>(j)] = fc[static_cast<size_t>(m)];
-        else if (id == gi[static_cast<size_t>((j + 1) % 3)]) gc[static_cast<size_t>((j + 1) % 3)] = fc[static_cast<size_t>(m)];
+        else if (id == gi[static_cast<size_t>((j + 1) % 3)])
+            gc[static_cast<size_t>((j + 1) % 3)] = fc[static_cast<size_t>(m)];
         else fThird = m;
     }
     const P A = gc[static_cast<size_t>(j)], B = gc[static_cast<size_t>((j + 1) % 3)];
@@ -238,10 +239,10 @@ bool SingleFaceFits(const Sides& L, int32_t flapWidth, Extended flapAngle, Exten
 // ---- One unfolding: faces grouped into pieces, each a tree of faces joined at hinges. ----
 
 struct Layout {
-    std::vector<int32_t> PieceOf;                 // by solid face
-    std::vector<Corners> At;                      // corners in the piece's own frame
-    std::vector<std::array<bool, 3>> Hinge;       // edge joins a face of the same piece on paper
-    std::vector<std::vector<int32_t>> Pieces;     // solid faces, the root first
+    std::vector<int32_t> PieceOf;              // by solid face
+    std::vector<Corners> At;                   // corners in the piece's own frame
+    std::vector<std::array<bool, 3>> Hinge;    // edge joins a face of the same piece on paper
+    std::vector<std::vector<int32_t>> Pieces;  // solid faces, the root first
 };
 
 enum class Order { Nearest, Breadth, Random };
@@ -256,8 +257,9 @@ struct Growth {
 
 // The smallest flap on edge e of a face with these corners.
 Convex LeastFlap(const Growth& g, const Corners& c, int32_t e) {
-    const std::vector<P> o = FlapOutline(c[static_cast<size_t>(e)], c[static_cast<size_t>((e + 1) % 3)],
-                                         c[static_cast<size_t>((e + 2) % 3)], g.minFlapH, g.minFlapAngle, g.minFlapAngle);
+    const std::vector<P> o =
+        FlapOutline(c[static_cast<size_t>(e)], c[static_cast<size_t>((e + 1) % 3)], c[static_cast<size_t>((e + 2) % 3)],
+                    g.minFlapH, g.minFlapAngle, g.minFlapAngle);
     return MakeConvex(o.data(), static_cast<int32_t>(o.size()));
 }
 
@@ -333,7 +335,8 @@ Layout Grow(const Growth& g, Order order, uint32_t seed, int32_t firstRoot) {
                 Extended key = 0;
                 switch (order) {
                     case Order::Nearest: {
-                        const P mid = Extended(0.5L) * (c[static_cast<size_t>(i)] + c[static_cast<size_t>((i + 1) % 3)]);
+                        const P mid =
+                            Extended(0.5L) * (c[static_cast<size_t>(i)] + c[static_cast<size_t>((i + 1) % 3)]);
                         key = Length(mid - centre);
                         break;
                     }
@@ -430,7 +433,8 @@ Flapped ChooseFlaps(const Solid& solid, const Layout& lay, int32_t flapWidth, Ex
     const int32_t F = solid.Faces;
     std::vector<std::vector<Convex>> shapes(lay.Pieces.size());
     for (int32_t f = 0; f < F; ++f)
-        shapes[static_cast<size_t>(lay.PieceOf[static_cast<size_t>(f)])].push_back(FaceConvex(lay.At[static_cast<size_t>(f)]));
+        shapes[static_cast<size_t>(lay.PieceOf[static_cast<size_t>(f)])].push_back(
+            FaceConvex(lay.At[static_cast<size_t>(f)]));
     const Extended w = flapWidth;
     std::vector<Extended> heights{w, 0.75L * w, 0.5L * w, 0.35L * w, kLeastFlapShare * w};
     std::vector<Extended> angles{flapAngle};
@@ -559,7 +563,7 @@ bool FitPiece(const std::vector<P>& pts, Extended areaW, Extended areaH, PieceFi
 
 struct Placement {
     int32_t Sheet = 0;
-    P At;  // where the turned piece's box corner goes within the printable area
+    P At;                  // where the turned piece's box corner goes within the printable area
     bool Quarter = false;  // turned a further quarter turn to fit
 };
 
@@ -700,7 +704,11 @@ Kit BuildKit(const Polyhedron& solid, const SheetSettings& st, const KitArea& ar
     if (s.Faces == 0) throw KitError("the solid has no faces");
 
     // Growth checks the faces alone, with room for a flap on every side of the box.
-    const Growth growth{s, L, W - 2 * flapWidth, H - 2 * flapWidth, kLeastFlapShare * flapWidth,
+    const Growth growth{s,
+                        L,
+                        W - 2 * flapWidth,
+                        H - 2 * flapWidth,
+                        kLeastFlapShare * flapWidth,
                         std::min(flapAngle, kLeastFlapAngleDeg * Pi / 180)};
     std::optional<Candidate> best;
     auto consider = [&](Layout lay) {
@@ -848,7 +856,8 @@ Kit BuildKit(const Polyhedron& solid, const SheetSettings& st, const KitArea& ar
                 const Neighbour nb = s.Across[static_cast<size_t>(f)][static_cast<size_t>(e)];
                 const PageOrder og = OrderOf(at[nb.Face]);
                 int32_t kg = 0;
-                while (EdgeOf(og.Corner[static_cast<size_t>(kg)], og.Corner[static_cast<size_t>((kg + 1) % 3)]) != nb.Edge)
+                while (EdgeOf(og.Corner[static_cast<size_t>(kg)], og.Corner[static_cast<size_t>((kg + 1) % 3)]) !=
+                       nb.Edge)
                     ++kg;
                 f = nb.Face;
                 k = (kg + 1) % 3;
@@ -886,12 +895,15 @@ Kit BuildKit(const Polyhedron& solid, const SheetSettings& st, const KitArea& ar
         l.Kind = KitLabelKind::Sheet;
         l.Text = std::to_string(n + 1) + " / " + std::to_string(count);
         l.Height = kSeamNumberHeight;
-        const Extended bw = 0.7L * kSeamNumberHeight * static_cast<Extended>(l.Text.size()) + 1, bh = kSeamNumberHeight + 1;
+        const Extended bw = 0.7L * kSeamNumberHeight * static_cast<Extended>(l.Text.size()) + 1,
+                       bh = kSeamNumberHeight + 1;
         std::vector<Convex> taken;
         for (const KitFace& f : sheet.Faces) taken.push_back(MakeConvex(f.Corners.data(), 3));
         for (const KitFlap& f : sheet.Flaps) taken.push_back(ConvexOf(f.Outline));
-        const P corners[] = {{area.Left + W - bw, area.Top + H - bh}, {area.Left, area.Top + H - bh},
-                             {area.Left + W - bw, area.Top}, {area.Left, area.Top}};
+        const P corners[] = {{area.Left + W - bw, area.Top + H - bh},
+                             {area.Left, area.Top + H - bh},
+                             {area.Left + W - bw, area.Top},
+                             {area.Left, area.Top}};
         P chosen = corners[0];
         for (const P& at : corners) {
             const P box[] = {at, at + P{bw, 0}, at + P{bw, bh}, at + P{0, bh}};
@@ -912,7 +924,8 @@ std::vector<KitFacePlace> PlacesOfSolidFaces(const Kit& kit, int32_t solidFaces)
     for (size_t sh = 0; sh < kit.Sheets.size(); ++sh)
         for (size_t f = 0; f < kit.Sheets[sh].Faces.size(); ++f) {
             const int32_t sf = kit.Sheets[sh].Faces[f].SolidFace;
-            if (sf >= 0 && sf < solidFaces) places[static_cast<size_t>(sf)] = {static_cast<int32_t>(sh), static_cast<int32_t>(f)};
+            if (sf >= 0 && sf < solidFaces)
+                places[static_cast<size_t>(sf)] = {static_cast<int32_t>(sh), static_cast<int32_t>(f)};
         }
     return places;
 }

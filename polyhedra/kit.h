@@ -27,9 +27,9 @@ struct KitArea {
 };
 
 struct KitFace {
-    int32_t SolidFace = 0;  // index into the solid's Corners
-    int32_t Piece = 0;      // index into the sheet's Pieces
-    bool Mirrored = false;  // printed as the triangle's mirror image
+    int32_t SolidFace = 0;              // index into the solid's Corners
+    int32_t Piece = 0;                  // index into the sheet's Pieces
+    bool Mirrored = false;              // printed as the triangle's mirror image
     std::array<KitPoint, 3> Corners{};  // where P0, P1, P2 lie on the paper
     std::array<int32_t, 3> Seams{};     // the seam number on edge i (Pi -> Pi+1); 0 where the piece folds
 };

@@ -40,7 +40,7 @@ QString FacesAtVertices(const Polyhedron& p) {
     QStringList parts;
     for (const auto& [faces, count] : p.FacesAtVertex)
         parts << (p.FacesAtVertex.size() == 1 ? QStringLiteral("%1 面").arg(faces)
-                                               : QStringLiteral("%1 面 ×%2").arg(faces).arg(count));
+                                              : QStringLiteral("%1 面 ×%2").arg(faces).arg(count));
     return parts.join(QStringLiteral("・"));
 }
 
@@ -92,8 +92,8 @@ TPolyhedraFm::TPolyhedraFm(std::filesystem::path settingsFile, QWidget* parent)
     SolidLst->setObjectName(QStringLiteral("SolidLst"));
     SolidLst->setRootIsDecorated(false);
     SolidLst->setColumnCount(kColumns);
-    SolidLst->setHeaderLabels({QStringLiteral("名前"), QStringLiteral("面"), QStringLiteral("枚数"), QStringLiteral("キット"),
-                               QStringLiteral("カタランとの差"), QStringLiteral("備考")});
+    SolidLst->setHeaderLabels({QStringLiteral("名前"), QStringLiteral("面"), QStringLiteral("枚数"),
+                               QStringLiteral("キット"), QStringLiteral("カタランとの差"), QStringLiteral("備考")});
     SolidLst->headerItem()->setToolTip(
         kCatalanColumn, QStringLiteral("カタランの立体の比になるまでに辺を変える長さの最大 (0.5 mm 以内のとき)"));
     SolidLst->header()->setStretchLastSection(false);  // the names take what the numbers leave
@@ -322,7 +322,8 @@ void TPolyhedraFm::FillList() {
         const QString notes = Notes(p);
         item->setText(kNameColumn, name);
         // A narrow column cuts long names short; the whole name, and what it is, on hover.
-        item->setToolTip(kNameColumn, notes.isEmpty() ? name : name + QStringLiteral(" (") + notes + QStringLiteral(")"));
+        item->setToolTip(kNameColumn,
+                         notes.isEmpty() ? name : name + QStringLiteral(" (") + notes + QStringLiteral(")"));
         item->setText(1, QString::number(p.Faces));
         item->setText(2, sheets ? QString::number(*sheets) : QStringLiteral("—"));
         item->setText(kKitColumn, QStringLiteral("…"));
@@ -434,14 +435,15 @@ void TPolyhedraFm::ShowSelected() {
     QStringList angles;
     for (const DihedralAngle& d : shown->Dihedrals)
         angles << QStringLiteral("%1 mm: %2°").arg(d.EdgeMm).arg(TwoDecimals(d.Deg));
-    QString text = QStringLiteral("辺 %1・頂点 %2・各頂点: %3\n二面角 %4\n高さ (最も安定な面を下に) %5 mm・%6 %7 mm")
-                       .arg(shown->Edges)
-                       .arg(shown->Vertices)
-                       .arg(FacesAtVertices(*shown))
-                       .arg(angles.join(QStringLiteral("・")))
-                       .arg(TwoDecimals(shown->Height))
-                       .arg(shown->HasCircumsphere ? QStringLiteral("外接球の半径") : QStringLiteral("中心から最も遠い頂点"))
-                       .arg(TwoDecimals(shown->Circumradius));
+    QString text =
+        QStringLiteral("辺 %1・頂点 %2・各頂点: %3\n二面角 %4\n高さ (最も安定な面を下に) %5 mm・%6 %7 mm")
+            .arg(shown->Edges)
+            .arg(shown->Vertices)
+            .arg(FacesAtVertices(*shown))
+            .arg(angles.join(QStringLiteral("・")))
+            .arg(TwoDecimals(shown->Height))
+            .arg(shown->HasCircumsphere ? QStringLiteral("外接球の半径") : QStringLiteral("中心から最も遠い頂点"))
+            .arg(TwoDecimals(shown->Circumradius));
     if (shown->CatalanOff)
         text += QStringLiteral("\nカタランの立体の比まで %1 mm").arg(TwoDecimals(*shown->CatalanOff));
     if (shown->NeedsMirroredFaces())
@@ -470,8 +472,8 @@ void TPolyhedraFm::SetKitImageSource(std::function<bool(int32_t, TBitmap&)> sour
 
 KitArea TPolyhedraFm::PrinterArea() const {
     const ExportPage page = PageOfPrinter(Printer());
-    return KitArea{page.Paper.WidthMm, page.Paper.HeightMm, page.Margins.Left, page.Margins.Top, page.Margins.Right,
-                   page.Margins.Bottom};
+    return KitArea{page.Paper.WidthMm, page.Paper.HeightMm, page.Margins.Left,
+                   page.Margins.Top,   page.Margins.Right,  page.Margins.Bottom};
 }
 
 std::optional<Kit> TPolyhedraFm::SelectedKit(QString* message) const {
@@ -585,7 +587,8 @@ void TPolyhedraFm::KitSaveBtnClick() {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("pdf"));
         dialog.selectFile(suggested);
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) file = dialog.selectedFiles().first();
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            file = dialog.selectedFiles().first();
     }
     if (file.isEmpty()) return;
     std::filesystem::path path = QFile::encodeName(file).toStdString();
@@ -601,7 +604,8 @@ void TPolyhedraFm::KitSaveBtnClick() {
     try {
         const auto files = WriteKitFiles(*kit, path, *format, dpi, withImage ? &image : nullptr);
         QStringList names;
-        for (const auto& f : files) names << QFileInfo(QFile::decodeName(QByteArray::fromStdString(f.string()))).fileName();
+        for (const auto& f : files)
+            names << QFileInfo(QFile::decodeName(QByteArray::fromStdString(f.string()))).fileName();
         DetailLbl->setText(QStringLiteral("%1 を保存しました (%2 枚・%3 片)")
                                .arg(names.join(QStringLiteral(", ")))
                                .arg(kit->Sheets.size())

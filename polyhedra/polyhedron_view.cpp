@@ -116,14 +116,14 @@ void PolyhedronView::keyPressEvent(QKeyEvent* e) {
     bool handled = true;
     Guarded([&] {
         switch (e->key()) {
-        case Qt::Key_Left: pose_.Turn(-kStep, 0); break;
-        case Qt::Key_Right: pose_.Turn(kStep, 0); break;
-        case Qt::Key_Up: pose_.Turn(0, -kStep); break;
-        case Qt::Key_Down: pose_.Turn(0, kStep); break;
-        case Qt::Key_Plus:
-        case Qt::Key_Equal: pose_.Zoom = std::min(pose_.Zoom * 1.25, 8.0); break;
-        case Qt::Key_Minus: pose_.Zoom = std::max(pose_.Zoom / 1.25, 0.2); break;
-        default: handled = false;
+            case Qt::Key_Left: pose_.Turn(-kStep, 0); break;
+            case Qt::Key_Right: pose_.Turn(kStep, 0); break;
+            case Qt::Key_Up: pose_.Turn(0, -kStep); break;
+            case Qt::Key_Down: pose_.Turn(0, kStep); break;
+            case Qt::Key_Plus:
+            case Qt::Key_Equal: pose_.Zoom = std::min(pose_.Zoom * 1.25, 8.0); break;
+            case Qt::Key_Minus: pose_.Zoom = std::max(pose_.Zoom / 1.25, 0.2); break;
+            default: handled = false;
         }
         if (handled) ScheduleRedraw();
     });

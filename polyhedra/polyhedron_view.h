@@ -57,8 +57,8 @@ private:
     bool updatePending_ = false;  // an update() whose paint has not come yet
     void ScheduleRedraw(qint64 gap);
     QTimer frame_;
-    qint64 gap_ = kFrameMs;      // the gap the pending frame keeps to the last paint
-    double lastPaintMs_ = 0;     // how long the last paint took
+    qint64 gap_ = kFrameMs;   // the gap the pending frame keeps to the last paint
+    double lastPaintMs_ = 0;  // how long the last paint took
     QElapsedTimer sinceLastPaint_;
     QPointF dragFrom_;
     int paints_ = 0;

@@ -131,8 +131,7 @@ std::vector<Vec3> SnubDisphenoid() {
     }
     const Extended u = (lo + hi) / 2;
     solve(u, w, h);
-    return {{0.5L, 0, h}, {-0.5L, 0, h}, {0, 0.5L, -h}, {0, -0.5L, -h},
-            {0, u, w},    {0, -u, w},    {u, 0, -w},    {-u, 0, -w}};
+    return {{0.5L, 0, h}, {-0.5L, 0, h}, {0, 0.5L, -h}, {0, -0.5L, -h}, {0, u, w}, {0, -u, w}, {u, 0, -w}, {-u, 0, -w}};
 }
 
 std::vector<Vec3> TriaugmentedTriangularPrism() {
@@ -235,8 +234,8 @@ std::pair<Extended, Extended> ConvexLegRange(const std::vector<Vec3>& unitSolid)
     for (size_t g = 1; g < faces.size(); ++g) {
         const Face& h = faces[g];
         if (std::count(h.begin(), h.end(), f[0]) && std::count(h.begin(), h.end(), f[1])) {
-            const Extended between = std::acos(std::clamp(Dot(Unit(centre), Unit(Centre(unitSolid, h))),
-                                                          Extended(-1), Extended(1)));
+            const Extended between =
+                std::acos(std::clamp(Dot(Unit(centre), Unit(Centre(unitSolid, h))), Extended(-1), Extended(1)));
             const Extended rise = apothem * std::tan(between / 2);
             return {rf, std::sqrt(rf * rf + rise * rise)};
         }
@@ -251,10 +250,8 @@ struct CatalanShape {
 };
 
 const CatalanShape kCatalans[] = {
-    {"triakis-tetrahedron", "三方四面体", Tetrahedron},
-    {"tetrakis-hexahedron", "四方六面体", Cube},
-    {"triakis-octahedron", "三方八面体", Octahedron},
-    {"pentakis-dodecahedron", "五方十二面体", Dodecahedron},
+    {"triakis-tetrahedron", "三方四面体", Tetrahedron},   {"tetrakis-hexahedron", "四方六面体", Cube},
+    {"triakis-octahedron", "三方八面体", Octahedron},     {"pentakis-dodecahedron", "五方十二面体", Dodecahedron},
     {"triakis-icosahedron", "三方二十面体", Icosahedron},
 };
 
@@ -326,7 +323,8 @@ std::vector<Vec3> EdgeMidpoints(const std::vector<Vec3>& unitSolid) {
     std::vector<Vec3> m;
     for (size_t i = 0; i < unitSolid.size(); ++i)
         for (size_t j = i + 1; j < unitSolid.size(); ++j)
-            if (std::abs(Norm(unitSolid[i] - unitSolid[j]) - 1) < 1e-9L) m.push_back(0.5L * (unitSolid[i] + unitSolid[j]));
+            if (std::abs(Norm(unitSolid[i] - unitSolid[j]) - 1) < 1e-9L)
+                m.push_back(0.5L * (unitSolid[i] + unitSolid[j]));
     return m;
 }
 
@@ -341,16 +339,16 @@ const std::vector<ScaleneSolid>& Scalenes() {
                           {{EdgeMidpoints(Cube()), square}, {Cube(), 1}, {Octahedron(), octagon}}, 48));
         // Dual of the truncated icosidodecahedron: squares, hexagons and decagons on the two-, three-
         // and fivefold axes.
-        s.push_back(Polar("disdyakis-triacontahedron", "六方二十面体", (31 + 12 * std::sqrt(Extended(5))) / 4,
-                          {{EdgeMidpoints(Icosahedron()), square}, {FaceCentres(Icosahedron()), 1}, {Icosahedron(), decagon}},
-                          120));
+        s.push_back(Polar(
+            "disdyakis-triacontahedron", "六方二十面体", (31 + 12 * std::sqrt(Extended(5))) / 4,
+            {{EdgeMidpoints(Icosahedron()), square}, {FaceCentres(Icosahedron()), 1}, {Icosahedron(), decagon}}, 120));
         return s;
     }();
     return solids;
 }
 
 struct Labeling {
-    Extended Tolerance = 0;     // mm an edge may differ from its side; 0 asks for exact
+    Extended Tolerance = 0;  // mm an edge may differ from its side; 0 asks for exact
     bool AllowMirrored = false;
 };
 
@@ -423,8 +421,7 @@ std::optional<Polyhedron> Measure(const std::string& key, const std::string& nam
     std::vector<DihedralAngle> dihedral;
     for (const auto& [e, ef] : edges) {
         if (ef.Faces.size() != 2) throw std::logic_error("open solid " + key);
-        const Extended cosine =
-            std::clamp(Dot(normals[ef.Faces[0]], normals[ef.Faces[1]]), Extended(-1), Extended(1));
+        const Extended cosine = std::clamp(Dot(normals[ef.Faces[0]], normals[ef.Faces[1]]), Extended(-1), Extended(1));
         dihedral.push_back({ef.Side, 180 - std::acos(cosine) * 180 / Pi});
     }
     std::sort(dihedral.begin(), dihedral.end(), [](const DihedralAngle& p, const DihedralAngle& q) {
@@ -669,8 +666,8 @@ int32_t Plan(int32_t a, int32_t b, int32_t c, const AngleRange& wanted, bool wit
             const Extended off = MinimaxFit(s.Sides, t, scale);
             if (off > 0.5L) continue;
             bool unwanted = false;
-            std::optional<Polyhedron> m = Measure(s.Key, s.Name, Scaled(s.Points, scale), s.Triangles, a, b, c,
-                                                  {off, true}, wanted, &unwanted);
+            std::optional<Polyhedron> m =
+                Measure(s.Key, s.Name, Scaled(s.Points, scale), s.Triangles, a, b, c, {off, true}, wanted, &unwanted);
             p.Unwanted += unwanted;
             if (!m) continue;
             m->CatalanOff = off;
@@ -682,7 +679,9 @@ int32_t Plan(int32_t a, int32_t b, int32_t c, const AngleRange& wanted, bool wit
 
 }  // namespace
 
-bool Polyhedron::NeedsMirroredFaces() const { return std::find(Mirrored.begin(), Mirrored.end(), true) != Mirrored.end(); }
+bool Polyhedron::NeedsMirroredFaces() const {
+    return std::find(Mirrored.begin(), Mirrored.end(), true) != Mirrored.end();
+}
 
 bool Polyhedron::Sturdy() const {
     return !NeedsMirroredFaces() && !DihedralDeg.empty() && DihedralDeg.front() >= kSturdyMinDeg &&
@@ -707,7 +706,8 @@ std::vector<Polyhedron> PlanPolyhedra(int32_t a, int32_t b, int32_t c, const Pla
         return true;
     });
     if (options.FlatLeftOut) *options.FlatLeftOut = flat;
-    std::stable_sort(plan.begin(), plan.end(), [](const Polyhedron& p, const Polyhedron& q) { return p.Faces < q.Faces; });
+    std::stable_sort(plan.begin(), plan.end(),
+                     [](const Polyhedron& p, const Polyhedron& q) { return p.Faces < q.Faces; });
     return plan;
 }
 
@@ -821,19 +821,18 @@ std::string FormatPlanTable(int32_t a, int32_t b, int32_t c, const std::vector<P
     std::string out;
     if (facesPerSheet > 0)
         std::snprintf(line, sizeof line, "Triangle %d, %d, %d mm, %d faces per sheet\n", a, b, c, facesPerSheet);
-    else
-        std::snprintf(line, sizeof line, "Triangle %d, %d, %d mm\n", a, b, c);
+    else std::snprintf(line, sizeof line, "Triangle %d, %d, %d mm\n", a, b, c);
     out += line;
-    const std::string hidden = flatHidden > 0 ? std::to_string(flatHidden) + " flat " +
-                                                    (flatHidden == 1 ? "solid" : "solids") + " left out; --all lists them"
-                                              : std::string();
+    const std::string hidden = flatHidden > 0
+                                   ? std::to_string(flatHidden) + " flat " + (flatHidden == 1 ? "solid" : "solids") +
+                                         " left out; --all lists them"
+                                   : std::string();
     if (plan.empty()) {
         out += "It closes no sturdy convex solid" + (hidden.empty() ? "" : " (" + hidden + ")") + ".";
         if (const auto t = NearestSturdyTriangle(a, b, c))
-            std::snprintf(line, sizeof line, " Nearest triangle that does: %d, %d, %d mm (%s)\n", t->Sides.A, t->Sides.B,
-                          t->Sides.C, t->Key.c_str());
-        else
-            std::snprintf(line, sizeof line, "\n");
+            std::snprintf(line, sizeof line, " Nearest triangle that does: %d, %d, %d mm (%s)\n", t->Sides.A,
+                          t->Sides.B, t->Sides.C, t->Key.c_str());
+        else std::snprintf(line, sizeof line, "\n");
         out += line;
         return out;
     }

@@ -1,7 +1,7 @@
 #include "render/solid_renderer.h"
 
-#include <QPainter>
 #include <QLineF>
+#include <QPainter>
 #include <QPolygonF>
 #include <QTransform>
 #include <algorithm>
@@ -67,7 +67,8 @@ FaceTexture MakeFaceTexture(const TTriangle& triangle, const PatternView& patter
 
 FaceTexture FaceTextureOf(const TBitmap& image, const TTriangle& triangle, int32_t w) {
     const auto k = FaceImageCorners(triangle, w);
-    return {ImageOf(image.Pixels()).copy(), {QPointF(k[0].x, k[0].y), QPointF(k[1].x, k[1].y), QPointF(k[2].x, k[2].y)}};
+    return {ImageOf(image.Pixels()).copy(),
+            {QPointF(k[0].x, k[0].y), QPointF(k[1].x, k[1].y), QPointF(k[2].x, k[2].y)}};
 }
 
 SolidPose SolidPose::Initial() {
@@ -249,7 +250,8 @@ int SolidRenderer::Render(QPainter& painter, const QRectF& area, const SolidPose
         } else {
             const float light = 0.3f + 0.7f * static_cast<float>(lambert);
             const QColor paper = QColor::fromRgb(kPaper);
-            painter.setBrush(QColor::fromRgbF(static_cast<float>(paper.redF() * light), static_cast<float>(paper.greenF() * light),
+            painter.setBrush(QColor::fromRgbF(static_cast<float>(paper.redF() * light),
+                                              static_cast<float>(paper.greenF() * light),
                                               static_cast<float>(paper.blueF() * light)));
         }
         painter.drawPolygon(tri);
@@ -267,8 +269,7 @@ int SolidRenderer::Render(QPainter& painter, const QRectF& area, const SolidPose
     for (const Edge& e : edges_)
         if (front[e.Left] || front[e.Right]) lines.emplace_back(screen[e.From], screen[e.To]);
     const QPen halo(QColor(255, 255, 255, 150), 3, Qt::SolidLine, Qt::FlatCap);
-    const QPen line(patterned ? QColor(25, 20, 15, 235) : QColor(60, 50, 40, 170), 1.0,
-                    Qt::SolidLine, Qt::FlatCap);
+    const QPen line(patterned ? QColor(25, 20, 15, 235) : QColor(60, 50, 40, 170), 1.0, Qt::SolidLine, Qt::FlatCap);
     // The halo needs no antialiasing under the line, and costs a fraction without.
     if (patterned) {
         painter.setRenderHint(QPainter::Antialiasing, false);
@@ -303,7 +304,6 @@ QImage RenderSolidImage(const Polyhedron& solid, QSize size, const FaceTexture* 
     return image;
 }
 
-
 std::string SolidPng(const Polyhedron& solid, QSize size, const FaceTexture* texture) {
     return SolidPng(solid, size, texture, SolidPose::Initial(solid));
 }
@@ -315,8 +315,7 @@ std::string SolidPng(const Polyhedron& solid, QSize size, const FaceTexture* tex
     // is lost.
     const QImage bgr = picture.convertToFormat(QImage::Format_BGR888);
     PixelBuffer pixels(bgr.width(), bgr.height());
-    for (int32_t y = 0; y < bgr.height(); ++y)
-        std::copy_n(bgr.constScanLine(y), pixels.Stride(), pixels.Row(y));
+    for (int32_t y = 0; y < bgr.height(); ++y) std::copy_n(bgr.constScanLine(y), pixels.Stride(), pixels.Row(y));
     return EncodePng(pixels, 0);
 }
 

@@ -1,10 +1,10 @@
 #include "settings/ini_file.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include <cstring>
 #include <limits>
@@ -262,9 +262,7 @@ bool NeedsLineEnd(std::string_view text, size_t at) { return at > 0 && text[at -
 
 // Ends the unfinished last line before something is appended. A lone CR there is text,
 // and a bare LF after it would turn it into a line end and change how that line reads.
-std::string_view Separator(std::string_view text, std::string_view eol) {
-    return text.ends_with('\r') ? "\r\n" : eol;
-}
+std::string_view Separator(std::string_view text, std::string_view eol) { return text.ends_with('\r') ? "\r\n" : eol; }
 
 // The file's bytes, empty when it does not exist; nothing when it exists but cannot be
 // read. Only regular files are read, so a FIFO or a device can never block us.
@@ -347,7 +345,8 @@ IniBaselineEntry* FindEntry(IniBaseline& baseline, std::string_view section, std
 }
 
 // Returns the bytes written.
-std::string Store(const std::filesystem::path& file, std::span<const IniWrite> writes, IniBaseline* baseline = nullptr) {
+std::string Store(const std::filesystem::path& file, std::span<const IniWrite> writes,
+                  IniBaseline* baseline = nullptr) {
     const FolderLock lock(file);
     // A file we cannot read must not be replaced by one that lacks its contents.
     const auto old = LoadFile(file);
@@ -409,15 +408,13 @@ std::optional<int32_t> ParseIniInteger(std::string_view text) {
     return ParseDecimal(t);
 }
 
-std::optional<std::string_view> FindIniValue(std::string_view text, std::string_view section,
-                                             std::string_view key) {
+std::optional<std::string_view> FindIniValue(std::string_view text, std::string_view section, std::string_view key) {
     const Match m = Scan(text, section, key);
     if (!m.keyLine) return std::nullopt;
     return Unquote(m.value);
 }
 
-std::string SetIniValue(std::string_view text, std::string_view section, std::string_view key,
-                        std::string_view value) {
+std::string SetIniValue(std::string_view text, std::string_view section, std::string_view key, std::string_view value) {
     const std::string_view eol = LineEnding(text);
     std::string line;
     line.append(key).append("=").append(value);
@@ -439,8 +436,7 @@ std::string SetIniValue(std::string_view text, std::string_view section, std::st
     return out;
 }
 
-std::optional<int32_t> ReadIniInteger(std::string_view bytes, std::string_view section,
-                                      std::string_view key) {
+std::optional<int32_t> ReadIniInteger(std::string_view bytes, std::string_view section, std::string_view key) {
     const Decoded d = Decode(bytes);
     const auto value = FindIniValue(d.text, section, key);
     if (!value) return std::nullopt;
@@ -545,10 +541,9 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
     if (!old) throw SettingsWriteError(file_, UnreadableReason(file_));
     // Reading trims blanks and takes off one pair of quotes; quoting such a value brings it back whole.
     const bool blankEnds = !value.empty() && (Trim(value).size() != value.size());
-    const bool quotedAlready = value.size() >= 2 && value.front() == value.back() &&
-                               (value.front() == '"' || value.front() == '\'');
-    const std::string stored =
-        blankEnds || quotedAlready ? "\"" + std::string(value) + "\"" : std::string(value);
+    const bool quotedAlready =
+        value.size() >= 2 && value.front() == value.back() && (value.front() == '"' || value.front() == '\'');
+    const std::string stored = blankEnds || quotedAlready ? "\"" + std::string(value) + "\"" : std::string(value);
     Decoded d = Decode(*old);
     d.text = SetIniValue(d.text, section, key, stored);
     const std::string data = Encode(d);

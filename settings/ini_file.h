@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <utility>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vorinth {
@@ -128,8 +128,7 @@ private:
 // ---- the file's bytes, as the two classes above see them ----
 
 // The value of section/key in a settings file's bytes, in whatever encoding the file has.
-std::optional<int32_t> ReadIniInteger(std::string_view bytes, std::string_view section,
-                                      std::string_view key);
+std::optional<int32_t> ReadIniInteger(std::string_view bytes, std::string_view section, std::string_view key);
 
 // The file's bytes after the writes, in order; in the file's own encoding.
 std::string UpdateIniFile(std::string_view bytes, std::span<const IniWrite> writes);
@@ -144,13 +143,11 @@ std::optional<int32_t> ParseIniInteger(std::string_view text);
 // The value text of section/key in the file contents `text` (blanks trimmed, then one pair
 // of matching double or single quotes taken off), or nothing when the key is not there.
 // Only the first section of the name counts, and in it the first matching line.
-std::optional<std::string_view> FindIniValue(std::string_view text, std::string_view section,
-                                             std::string_view key);
+std::optional<std::string_view> FindIniValue(std::string_view text, std::string_view section, std::string_view key);
 
 // `text` with section/key set to `value`: an existing line is replaced, otherwise the
 // key is appended to the first section of the name, or a new section to the file. Every
 // other byte stays.
-std::string SetIniValue(std::string_view text, std::string_view section, std::string_view key,
-                        std::string_view value);
+std::string SetIniValue(std::string_view text, std::string_view section, std::string_view key, std::string_view value);
 
 }  // namespace vorinth

@@ -1,8 +1,8 @@
 #include "settings/settings_location.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -36,8 +36,7 @@ std::filesystem::path ToPath(const QString& s) { return QFile::encodeName(s).toS
 
 }  // namespace
 
-std::filesystem::path SettingsFilePathFor(const std::filesystem::path& exe,
-                                          const std::filesystem::path& configDir) {
+std::filesystem::path SettingsFilePathFor(const std::filesystem::path& exe, const std::filesystem::path& configDir) {
     std::filesystem::path file = exe;
     file.replace_extension(".ini");
     if (FolderWritable(file.parent_path())) return file;

@@ -14,7 +14,6 @@ std::filesystem::path SettingsFilePathOfExe(const std::filesystem::path& exe);
 // The executable's path with ".ini" in place of its extension (appended when it has
 // none); when the executable's folder is not writable, the same file name in configDir,
 // which is created.
-std::filesystem::path SettingsFilePathFor(const std::filesystem::path& exe,
-                                          const std::filesystem::path& configDir);
+std::filesystem::path SettingsFilePathFor(const std::filesystem::path& exe, const std::filesystem::path& configDir);
 
 }  // namespace vorinth

@@ -7,7 +7,8 @@ namespace vorinth {
 
 SheetSettings LoadSheetSettings(const TIniFile& ini) {
     std::array<int32_t, 3> s{};
-    for (size_t i = 0; i < 3; ++i) s[i] = kSideRange.Clamp(ini.ReadInteger(kMainSection, kSideKeys[i], kSideRange.Default));
+    for (size_t i = 0; i < 3; ++i)
+        s[i] = kSideRange.Clamp(ini.ReadInteger(kMainSection, kSideKeys[i], kSideRange.Default));
     // In the order the window passes them through its track bars, each against the two after it.
     for (size_t n = 0; n < 3; ++n) s[n] = kSideRange.Clamp(ClampSide(s[n], s[(n + 1) % 3], s[(n + 2) % 3]));
     SheetSettings st;

@@ -29,9 +29,9 @@ struct SheetFace {
     int32_t Column = 0;
     bool Turned = false;
     bool Drawn = false;
-    Extended X = 0, Y = 0;   // lattice position of the column, millimetres
-    TSglPoint Origin;        // sheet position handed to DrawFace
-    TTriangle Vertices;      // the face after its turn, before Origin is added
+    Extended X = 0, Y = 0;  // lattice position of the column, millimetres
+    TSglPoint Origin;       // sheet position handed to DrawFace
+    TTriangle Vertices;     // the face after its turn, before Origin is added
 };
 using SheetObserver = std::function<void(const SheetFace&)>;
 

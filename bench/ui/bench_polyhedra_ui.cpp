@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "../bench_seed.h"
 #include "base/atomic_file.h"
 #include "pattern/automaton.h"
 #include "pattern/color_ramp.h"
 #include "render/solid_renderer.h"
 #include "sheet/triangle.h"
-#include "../bench_seed.h"
 
 using namespace vorinth;
 
@@ -71,7 +71,12 @@ void BM_Redraw3D(benchmark::State& state) {
 }
 // QPainter hands parts of a fill to worker threads, so CPU is the whole process's: on an idle
 // machine a frame takes no longer than that. Time is the wall clock, which on a busy one is longer.
-BENCHMARK(BM_Redraw3D)->Args({0, 0})->Args({0, 1})->Args({1, 1})->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Redraw3D)
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "../bench_seed.h"
 #include "app/main_form.h"
 #include "app/planner_link.h"
 #include "export/export_dialog.h"
@@ -25,7 +26,6 @@
 #include "platform/controls.h"
 #include "platform/printer.h"
 #include "polyhedra/planner_form.h"
-#include "../bench_seed.h"
 
 using namespace vorinth;
 
@@ -118,10 +118,8 @@ void BM_PrintA4(benchmark::State& state) {
     w.main->PrintBtnClick();  // the printer's resolution for the sheet, as the button sets it
     ResidentPeak peak;
     for (auto _ : state) {
-        if (old)
-            PrintRgb32Page(*w.main);
-        else
-            w.main->PrintBtnClick();
+        if (old) PrintRgb32Page(*w.main);
+        else w.main->PrintBtnClick();
     }
     state.counters["faces"] = w.main->LastFaceCount();
     state.counters["dpi"] = Printer().PixelsPerInchX();
@@ -168,7 +166,12 @@ void BM_PrintA4WithImagesParts(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_PrintA4WithImagesParts)->ArgNames({"pdf_stream"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PrintA4WithImagesParts)
+    ->ArgNames({"pdf_stream"})
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // The same sheet exported for the same printer page, to run beside BM_PrintA4: SVG or PNG at 300 dpi,
 // bare or with images. The face image is made in the loop, as Print makes it for every page.
@@ -192,7 +195,11 @@ void BM_ExportA4(benchmark::State& state) {
     state.counters["faces"] = result.Faces;
     state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(job.File)) / 1e6;
 }
-BENCHMARK(BM_ExportA4)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"png", "images"})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExportA4)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"png", "images"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // The generator's whole loop at its defaults: one idle call = step, commit and view redraw.
 void BM_GeneratorLoop(benchmark::State& state) {
@@ -201,7 +208,8 @@ void BM_GeneratorLoop(benchmark::State& state) {
     Ctl<TTrackBar>(w.generator, "PtnWidthTb")->SetPosition(100);
     bool done = true;
     for (auto _ : state) w.generator->IdleStep(done);
-    state.counters["generations_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["generations_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_GeneratorLoop)->Arg(400)->Arg(1200)->Unit(benchmark::kMillisecond);
 
@@ -220,7 +228,8 @@ void BM_GeneratorLoopWithPlanner(benchmark::State& state) {
     }
     bool done = true;
     for (auto _ : state) w.generator->IdleStep(done);
-    state.counters["generations_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["generations_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_GeneratorLoopWithPlanner)->ArgName("planner")->Arg(0)->Arg(1)->MinTime(3)->Unit(benchmark::kMillisecond);
 
@@ -231,13 +240,11 @@ void BM_GenerationLargestGrid(benchmark::State& state) {
     Ctl<TTrackBar>(w.generator, "PtnWidthTb")->setValue(500);
     Ctl<QCheckBox>(w.generator, "RunCbx")->setChecked(true);
     bool done = true;
-    w.generator->IdleStep(done);  // seed
+    w.generator->IdleStep(done);              // seed
     Hodgepodge a = w.generator->Automaton();  // a copy of the seeded grid steps alike
     for (auto _ : state) {
-        if (state.range(0))
-            a.StepAutomaton([] { TApplication::ProcessMessages(); }, [] { return true; });
-        else
-            a.StepAutomaton([] {}, [] { return true; });
+        if (state.range(0)) a.StepAutomaton([] { TApplication::ProcessMessages(); }, [] { return true; });
+        else a.StepAutomaton([] {}, [] { return true; });
     }
 }
 BENCHMARK(BM_GenerationLargestGrid)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -300,10 +307,8 @@ void BM_GenerationLargestGridInIdle(benchmark::State& state) {
         double seconds = 0;
         InIdle([&] {
             const auto start = std::chrono::steady_clock::now();
-            if (deliver)
-                a.StepAutomaton([] { TApplication::ProcessMessages(); }, [] { return true; });
-            else
-                a.StepAutomaton([] {}, [] { return true; });
+            if (deliver) a.StepAutomaton([] { TApplication::ProcessMessages(); }, [] { return true; });
+            else a.StepAutomaton([] {}, [] { return true; });
             seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         });
         state.SetIterationTime(seconds);
@@ -382,7 +387,12 @@ void BM_DragSideWithGeneratorRunning(benchmark::State& state) {
     state.counters["median_ms"] = ms[ms.size() / 2];
     state.counters["max_ms"] = ms.back();
 }
-BENCHMARK(BM_DragSideWithGeneratorRunning)->Arg(400)->Arg(1200)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DragSideWithGeneratorRunning)
+    ->Arg(400)
+    ->Arg(1200)
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

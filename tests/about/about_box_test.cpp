@@ -39,8 +39,8 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"own record", [] { return QCoreApplication::applicationFilePath(); }, "Vorinth", "Version " VORINTH_PROJECT_VERSION,
-     "Copyright (C) 2026 Vorinth"},
+    {"own record", [] { return QCoreApplication::applicationFilePath(); }, "Vorinth",
+     "Version " VORINTH_PROJECT_VERSION, "Copyright (C) 2026 Vorinth"},
     {"no record", FileWithoutRecord, "", "Version ", ""},
 };
 

@@ -49,7 +49,9 @@ std::string BuildElf(const std::string& record, const ElfOptions& o = {}) {
     const std::string names = "\0.shstrtab\0"s + o.sectionName + '\0';
     const size_t namesAt = header, recordAt = namesAt + names.size(), tableAt = recordAt + record.size();
     std::string b(tableAt + 3 * entry, '\0');
-    b.replace(0, 4, "\x7f" "ELF");
+    b.replace(0, 4,
+              "\x7f"
+              "ELF");
     b[4] = o.is64 ? 2 : 1;
     b[5] = o.little ? 1 : 2;
     b[6] = 1;
@@ -93,9 +95,7 @@ public:
         Write(bytes);
     }
     ~TempFile() { std::filesystem::remove(path_); }
-    void Write(const std::string& bytes) {
-        std::ofstream(path_, std::ios::binary | std::ios::trunc) << bytes;
-    }
+    void Write(const std::string& bytes) { std::ofstream(path_, std::ios::binary | std::ios::trunc) << bytes; }
     const std::filesystem::path& path() const { return path_; }
 
 private:
@@ -135,7 +135,9 @@ TEST(TVersion, FilesWithoutARecordGiveNoInformation) {
     const std::pair<const char*, std::string> files[] = {
         {"text", "just some text\n"},
         {"empty", ""},
-        {"ELF magic only", "\x7f" "ELF"},
+        {"ELF magic only",
+         "\x7f"
+         "ELF"},
         {"own executable cut to its first 64 bytes", own.substr(0, 64)},
         {"own executable cut to 4096 bytes", own.substr(0, 4096)},
         {"own executable without its last byte", own.substr(0, own.size() - 1)},
@@ -159,7 +161,8 @@ TEST(TVersion, ReadsBothClassesAndByteOrders) {
                 o.extendedCount = extended;
                 TempFile f(BuildElf(Record("041103A4", "041103A4"), o));
                 const TVersion v(f.path());
-                SCOPED_TRACE(testing::Message() << "64-bit " << is64 << " little " << little << " extended " << extended);
+                SCOPED_TRACE(testing::Message()
+                             << "64-bit " << is64 << " little " << little << " extended " << extended);
                 EXPECT_TRUE(v.HasInfo());
                 EXPECT_EQ(v.GetProductName(), "Tiny");
                 EXPECT_EQ(v.GetFileVersion(), "2.3.4.5");
@@ -207,7 +210,8 @@ TEST(TVersion, BrokenRecordsAndSectionsGiveNoInformation) {
     const std::pair<const char*, std::string> files[] = {
         {"no magic", BuildElf(good.substr(1))},
         {"name without its end", BuildElf("VORINTH-VERSION-1\0\\VarFileInfo\\Trans"s)},
-        {"value without its end", BuildElf("VORINTH-VERSION-1\0\\VarFileInfo\\Translation\0" "041103A4"s)},
+        {"value without its end", BuildElf("VORINTH-VERSION-1\0\\VarFileInfo\\Translation\0"
+                                           "041103A4"s)},
         {"another section name", BuildElf(good, renamed)},
         {"section without bytes in the file", BuildElf(good, noBits)},
     };

@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
-#include <memory>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "platform/application.h"
@@ -86,7 +86,8 @@ TEST_F(ApplicationTest, ProcessMessagesRunsNoIdleProcessing) {
 
 TEST_F(ApplicationTest, ProcessMessagesDeliversPendingEvents) {
     bool delivered = false;
-    QMetaObject::invokeMethod(app_, [&] { delivered = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app_, [&] { delivered = true; }, Qt::QueuedConnection);
     TApplication::ProcessMessages();
     EXPECT_TRUE(delivered);
 }
@@ -116,12 +117,18 @@ TEST_F(ApplicationTest, DeliveriesBetweenRowsMissNothing) {
     } cases[] = {
         {"posted from another thread",
          [this](bool& delivered) {
-             std::thread([&] { QMetaObject::invokeMethod(app_, [&] { delivered = true; }, Qt::QueuedConnection); }).join();
+             std::thread([&] {
+                 QMetaObject::invokeMethod(
+                     app_, [&] { delivered = true; }, Qt::QueuedConnection);
+             }).join();
          }},
-        {"posted from this thread", [this](bool& delivered) {
-             QMetaObject::invokeMethod(app_, [&] { delivered = true; }, Qt::QueuedConnection);
+        {"posted from this thread",
+         [this](bool& delivered) {
+             QMetaObject::invokeMethod(
+                 app_, [&] { delivered = true; }, Qt::QueuedConnection);
          }},
-        {"timer started between rows", [this](bool& delivered) { QTimer::singleShot(3, app_, [&] { delivered = true; }); }},
+        {"timer started between rows",
+         [this](bool& delivered) { QTimer::singleShot(3, app_, [&] { delivered = true; }); }},
         {"first paint of a window shown",
          [&](bool& delivered) {
              paintSeen = std::make_unique<PaintSeen>(delivered);
@@ -131,9 +138,13 @@ TEST_F(ApplicationTest, DeliveriesBetweenRowsMissNothing) {
          }},
         {"posted by a handler of a delivery",
          [this](bool& delivered) {
-             QMetaObject::invokeMethod(app_, [this, &delivered] {
-                 QMetaObject::invokeMethod(app_, [&] { delivered = true; }, Qt::QueuedConnection);
-             }, Qt::QueuedConnection);
+             QMetaObject::invokeMethod(
+                 app_,
+                 [this, &delivered] {
+                     QMetaObject::invokeMethod(
+                         app_, [&] { delivered = true; }, Qt::QueuedConnection);
+                 },
+                 Qt::QueuedConnection);
          }},
     };
     for (const auto& c : cases) {
@@ -142,7 +153,8 @@ TEST_F(ApplicationTest, DeliveriesBetweenRowsMissNothing) {
             for (int row = 0; row < 5; ++row) TApplication::ProcessMessages();
             c.start(delivered);
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-            while (!delivered && !(timedOut = std::chrono::steady_clock::now() > until)) TApplication::ProcessMessages();
+            while (!delivered && !(timedOut = std::chrono::steady_clock::now() > until))
+                TApplication::ProcessMessages();
             done = true;
             QCoreApplication::exit(0);
         };
@@ -160,7 +172,8 @@ TEST_F(ApplicationTest, TimerDueDuringRowsIsDeliveredOnTime) {
     QTimer::singleShot(30, app_, [&] { fired = std::chrono::steady_clock::now(); });
     const auto started = std::chrono::steady_clock::now();
     app_->OnIdle = [&](bool& done) {
-        while (fired == std::chrono::steady_clock::time_point{} && std::chrono::steady_clock::now() - started < std::chrono::seconds(2))
+        while (fired == std::chrono::steady_clock::time_point{} &&
+               std::chrono::steady_clock::now() - started < std::chrono::seconds(2))
             TApplication::ProcessMessages();
         done = true;
         QCoreApplication::exit(0);

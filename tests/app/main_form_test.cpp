@@ -2,8 +2,8 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolButton>
-#include <set>
 #include <QtTest/QTest>
+#include <set>
 
 #include "app/main_form.h"
 #include "platform/application.h"
@@ -32,8 +32,9 @@ protected:
     }
 
     static std::vector<std::string> Labels(const TMainFm& fm) {
-        return {Ctl<QLabel>(&fm, "PrmStx1")->text().toStdString(), Ctl<QLabel>(&fm, "PrmStx2")->text().toStdString(), Ctl<QLabel>(&fm, "PrmStx3")->text().toStdString(),
-                Ctl<QLabel>(&fm, "PrmStx4")->text().toStdString(), Ctl<QLabel>(&fm, "PrmStx5")->text().toStdString()};
+        return {Ctl<QLabel>(&fm, "PrmStx1")->text().toStdString(), Ctl<QLabel>(&fm, "PrmStx2")->text().toStdString(),
+                Ctl<QLabel>(&fm, "PrmStx3")->text().toStdString(), Ctl<QLabel>(&fm, "PrmStx4")->text().toStdString(),
+                Ctl<QLabel>(&fm, "PrmStx5")->text().toStdString()};
     }
 };
 
@@ -59,7 +60,10 @@ TEST_F(MainFormTest, OpensWithDesignedValuesWithoutSettingsFile) {
 }
 
 TEST_F(MainFormTest, LoadingClampsAndCorrectsStoredValues) {
-    const struct { const char* ini; std::vector<std::string> labels; } cases[] = {
+    const struct {
+        const char* ini;
+        std::vector<std::string> labels;
+    } cases[] = {
         {"[TMainFm]\nSideLine1=500\n", {"95", "48", "48", "5", "60"}},
         {"[TMainFm]\nSideLine1=10\nSideLine2=10\nSideLine3=200\n", {"191", "10", "200", "5", "60"}},
         {"[tmainfm]\nflange=40\nFLANGEANG=5\n", {"48", "48", "48", "15", "10"}},
@@ -91,8 +95,8 @@ TEST_F(MainFormTest, ClosingSavesAllKeysOnceAndTheNextStartRestoresThem) {
         EXPECT_TRUE(fm->close());
     }
     const std::string text = ReadIni();
-    for (const char* key : {"Top=", "Left=", "Width=", "Height=", "SideLine1=", "SideLine2=", "SideLine3=",
-                            "FlangeAng=", "\nFlange="})
+    for (const char* key :
+         {"Top=", "Left=", "Width=", "Height=", "SideLine1=", "SideLine2=", "SideLine3=", "FlangeAng=", "\nFlange="})
         EXPECT_EQ(Occurrences(text, key), 1) << key << "\n" << text;
     EXPECT_NE(text.find("; my notes"), std::string::npos);
     EXPECT_NE(text.find("Keep=1"), std::string::npos);
@@ -141,8 +145,7 @@ TEST_F(MainFormTest, SideHandlerFollowsTheUserOnly) {
 TEST_F(MainFormTest, RotateCyclesTheSides) {
     WriteIni("[TMainFm]\nSideLine1=60\nSideLine2=48\nSideLine3=30\n");
     auto fm = Open();
-    const std::vector<std::vector<std::string>> expected = {
-        {"48", "30", "60"}, {"30", "60", "48"}, {"60", "48", "30"}};
+    const std::vector<std::vector<std::string>> expected = {{"48", "30", "60"}, {"30", "60", "48"}, {"60", "48", "30"}};
     for (const auto& e : expected) {
         Ctl<QPushButton>(fm, "RttBtn")->click();
         EXPECT_EQ(Ctl<QLabel>(fm, "PrmStx1")->text().toStdString(), e[0]);
@@ -170,7 +173,9 @@ TEST_F(MainFormTest, WideningThePanelWidensTheTrackBars) {
     auto fm = Open();
     Ctl<TSplitter>(fm, "Splitter1")->OnMoved(250);
     EXPECT_EQ(Ctl<QWidget>(fm, "Panel1")->width(), 250);
-    for (TTrackBar* t : {Ctl<TTrackBar>(fm, "SideLineTb1"), Ctl<TTrackBar>(fm, "SideLineTb2"), Ctl<TTrackBar>(fm, "SideLineTb3"), Ctl<TTrackBar>(fm, "FlangeTb"), Ctl<TTrackBar>(fm, "FlangeAngTb")})
+    for (TTrackBar* t :
+         {Ctl<TTrackBar>(fm, "SideLineTb1"), Ctl<TTrackBar>(fm, "SideLineTb2"), Ctl<TTrackBar>(fm, "SideLineTb3"),
+          Ctl<TTrackBar>(fm, "FlangeTb"), Ctl<TTrackBar>(fm, "FlangeAngTb")})
         EXPECT_EQ(t->width(), 248) << t->objectName().toStdString();
     EXPECT_EQ(Ctl<TPaintBox>(fm, "PaintBox1")->ClientWidth() + 3 + 250, fm->ClientWidth());
     // the preview keeps a usable width however far the panel is dragged

@@ -52,7 +52,8 @@ std::string Property(Display* d, Window w, const char* name, const char* type) {
     unsigned char* data = nullptr;
     std::string out;
     if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 4096, False, XInternAtom(d, type, False), &actual,
-                           &format, &n, &after, &data) == Success && data) {
+                           &format, &n, &after, &data) == Success &&
+        data) {
         out.assign(reinterpret_cast<char*>(data), n);
         XFree(data);
     }
@@ -66,7 +67,8 @@ bool FrameExtents(Display* d, Window w, long ext[4]) {
     unsigned char* data = nullptr;
     ext[0] = ext[1] = ext[2] = ext[3] = 0;
     if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL, &actual,
-                           &format, &n, &after, &data) != Success || !data)
+                           &format, &n, &after, &data) != Success ||
+        !data)
         return false;
     if (n == 4)
         for (int i = 0; i < 4; ++i) ext[i] = reinterpret_cast<long*>(data)[i];

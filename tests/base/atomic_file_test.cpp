@@ -1,7 +1,7 @@
 #include "base/atomic_file.h"
 
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -78,8 +78,11 @@ struct Case {
 mode_t Mode(const fs::path& p) { return LStat(p).mode & 07777; }
 
 const Case kCases[] = {
-    {"new file gets the umask's mode", [](const TempDir& d) { return d / "a.svg"; }, nullptr,
-     [](const TempDir&, const fs::path& f) { EXPECT_EQ(Mode(f), 0644u); }, {"a.svg"}},
+    {"new file gets the umask's mode",
+     [](const TempDir& d) { return d / "a.svg"; },
+     nullptr,
+     [](const TempDir&, const fs::path& f) { EXPECT_EQ(Mode(f), 0644u); },
+     {"a.svg"}},
     {"read-only file is refused and kept",
      [](const TempDir& d) {
          WriteBytes(d / "a.svg", kOld);
@@ -98,14 +101,18 @@ const Case kCases[] = {
          ::chmod((d / "a.svg").c_str(), 0600);
          return d / "a.svg";
      },
-     nullptr, [](const TempDir&, const fs::path& f) { EXPECT_EQ(Mode(f), 0600u); }, {"a.svg"}},
+     nullptr,
+     [](const TempDir&, const fs::path& f) { EXPECT_EQ(Mode(f), 0600u); },
+     {"a.svg"}},
     {"set-group-id and group write stay",
      [](const TempDir& d) {
          WriteBytes(d / "a.svg", kOld);
          ::chmod((d / "a.svg").c_str(), 02775);
          return d / "a.svg";
      },
-     nullptr, [](const TempDir&, const fs::path& f) { EXPECT_EQ(Mode(f), 02775u); }, {"a.svg"}},
+     nullptr,
+     [](const TempDir&, const fs::path& f) { EXPECT_EQ(Mode(f), 02775u); },
+     {"a.svg"}},
     {"live symlink is written through and kept",
      [](const TempDir& d) {
          WriteBytes(d / "real.svg", kOld);
@@ -153,45 +160,57 @@ const Case kCases[] = {
          fs::create_symlink("a.svg", d / "b.svg");
          return d / "a.svg";
      },
-     "Too many levels of symbolic links", nullptr, {"a.svg", "b.svg"}},
+     "Too many levels of symbolic links",
+     nullptr,
+     {"a.svg", "b.svg"}},
     {"FIFO is refused without waiting for a reader",
      [](const TempDir& d) {
          ::mkfifo((d / "a.svg").c_str(), 0644);
          return d / "a.svg";
      },
-     "not a regular file", [](const TempDir&, const fs::path& f) { EXPECT_TRUE(S_ISFIFO(LStat(f).mode)); },
+     "not a regular file",
+     [](const TempDir&, const fs::path& f) { EXPECT_TRUE(S_ISFIFO(LStat(f).mode)); },
      {"a.svg"}},
     {"symlink to a device is refused",
      [](const TempDir& d) {
          fs::create_symlink("/dev/null", d / "a.svg");
          return d / "a.svg";
      },
-     "not a regular file", nullptr, {"a.svg"}},
+     "not a regular file",
+     nullptr,
+     {"a.svg"}},
     {"directory is refused",
      [](const TempDir& d) {
          fs::create_directory(d / "a.svg");
          return d / "a.svg";
      },
-     "Is a directory", [](const TempDir&, const fs::path& f) { EXPECT_TRUE(fs::is_empty(f)); }, {"a.svg"}},
+     "Is a directory",
+     [](const TempDir&, const fs::path& f) { EXPECT_TRUE(fs::is_empty(f)); },
+     {"a.svg"}},
     {"a name of the system's longest length",
      [](const TempDir& d) {
          const std::string name = std::string(NAME_MAX - 4, 'n') + ".svg";
          WriteBytes(d / name, kOld);
          return d / name;
      },
-     nullptr, nullptr, {std::string(NAME_MAX - 4, 'n') + ".svg"}},
+     nullptr,
+     nullptr,
+     {std::string(NAME_MAX - 4, 'n') + ".svg"}},
     {"a name one byte too long",
-     [](const TempDir& d) { return d / (std::string(NAME_MAX - 3, 'n') + ".svg"); }, "File name too long", nullptr,
+     [](const TempDir& d) { return d / (std::string(NAME_MAX - 3, 'n') + ".svg"); },
+     "File name too long",
+     nullptr,
      {}},
-    {"missing folder", [](const TempDir& d) { return d / "none" / "a.svg"; }, "No such file or directory", nullptr,
-     {}},
+    {"missing folder", [](const TempDir& d) { return d / "none" / "a.svg"; }, "No such file or directory", nullptr, {}},
     {"read-only folder: a missing file cannot be made",
      [](const TempDir& d) {
          fs::create_directory(d / "ro");
          ::chmod((d / "ro").c_str(), 0555);
          return d / "ro" / "a.svg";
      },
-     "Permission denied", [](const TempDir& d, const fs::path&) { EXPECT_TRUE(fs::is_empty(d / "ro")); }, {"ro"}},
+     "Permission denied",
+     [](const TempDir& d, const fs::path&) { EXPECT_TRUE(fs::is_empty(d / "ro")); },
+     {"ro"}},
     {"read-only folder: a writable file is rewritten in place",
      [](const TempDir& d) {
          fs::create_directory(d / "ro");
@@ -199,7 +218,8 @@ const Case kCases[] = {
          ::chmod((d / "ro").c_str(), 0555);
          return d / "ro" / "a.svg";
      },
-     nullptr, [](const TempDir& d, const fs::path&) { EXPECT_EQ(Entries(d / "ro"), std::set<std::string>{"a.svg"}); },
+     nullptr,
+     [](const TempDir& d, const fs::path&) { EXPECT_EQ(Entries(d / "ro"), std::set<std::string>{"a.svg"}); },
      {"ro"}},
     {"hard link is split: the other name keeps the old contents",
      [](const TempDir& d) {
@@ -207,7 +227,8 @@ const Case kCases[] = {
          fs::create_hard_link(d / "a.svg", d / "b.svg");
          return d / "a.svg";
      },
-     nullptr, [](const TempDir& d, const fs::path&) { EXPECT_EQ(ReadBytes(d / "b.svg"), kOld); },
+     nullptr,
+     [](const TempDir& d, const fs::path&) { EXPECT_EQ(ReadBytes(d / "b.svg"), kOld); },
      {"a.svg", "b.svg"}},
 };
 
@@ -349,8 +370,8 @@ std::string WriteOntoFullDisk(const fs::path& mountPoint, bool folderTakesNoNewE
         const fs::path file = mountPoint / "a.png";
         if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             ::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0 ||
-            ::chown(mountPoint.c_str(), uid, gid) != 0 || ::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 ||
-            ::setresuid(uid, uid, uid) != 0) {
+            ::chown(mountPoint.c_str(), uid, gid) != 0 || ::setgroups(0, nullptr) != 0 ||
+            ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0) {
             say(std::string("setup=") + std::strerror(errno));
         } else {
             WriteBytes(file, kOld);

@@ -23,9 +23,11 @@ TEST(Canvas, NewCanvasHasBlackPenWhiteBrushAndSrcCopy) {
 }
 
 TEST(Canvas, LineToLeavesItsEndPixelAndMovesThePen) {
-    const struct { int x0, y0, x1, y1, pixels; } cases[] = {
-        {1, 1, 8, 1, 7}, {8, 1, 1, 1, 7}, {2, 0, 2, 9, 9}, {0, 0, 9, 9, 9}, {9, 0, 0, 9, 9},
-        {0, 0, 9, 3, 9}, {3, 3, 3, 3, 0},
+    const struct {
+        int x0, y0, x1, y1, pixels;
+    } cases[] = {
+        {1, 1, 8, 1, 7}, {8, 1, 1, 1, 7}, {2, 0, 2, 9, 9}, {0, 0, 9, 9, 9},
+        {9, 0, 0, 9, 9}, {0, 0, 9, 3, 9}, {3, 3, 3, 3, 0},
     };
     for (const auto& t : cases) {
         PixelBuffer buf(10, 10);
@@ -110,8 +112,14 @@ TEST(Canvas, PixelOutsideIsInvalid) {
 
 TEST(Canvas, CopyModesCombineBitByBit) {
     const TColor s = 0x5A3CF0, d = 0x33CC0F;
-    const struct { TCopyMode mode; TColor result; } cases[] = {
-        {SRCCOPY, s}, {NOTSRCCOPY, ~s & 0xFFFFFF}, {SRCAND, s & d}, {SRCPAINT, s | d},
+    const struct {
+        TCopyMode mode;
+        TColor result;
+    } cases[] = {
+        {SRCCOPY, s},
+        {NOTSRCCOPY, ~s & 0xFFFFFF},
+        {SRCAND, s & d},
+        {SRCPAINT, s | d},
     };
     for (const auto& t : cases) {
         PixelBuffer sb(3, 2, s), db(6, 4, d);

@@ -5,9 +5,12 @@
 using namespace vorinth;
 
 TEST(Numeric, RoundHalvesGoToEven) {
-    const struct { Extended v; int32_t r; } cases[] = {
-        {2.5L, 2}, {3.5L, 4}, {-2.5L, -2}, {-3.5L, -4}, {0.5L, 0}, {1.5L, 2},
-        {1133.858267716535L, 1134}, {378.18L, 378}, {2.4999L, 2}, {-0.6L, -1},
+    const struct {
+        Extended v;
+        int32_t r;
+    } cases[] = {
+        {2.5L, 2},      {3.5L, 4},    {-2.5L, -2}, {-3.5L, -4}, {0.5L, 0}, {1.5L, 2}, {1133.858267716535L, 1134},
+        {378.18L, 378}, {2.4999L, 2}, {-0.6L, -1},
     };
     for (const auto& c : cases) EXPECT_EQ(Round(c.v), c.r) << static_cast<double>(c.v);
 }
@@ -37,7 +40,7 @@ TEST(Numeric, RandomFollowsTheRuntimeGenerator) {
         ASSERT_EQ(r.Next(n), static_cast<int32_t>((static_cast<uint64_t>(state) * n) >> 32)) << i;
     }
     TRandom fresh;
-    EXPECT_EQ(fresh.Next(256), 0);           // state 1: 256 / 2^32 rounds down to 0
-    EXPECT_EQ(fresh.Next(256), 8);           // state 134775814
+    EXPECT_EQ(fresh.Next(256), 0);  // state 1: 256 / 2^32 rounds down to 0
+    EXPECT_EQ(fresh.Next(256), 8);  // state 134775814
     EXPECT_EQ(fresh.State(), 134775814u);
 }

@@ -7,7 +7,9 @@
 using namespace vorinth;
 
 TEST(Base64, EncodesEveryPaddingAndHighBytes) {
-    const struct { std::string in, out; } cases[] = {
+    const struct {
+        std::string in, out;
+    } cases[] = {
         {"", ""},
         {"f", "Zg=="},
         {"fo", "Zm8="},

@@ -11,14 +11,14 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <random>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <regex>
 #include <sstream>
+#include <string>
 #include <tuple>
 #include <utility>
-#include <string>
 #include <vector>
 
 #include "../export/png_read.h"
@@ -121,72 +121,95 @@ struct BadCase {
 const BadCase kBadCases[] = {
     {"no triangle",
      {"--export", "s.svg", "--sides", "48,48,100"},
-     2, "vorinth: --sides 48,48,100: no triangle; with 48 and 48 the third side must be 10 to 95"},
+     2,
+     "vorinth: --sides 48,48,100: no triangle; with 48 and 48 the third side must be 10 to 95"},
     {"side out of range",
      {"--export", "s.svg", "--sides", "5,48,48"},
-     2, "vorinth: --sides 5,48,48: three whole lengths A,B,C in mm, each 10 to 200"},
+     2,
+     "vorinth: --sides 5,48,48: three whole lengths A,B,C in mm, each 10 to 200"},
     {"two sides",
      {"--export", "s.svg", "--sides", "48,48"},
-     2, "vorinth: --sides 48,48: three whole lengths A,B,C in mm, each 10 to 200"},
+     2,
+     "vorinth: --sides 48,48: three whole lengths A,B,C in mm, each 10 to 200"},
     {"flap too wide", {"--export", "s.svg", "--flap", "16"}, 2, "vorinth: --flap 16: out of range; allowed 0 to 15 mm"},
     {"flap not a number",
      {"--export", "s.svg", "--flap", "five"},
-     2, "vorinth: --flap five: not a whole number; allowed 0 to 15 mm"},
+     2,
+     "vorinth: --flap five: not a whole number; allowed 0 to 15 mm"},
     {"flap angle",
      {"--export", "s.svg", "--flap-angle", "5"},
-     2, "vorinth: --flap-angle 5: out of range; allowed 10 to 90 degrees"},
+     2,
+     "vorinth: --flap-angle 5: out of range; allowed 10 to 90 degrees"},
     {"unknown paper",
      {"--export", "s.svg", "--paper", "A9"},
-     2, "vorinth: --paper A9: unknown paper; allowed A4, A3, A5, B5, Letter, Legal or WxH in mm, each 50 to 1000"},
+     2,
+     "vorinth: --paper A9: unknown paper; allowed A4, A3, A5, B5, Letter, Legal or WxH in mm, each 50 to 1000"},
     {"paper too small",
      {"--export", "s.svg", "--paper", "10x20"},
-     2, "vorinth: --paper 10x20: unknown paper; allowed A4, A3, A5, B5, Letter, Legal or WxH in mm, each 50 to 1000"},
+     2,
+     "vorinth: --paper 10x20: unknown paper; allowed A4, A3, A5, B5, Letter, Legal or WxH in mm, each 50 to 1000"},
     {"margin", {"--export", "s.svg", "--margin", "60"}, 2, "vorinth: --margin 60: allowed 0 to 50 mm"},
     {"margin for the paper",
      {"--export", "s.svg", "--paper", "60x60", "--margin", "25"},
-     2, "vorinth: --margin 25: too wide for 60 x 60 mm; allowed 0 to 20 mm"},
+     2,
+     "vorinth: --margin 25: too wide for 60 x 60 mm; allowed 0 to 20 mm"},
     {"dpi", {"--export", "s.png", "--dpi", "1200"}, 2, "vorinth: --dpi 1200: out of range; allowed 72 to 600 dpi"},
     {"dpi for SVG", {"--export", "s.svg", "--dpi", "300"}, 2, "vorinth: --dpi: only for a .png file"},
     {"cut once for PNG",
      {"--export", "s.png", "--cut-once"},
-     2, "vorinth: --cut-once: only for a cut file (.svg or .dxf)"},
+     2,
+     "vorinth: --cut-once: only for a cut file (.svg or .dxf)"},
     {"no generations",
      {"--export", "s.svg", "--pattern", "0"},
-     2, "vorinth: --pattern 0: out of range; allowed 1 to 100000 generations"},
+     2,
+     "vorinth: --pattern 0: out of range; allowed 1 to 100000 generations"},
     {"seed out of range",
      {"--export", "s.svg", "--pattern", "1", "--seed", "4294967296"},
-     2, "vorinth: --seed 4294967296: out of range; allowed 0 to 4294967295"},
+     2,
+     "vorinth: --seed 4294967296: out of range; allowed 0 to 4294967295"},
     {"seed alone", {"--export", "s.svg", "--seed", "3"}, 2, "vorinth: --seed: only with --pattern N"},
     {"unknown option", {"--export", "s.svg", "--colour", "red"}, 2, "vorinth: --colour: unknown option (see --help)"},
     {"unknown option alone, not the window program", {"--bogus"}, 2, "vorinth: --bogus: unknown option (see --help)"},
     {"missing value",
      {"--export", "s.svg", "--flap"},
-     2, "vorinth: --flap: missing value MM; glue flap width in mm, 0 to 15 (default: settings file)"},
+     2,
+     "vorinth: --flap: missing value MM; glue flap width in mm, 0 to 15 (default: settings file)"},
     {"missing file",
      {"--export"},
-     2, "vorinth: --export: missing value FILE; write the sheet to FILE (.svg or .dxf cut file, .png image) and exit"},
+     2,
+     "vorinth: --export: missing value FILE; write the sheet to FILE (.svg or .dxf cut file, .png image) and exit"},
     {"stray argument",
      {"--export", "s.svg", "extra"},
-     2, "vorinth: extra: unexpected argument; options start with -- (see --help)"},
+     2,
+     "vorinth: extra: unexpected argument; options start with -- (see --help)"},
     {"bare word alone, not the window program",
      {"sheet.svg"},
-     2, "vorinth: sheet.svg: unexpected argument; options start with -- (see --help)"},
+     2,
+     "vorinth: sheet.svg: unexpected argument; options start with -- (see --help)"},
     {"single dash", {"-"}, 2, "vorinth: -: unexpected argument; options start with -- (see --help)"},
     {"single-dash option",
      {"-export", "a.svg"},
-     2, "vorinth: -export: unexpected argument; options start with -- (see --help)"},
+     2,
+     "vorinth: -export: unexpected argument; options start with -- (see --help)"},
     {"bare word among toolkit options",
      {"-style", "fusion", "sheet.svg"},
-     2, "vorinth: -style: unexpected argument; options start with -- (see --help)"},
+     2,
+     "vorinth: -style: unexpected argument; options start with -- (see --help)"},
     {"line break and escape sequence in a value",
      {"--export", "a\nb\x1b[2J\t.pdf"},
-     2, "vorinth: --export a\\nb\\x1b[2J\\t.pdf: the file must end in .svg, .dxf or .png"},
+     2,
+     "vorinth: --export a\\nb\\x1b[2J\\t.pdf: the file must end in .svg, .dxf or .png"},
     {"broken UTF-8 and a C1 control",
-     {"--flap", "\xff\xc2\x9b" "5", "--export", "s.svg"},
-     2, "vorinth: --flap \\xff\\xc2\\x9b5: not a whole number; allowed 0 to 15 mm"},
+     {"--flap",
+      "\xff\xc2\x9b"
+      "5",
+      "--export", "s.svg"},
+     2,
+     "vorinth: --flap \\xff\\xc2\\x9b5: not a whole number; allowed 0 to 15 mm"},
     {"Japanese kept as it is",
      {"--export", "シート.pdf"},
-     2, "vorinth: --export シート.pdf: the file must end in .svg, .dxf or .png"},
+     2,
+     "vorinth: --export シート.pdf: the file must end in .svg, .dxf or .png"},
     {"format", {"--export", "s.pdf"}, 2, "vorinth: --export s.pdf: the file must end in .svg, .dxf or .png"},
     {"given twice", {"--export", "s.svg", "--flap", "3", "--flap", "4"}, 2, "vorinth: --flap: given twice"},
     {"no command",
@@ -196,13 +219,16 @@ const BadCase kBadCases[] = {
      "need one (see --help)"},
     {"two commands",
      {"--export", "s.svg", "--version"},
-     2, "vorinth: --version: only one of the commands at a time, --export was given"},
+     2,
+     "vorinth: --version: only one of the commands at a time, --export was given"},
     {"settings file",
      {"--export", "s.svg", "--settings", "none.ini"},
-     2, "vorinth: --settings none.ini: no such settings file"},
+     2,
+     "vorinth: --settings none.ini: no such settings file"},
     {"plan with bad sides",
      {"--plan", "--sides", "48,48,100"},
-     2, "vorinth: --sides 48,48,100: no triangle; with 48 and 48 the third side must be 10 to 95"},
+     2,
+     "vorinth: --sides 48,48,100: no triangle; with 48 and 48 the third side must be 10 to 95"},
     {"plan with missing sides",
      {"--plan", "--sides"},
      2,
@@ -210,34 +236,44 @@ const BadCase kBadCases[] = {
      "(default: settings file)"},
     {"plan with a settings file",
      {"--plan", "--settings", "none.ini"},
-     2, "vorinth: --settings none.ini: no such settings file"},
+     2,
+     "vorinth: --settings none.ini: no such settings file"},
     {"dpi for the plan",
      {"--plan", "--dpi", "300"},
-     2, "vorinth: --dpi: not an option of --plan; it serves --export --kit"},
+     2,
+     "vorinth: --dpi: not an option of --plan; it serves --export --kit"},
     {"pattern for the plan",
      {"--plan", "--pattern", "5"},
-     2, "vorinth: --pattern: not an option of --plan; it serves --export --render-3d --kit"},
+     2,
+     "vorinth: --pattern: not an option of --plan; it serves --export --render-3d --kit"},
     {"polyhedron for the plan",
      {"--plan", "--polyhedron", "icosahedron"},
-     2, "vorinth: --polyhedron: not an option of --plan; it serves --render-3d --kit"},
+     2,
+     "vorinth: --polyhedron: not an option of --plan; it serves --render-3d --kit"},
     {"polyhedron for the export",
      {"--export", "s.svg", "--polyhedron", "icosahedron"},
-     2, "vorinth: --polyhedron: not an option of --export; it serves --render-3d --kit"},
+     2,
+     "vorinth: --polyhedron: not an option of --export; it serves --render-3d --kit"},
     {"size for the export",
      {"--export", "s.png", "--size", "300"},
-     2, "vorinth: --size: not an option of --export; it serves --render-3d"},
+     2,
+     "vorinth: --size: not an option of --export; it serves --render-3d"},
     {"paper for the picture",
      {"--render-3d", "s.png", "--polyhedron", "icosahedron", "--paper", "A4"},
-     2, "vorinth: --paper: not an option of --render-3d; it serves --export --plan --kit"},
+     2,
+     "vorinth: --paper: not an option of --render-3d; it serves --export --plan --kit"},
     {"flap for the picture",
      {"--render-3d", "s.png", "--polyhedron", "icosahedron", "--flap", "3"},
-     2, "vorinth: --flap: not an option of --render-3d; it serves --export --plan --kit"},
+     2,
+     "vorinth: --flap: not an option of --render-3d; it serves --export --plan --kit"},
     {"plan and picture",
      {"--plan", "--render-3d", "s.png"},
-     2, "vorinth: --render-3d: only one of the commands at a time, --plan was given"},
+     2,
+     "vorinth: --render-3d: only one of the commands at a time, --plan was given"},
     {"picture and export",
      {"--render-3d", "s.png", "--export", "s.svg"},
-     2, "vorinth: --export: only one of the commands at a time, --render-3d was given"},
+     2,
+     "vorinth: --export: only one of the commands at a time, --render-3d was given"},
     {"missing picture file",
      {"--render-3d"},
      2,
@@ -245,7 +281,8 @@ const BadCase kBadCases[] = {
      "image and exit"},
     {"picture format",
      {"--render-3d", "s.svg", "--polyhedron", "icosahedron"},
-     2, "vorinth: --render-3d s.svg: the file must end in .png"},
+     2,
+     "vorinth: --render-3d s.svg: the file must end in .png"},
     {"missing polyhedron",
      {"--render-3d", "s.png", "--sides", "48,48,48"},
      2,
@@ -275,13 +312,16 @@ const BadCase kBadCases[] = {
      "builds a sturdy one: --sides 35,35,60 (bipyramid-3)"},
     {"picture size",
      {"--render-3d", "s.png", "--sides", "48,48,48", "--polyhedron", "icosahedron", "--size", "10"},
-     2, "vorinth: --size 10: out of range; allowed 64 to 4096 pixels"},
+     2,
+     "vorinth: --size 10: out of range; allowed 64 to 4096 pixels"},
     {"picture seed alone",
      {"--render-3d", "s.png", "--sides", "48,48,48", "--polyhedron", "icosahedron", "--seed", "3"},
-     2, "vorinth: --seed: only with --pattern N"},
+     2,
+     "vorinth: --seed: only with --pattern N"},
     {"kit format",
      {"--kit", "k.dxf", "--polyhedron", "icosahedron"},
-     2, "vorinth: --kit k.dxf: the file must end in .pdf, .svg or .png"},
+     2,
+     "vorinth: --kit k.dxf: the file must end in .pdf, .svg or .png"},
     {"kit solid the triangle does not build",
      {"--kit", "k.pdf", "--sides", "48,48,48", "--polyhedron", "cube"},
      2,
@@ -303,7 +343,8 @@ const BadCase kBadCases[] = {
     {"members twice", {"--plan", "--members", "--members"}, 2, "vorinth: --members: given twice"},
     {"members for a sheet",
      {"--export", "s.svg", "--members"},
-     2, "vorinth: --members: not an option of --export; it serves --plan"},
+     2,
+     "vorinth: --members: not an option of --export; it serves --plan"},
     {"kit face larger than the paper",
      {"--kit", "k.svg", "--sides", "200,200,200", "--flap", "15", "--polyhedron", "tetrahedron", "--paper", "A5"},
      2,
@@ -316,10 +357,12 @@ const BadCase kBadCases[] = {
      "(130 x 217 mm)"},
     {"kit dpi for a PDF",
      {"--kit", "k.pdf", "--polyhedron", "icosahedron", "--dpi", "300"},
-     2, "vorinth: --dpi: only for a .png file"},
+     2,
+     "vorinth: --dpi: only for a .png file"},
     {"kit size",
      {"--kit", "k.pdf", "--polyhedron", "icosahedron", "--size", "300"},
-     2, "vorinth: --size: not an option of --kit; it serves --render-3d"},
+     2,
+     "vorinth: --size: not an option of --kit; it serves --render-3d"},
 };
 
 void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
@@ -445,7 +488,8 @@ TEST(CommandLine, SvgFaceImageIsThePatternAtPrintResolution) {
         EXPECT_EQ(face.Width, c.width);
 
         TBitmap expected;
-        GrowFaceImage(generator, ComputeTriangle(c.side, c.side, c.side), 12, 5, static_cast<int32_t>(c.width), expected);
+        GrowFaceImage(generator, ComputeTriangle(c.side, c.side, c.side), 12, 5, static_cast<int32_t>(c.width),
+                      expected);
         ASSERT_EQ(face.Height, static_cast<uint32_t>(expected.Height()));
         int64_t differing = 0;
         for (uint32_t y = 0; y < face.Height; ++y)
@@ -556,14 +600,72 @@ TEST(CommandLine, LongValueIsShortenedInItsErrorLine) {
 // Random argument vectors from the words people and scripts pass: whatever they are, the program
 // ends by itself, never by a signal, with at most one error line.
 TEST(CommandLine, FuzzedArgumentsNeverAbort) {
-    const std::vector<std::string> words = {
-        "--export", "s.svg", "s.png", "s.pdf", "--plan", "--render-3d", "v.png", "--polyhedron", "octahedron",
-        "--help", "-h", "--version", "--sides", "48,48,48", "30,40,50", "1,2", "--flap", "3", "--flap-angle", "45",
-        "--paper", "A5", "80x90", "--landscape", "--margin", "5", "--dpi", "72", "--pattern", "2", "--seed", "9",
-        "--size", "64", "--settings", "none.ini", "-", "--", "-export", "sheet.svg", "-platform", "--platform",
-        "xcb", "wayland", "nosuch", "-style", "fusion", "-display", ":4244", "-reverse", "--sync", "-geometry",
-        "10x10", "-qwindowtitle", "-platformpluginpath", "/nonexistent", "--export=s.svg", "--flap=", "=",
-        "\n", "\x1b[31m", "\xff\xfe", "", " ", "日本語", std::string(5000, 'y')};
+    const std::vector<std::string> words = {"--export",
+                                            "s.svg",
+                                            "s.png",
+                                            "s.pdf",
+                                            "--plan",
+                                            "--render-3d",
+                                            "v.png",
+                                            "--polyhedron",
+                                            "octahedron",
+                                            "--help",
+                                            "-h",
+                                            "--version",
+                                            "--sides",
+                                            "48,48,48",
+                                            "30,40,50",
+                                            "1,2",
+                                            "--flap",
+                                            "3",
+                                            "--flap-angle",
+                                            "45",
+                                            "--paper",
+                                            "A5",
+                                            "80x90",
+                                            "--landscape",
+                                            "--margin",
+                                            "5",
+                                            "--dpi",
+                                            "72",
+                                            "--pattern",
+                                            "2",
+                                            "--seed",
+                                            "9",
+                                            "--size",
+                                            "64",
+                                            "--settings",
+                                            "none.ini",
+                                            "-",
+                                            "--",
+                                            "-export",
+                                            "sheet.svg",
+                                            "-platform",
+                                            "--platform",
+                                            "xcb",
+                                            "wayland",
+                                            "nosuch",
+                                            "-style",
+                                            "fusion",
+                                            "-display",
+                                            ":4244",
+                                            "-reverse",
+                                            "--sync",
+                                            "-geometry",
+                                            "10x10",
+                                            "-qwindowtitle",
+                                            "-platformpluginpath",
+                                            "/nonexistent",
+                                            "--export=s.svg",
+                                            "--flap=",
+                                            "=",
+                                            "\n",
+                                            "\x1b[31m",
+                                            "\xff\xfe",
+                                            "",
+                                            " ",
+                                            "日本語",
+                                            std::string(5000, 'y')};
     std::mt19937 random(20261215);
     TempDir dir;
     for (int round = 0; round < 300; ++round) {
@@ -630,10 +732,8 @@ TEST(CommandLine, WriteErrorsKeepTheirReasonOnOneShortLine) {
     const struct {
         std::string file, reason;
     } cases[] = {
-        {"folder.svg", "Is a directory"},
-        {"dangling.svg", "No such file or directory"},
-        {tooLong, "File name too long"},
-        {deep + "x.svg", "File name too long"},
+        {"folder.svg", "Is a directory"},   {"dangling.svg", "No such file or directory"},
+        {tooLong, "File name too long"},    {deep + "x.svg", "File name too long"},
         {"v.ini/x.svg", "Not a directory"},
     };
     for (const auto& c : cases) {
@@ -665,7 +765,8 @@ TEST(CommandLine, FullDiskReportsInOneLineAndReplacesNothing) {
         "echo \"exit=$?\"; echo \"keep=$(cat keep.svg)\"; echo \"entries=$(ls -A)\"\n";
     RunOptions opt;
     opt.Exe = "/usr/bin/unshare";
-    const Ran r = RunVorinth({"--mount", "--propagation", "private", "/bin/sh", "-c", script, VORINTH_EXE}, dir.path(), opt);
+    const Ran r =
+        RunVorinth({"--mount", "--propagation", "private", "/bin/sh", "-c", script, VORINTH_EXE}, dir.path(), opt);
     EXPECT_EQ(r.Code, 0) << r.Err;
     EXPECT_EQ(r.Out, "exit=1\nkeep=a good file\nentries=keep.svg\n");
     EXPECT_EQ(r.Err, "vorinth: cannot write keep.svg: No space left on device\n");
@@ -754,9 +855,14 @@ int FacesOfExport(const std::string& out) {
 TEST(Plan, EquilateralTriangleBuildsTheDeltahedraOnTheExportsSheets) {
     TempDir dir;
     WriteBytes(dir / "v.ini", "[TMainFm]\nFlange=5\nFlangeAng=60\n");
-    const std::vector<std::string> expected = {
-        "tetrahedron", "triangular-bipyramid", "octahedron", "pentagonal-bipyramid", "snub-disphenoid",
-        "triaugmented-triangular-prism", "gyroelongated-square-bipyramid", "icosahedron"};
+    const std::vector<std::string> expected = {"tetrahedron",
+                                               "triangular-bipyramid",
+                                               "octahedron",
+                                               "pentagonal-bipyramid",
+                                               "snub-disphenoid",
+                                               "triaugmented-triangular-prism",
+                                               "gyroelongated-square-bipyramid",
+                                               "icosahedron"};
     const std::vector<std::vector<std::string>> pages = {{}, {"--paper", "A3", "--landscape", "--margin", "12"}};
     for (const auto& page : pages) {
         std::vector<std::string> exportArgs = {"--export", "s.svg", "--settings", "v.ini", "--sides", "48,48,48"};
@@ -793,9 +899,11 @@ TEST(CommandLine, FilesWithoutAPrinterKeepAMarginAndAgree) {
     WriteBytes(dir / "v.ini", "");
     const std::vector<std::string> common = {"--settings", "v.ini", "--sides", "12,11,10", "--paper", "A5"};
     std::vector<int> faces;
-    for (const std::vector<std::string>& extra :
-         {std::vector<std::string>{"--export", "s.svg"}, {"--export", "o.svg", "--cut-once"}, {"--export", "s.dxf"},
-          {"--export", "o.dxf", "--cut-once"}, {"--export", "s.png", "--dpi", "300"}}) {
+    for (const std::vector<std::string>& extra : {std::vector<std::string>{"--export", "s.svg"},
+                                                  {"--export", "o.svg", "--cut-once"},
+                                                  {"--export", "s.dxf"},
+                                                  {"--export", "o.dxf", "--cut-once"},
+                                                  {"--export", "s.png", "--dpi", "300"}}) {
         std::vector<std::string> args = extra;
         args.insert(args.end(), common.begin(), common.end());
         const Ran r = RunVorinth(args, dir.path());
@@ -971,11 +1079,11 @@ SolidPixels CountSolidPixels(const vorinth::testing::DecodedPng& png) {
 
 TEST(Render3d, WritesTheShadedSolidAndItsPattern) {
     TempDir dir;
-    WriteBytes(dir / "v.ini", "[TImageMkFm]\nPtnW=40\nUseCol=32\nColDiv=3\nColor0=255\nColor1=65280\nColor2=16711680\n");
-    Ran r = RunVorinth(
-        {"--render-3d", "plain.png", "--settings", "v.ini", "--sides", "48,48,48", "--polyhedron", "icosahedron",
-         "--size", "300"},
-        dir.path());
+    WriteBytes(dir / "v.ini",
+               "[TImageMkFm]\nPtnW=40\nUseCol=32\nColDiv=3\nColor0=255\nColor1=65280\nColor2=16711680\n");
+    Ran r = RunVorinth({"--render-3d", "plain.png", "--settings", "v.ini", "--sides", "48,48,48", "--polyhedron",
+                        "icosahedron", "--size", "300"},
+                       dir.path());
     ASSERT_EQ(r.Code, 0) << r.Err;
     EXPECT_EQ(r.Out, "wrote plain.png: icosahedron, 20 faces, 300x300 pixels\n");
     EXPECT_TRUE(r.Err.empty()) << r.Err;
@@ -983,7 +1091,7 @@ TEST(Render3d, WritesTheShadedSolidAndItsPattern) {
     EXPECT_EQ(plain.Width, 300u);
     EXPECT_EQ(plain.Height, 300u);
     const SolidPixels p = CountSolidPixels(plain);
-    EXPECT_GT(p.Background, 300 * 300 / 5);        // the solid stands free on its background
+    EXPECT_GT(p.Background, 300 * 300 / 5);         // the solid stands free on its background
     EXPECT_GT(300 * 300 - p.Background, 300 * 30);  // and fills a good part of the picture
     EXPECT_GE(p.Shades, 4);                         // faces turned differently shade differently
     EXPECT_EQ(p.Coloured, 0);
@@ -1017,9 +1125,9 @@ TEST(Kit, OneSvgASheetNumberedAndNamedOnStandardOutput) {
     for (size_t i = 1; i <= sheets; ++i) {
         const std::string name = "ico-" + std::to_string(i) + ".svg";
         EXPECT_TRUE(fs::exists(dir / name)) << name;
-        EXPECT_NE(r.Out.find("wrote " + name + ": icosahedron, sheet " + std::to_string(i) + " of " +
-                             std::to_string(sheets)),
-                  std::string::npos)
+        EXPECT_NE(
+            r.Out.find("wrote " + name + ": icosahedron, sheet " + std::to_string(i) + " of " + std::to_string(sheets)),
+            std::string::npos)
             << r.Out;
         const std::string svg = ReadBytes(dir / name);
         EXPECT_NE(svg.find(">" + std::to_string(i) + " / " + std::to_string(sheets) + "</text>"), std::string::npos);

@@ -2,8 +2,8 @@
 // in as few paths as the lines' junctions allow.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "sheet/triangle.h"
 #include "export/cut_paths.h"
 #include "export/sheet_geometry.h"
 #include "export/svg_writer.h"
+#include "sheet/triangle.h"
 
 using namespace vorinth;
 
@@ -87,7 +87,9 @@ double UnionLength(const std::vector<Seg>& segs) {
         const double len = s.Length();
         if (len < 1e-9) continue;
         const double ux = (s.bx - s.ax) / len, uy = (s.by - s.ay) / len;
-        const auto off = [](const Line& l, double x, double y) { return std::fabs((x - l.px) * l.uy - (y - l.py) * l.ux); };
+        const auto off = [](const Line& l, double x, double y) {
+            return std::fabs((x - l.px) * l.uy - (y - l.py) * l.ux);
+        };
         Line* on = nullptr;
         // Single-precision corners: a short flap edge's direction is known to about 1e-5.
         for (Line& l : lines)
@@ -206,8 +208,8 @@ TEST(CutOnce, SvgCutLayerFollowsTheMode) {
         const size_t from = svg.find("<g id=\"cut\""), to = svg.find("</g>", from);
         const std::string layer = svg.substr(from, to - from);
         const std::regex path("<path id=\"cut-\\d+\" d=\"M ");
-        return static_cast<size_t>(std::distance(std::sregex_iterator(layer.begin(), layer.end(), path),
-                                                 std::sregex_iterator()));
+        return static_cast<size_t>(
+            std::distance(std::sregex_iterator(layer.begin(), layer.end(), path), std::sregex_iterator()));
     };
     EXPECT_EQ(cutPaths(WriteSvg(sheet, nullptr)), sheet.Faces.size());
     EXPECT_EQ(cutPaths(WriteSvg(sheet, nullptr, {}, CutMode::Once)), CutPathsOf(sheet, CutMode::Once).size());

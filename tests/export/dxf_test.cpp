@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "../settings/temp_dir.h"
-#include "sheet/triangle.h"
 #include "export/export_sheet.h"
 #include "export/page.h"
+#include "sheet/triangle.h"
 
 using namespace vorinth;
 using vorinth::testing::ReadBytes;
@@ -173,8 +173,8 @@ TEST(Dxf, ReadsBackAsTheSvgsLinesInMillimetres) {
         EXPECT_NEAR(dxfLength, svgLength, 1e-3 * static_cast<double>(cuts.size()));
         std::printf("%-45s %4d faces, %3zu cut paths (%zu closed), %3zu folds, cut %.1f mm in both, worst %.1e mm\n",
                     c.name, faces, dxf.cuts.size(),
-                    static_cast<size_t>(std::count_if(dxf.cuts.begin(), dxf.cuts.end(),
-                                                      [](const Polyline& p) { return p.closed; })),
+                    static_cast<size_t>(
+                        std::count_if(dxf.cuts.begin(), dxf.cuts.end(), [](const Polyline& p) { return p.closed; })),
                     dxf.folds.size(), dxfLength, worst);
     }
 }

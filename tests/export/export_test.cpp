@@ -390,11 +390,10 @@ TEST(SvgFaceImage, WidthForPrintResolutionWithinTheCap) {
         Extended w, h;
         int32_t px;
     } cases[] = {
-        {200, 173.2L, 2363},  // 300 px per inch over 200 mm
-        {48, 41.6L, 567},
-        {12, 10, 300},        // never below the sheet's own image
-        {10, 200, 200},       // a tall face: its height keeps to the cap
-        {400, 300, 4000},     // the cap
+        {200, 173.2L, 2363},                 // 300 px per inch over 200 mm
+        {48, 41.6L, 567},    {12, 10, 300},  // never below the sheet's own image
+        {10, 200, 200},                      // a tall face: its height keeps to the cap
+        {400, 300, 4000},                    // the cap
     };
     for (const auto& c : cases) EXPECT_EQ(FaceImageWidthFor(c.w, c.h), c.px) << static_cast<double>(c.w);
 }
@@ -446,10 +445,13 @@ TEST(Png, BandsOfAnyHeightGiveThePixelsOfTheWholePage) {
     for (const int32_t rows : {1, 7, 64, 256, size.Height}) {
         SCOPED_TRACE(rows);
         PixelBuffer paper(size.Width, size.Height);
-        RenderPaperBands(page, page.Dpi, s, tri, &image, [&](const PixelBuffer& band, int32_t top, int32_t n) {
-            ASSERT_EQ(band.Width(), size.Width);
-            std::copy_n(band.Row(0), static_cast<size_t>(n) * static_cast<size_t>(band.Stride()), paper.Row(top));
-        }, rows);
+        RenderPaperBands(
+            page, page.Dpi, s, tri, &image,
+            [&](const PixelBuffer& band, int32_t top, int32_t n) {
+                ASSERT_EQ(band.Width(), size.Width);
+                std::copy_n(band.Row(0), static_cast<size_t>(n) * static_cast<size_t>(band.Stride()), paper.Row(top));
+            },
+            rows);
         int64_t differing = 0;
         const int32_t left = page.MarginLeftPx(), top = page.MarginTopPx();
         for (int32_t y = 0; y < size.Height; ++y)

@@ -3,15 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <clocale>
-#include <cstdio>
-#include <cstdlib>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QMenu>
-#include <QTimer>
 #include <QStatusBar>
+#include <QTimer>
 #include <QtTest/QTest>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
 
 #include "../settings/temp_dir.h"
 #include "app/main_form.h"
@@ -95,8 +95,8 @@ TEST(ExportWindow, PrintRasterIsTheExportRaster) {
         fm.RenderSheet(printCanvas, w, h);
         TBitmap face;
         generator.MakeFaceImage(face, kSheetFaceImageWidth);
-        const int32_t faces = RenderSheetPage(exportCanvas, scale, w, h, settings, ComputeTriangle(30, 50, 40),
-                                              image ? &face : nullptr);
+        const int32_t faces =
+            RenderSheetPage(exportCanvas, scale, w, h, settings, ComputeTriangle(30, 50, 40), image ? &face : nullptr);
         EXPECT_EQ(faces, fm.LastFaceCount());
         EXPECT_GT(faces, 10);
         EXPECT_TRUE(std::equal(printed.Data(), printed.Data() + size_t(w) * h * 3, exported.Data()));
@@ -200,8 +200,8 @@ TEST(ExportWindow, CommandLinePatternIsTheGeneratorsPattern) {
     ASSERT_EQ(fromCommandLine.Width(), fromWindow.Width());
     ASSERT_EQ(fromCommandLine.Height(), fromWindow.Height());
     const size_t bytes = size_t(fromWindow.Width()) * fromWindow.Height() * 3;
-    EXPECT_TRUE(std::equal(fromWindow.Pixels().Data(), fromWindow.Pixels().Data() + bytes,
-                           fromCommandLine.Pixels().Data()));
+    EXPECT_TRUE(
+        std::equal(fromWindow.Pixels().Data(), fromWindow.Pixels().Data() + bytes, fromCommandLine.Pixels().Data()));
 }
 
 // The real file dialog: it opens in the remembered folder with the suggested name, and a name
@@ -295,7 +295,8 @@ TEST(ExportWindow, FilesIgnoreACommaDecimalLocale) {
     ASSERT_TRUE(saved);
     EXPECT_TRUE(log.errors.empty());
     for (const char* ext : {".svg", ".dxf"}) {
-        const std::string c = ReadBytes(dir / (std::string("c") + ext)), de = ReadBytes(dir / (std::string("de") + ext));
+        const std::string c = ReadBytes(dir / (std::string("c") + ext)),
+                          de = ReadBytes(dir / (std::string("de") + ext));
         EXPECT_EQ(de.size(), c.size()) << ext;
         EXPECT_TRUE(de == c) << ext;
     }
@@ -364,8 +365,8 @@ TEST(ExportWindow, CutOnceIsAMenuCheckKeptInTheSettings) {
         ChooseCutOnce(ini, once);
         SaveLog log;
         const fs::path file = dir / (once ? "once.svg" : "faces.svg");
-        ASSERT_TRUE(SaveSheetWithDialog(nullptr, Printer(), {ExportFormat::Svg, s, nullptr, ini}, Dialogs(log, Q(file)))
-                        .Saved);
+        ASSERT_TRUE(
+            SaveSheetWithDialog(nullptr, Printer(), {ExportFormat::Svg, s, nullptr, ini}, Dialogs(log, Q(file))).Saved);
         EXPECT_EQ(ReadBytes(file), WriteSvg(sheet, nullptr, {}, once ? CutMode::Once : CutMode::PerFace));
     }
 }

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "../settings/temp_dir.h"
-#include "sheet/triangle.h"
 #include "export/export_sheet.h"
 #include "export/render_page.h"
 #include "export/sheet_geometry.h"
@@ -21,6 +20,7 @@
 #include "png_read.h"
 #include "sheet/face.h"
 #include "sheet/flap.h"
+#include "sheet/triangle.h"
 
 using namespace vorinth;
 using vorinth::testing::ReadBytes;
@@ -36,9 +36,8 @@ struct Shape {
 
 // Side a runs P0 -> P1, b P1 -> P2, c P2 -> P0: the angle at P0 faces b, at P1 c, at P2 a.
 const Shape kShapes[] = {
-    {"equilateral", 48, 48, 48}, {"acute", 30, 40, 45},        {"right", 30, 40, 50},
-    {"obtuse at P0", 20, 60, 45}, {"obtuse at P1", 20, 45, 60}, {"obtuse at P2", 60, 20, 45},
-    {"small", 12, 11, 10},
+    {"equilateral", 48, 48, 48},  {"acute", 30, 40, 45},        {"right", 30, 40, 50}, {"obtuse at P0", 20, 60, 45},
+    {"obtuse at P1", 20, 45, 60}, {"obtuse at P2", 60, 20, 45}, {"small", 12, 11, 10},
 };
 
 struct Paper {
@@ -90,7 +89,9 @@ struct Found {
     auto operator<=>(const Found&) const = default;
 };
 
-void PrintTo(const Found& f, std::ostream* os) { *os << (f.turned ? "turned at " : "upright at ") << f.x << "," << f.y; }
+void PrintTo(const Found& f, std::ostream* os) {
+    *os << (f.turned ? "turned at " : "upright at ") << f.x << "," << f.y;
+}
 
 bool Inside(const DeviceScale& scale, int32_t w, int32_t h, TSglPoint origin, TSglPoint p) {
     const TDevPoint d = FaceToDevice(scale, origin, p);
@@ -136,7 +137,8 @@ std::set<Found> BruteForce(const ExportPage& page, const SheetSettings& st) {
 // The corners of every face in the SVG's print layer: "M x,y L x,y L x,y Z" opens each face's path.
 std::vector<std::array<TSglPoint, 3>> SvgCorners(const std::string& svg) {
     std::vector<std::array<TSglPoint, 3>> out;
-    const std::regex face(R"(<path id="face-\d+" d="M ([-0-9.]+),([-0-9.]+) L ([-0-9.]+),([-0-9.]+) L ([-0-9.]+),([-0-9.]+) Z)");
+    const std::regex face(
+        R"(<path id="face-\d+" d="M ([-0-9.]+),([-0-9.]+) L ([-0-9.]+),([-0-9.]+) L ([-0-9.]+),([-0-9.]+) Z)");
     for (auto it = std::sregex_iterator(svg.begin(), svg.end(), face); it != std::sregex_iterator(); ++it) {
         std::array<TSglPoint, 3> c;
         for (int k = 0; k < 3; ++k)
@@ -156,8 +158,8 @@ TEST(FaceSet, BruteForceLatticeSearchAgreesEverywhere) {
             for (const Paper& paper : kPapers)
                 for (const int32_t dpi : kDpis) {
                     const SheetSettings st{shape.a, shape.b, shape.c, flap, flap == 15 ? 10 : 60};
-                    SCOPED_TRACE(std::string(shape.name) + ", flap " + std::to_string(flap) + ", " + paper.name +
-                                 ", " + std::to_string(dpi) + " dpi");
+                    SCOPED_TRACE(std::string(shape.name) + ", flap " + std::to_string(flap) + ", " + paper.name + ", " +
+                                 std::to_string(dpi) + " dpi");
                     const ExportPage page = PageOf(paper, dpi);
                     const std::set<Found> expected = BruteForce(page, st);
                     std::set<Found> layout;

@@ -129,7 +129,8 @@ TEST_P(KitSvgReadBack, FoldsBackFromTheFilesAlone) {
 INSTANTIATE_TEST_SUITE_P(
     Kits, KitSvgReadBack,
     ::testing::Values(KitCase{"icosahedron_on_a4", {48, 48, 48, 5, 60}, "icosahedron", {210, 297, 5, 5, 5, 5}},
-                      KitCase{"icosahedron_on_small_sheets", {48, 48, 48, 5, 60}, "icosahedron", {120, 120, 5, 5, 5, 5}},
+                      KitCase{
+                          "icosahedron_on_small_sheets", {48, 48, 48, 5, 60}, "icosahedron", {120, 120, 5, 5, 5, 5}},
                       KitCase{"scalene_disphenoid", {50, 60, 70, 6, 45}, "disphenoid", {148, 210, 4, 4, 4, 4}},
                       KitCase{"obtuse_bipyramid", {30, 30, 50, 5, 60}, "bipyramid-3", {210, 297, 5, 5, 5, 5}}),
     [](const ::testing::TestParamInfo<KitCase>& i) { return std::string(i.param.Name); });
@@ -282,7 +283,9 @@ TEST(KitSvg, NoLightSeamWhereTwoPatternedFacesMeet) {
     const int dpi = 300;
     Shell("rsvg-convert -d 300 -p 300 -b white -o '" + png.string() + "' '" + svg.string() + "'");
     const auto img = ReadPng(png);
-    auto darkness = [&](double x, double y) { return img.Darkness(uint32_t(x / 25.4 * dpi), uint32_t(y / 25.4 * dpi)); };
+    auto darkness = [&](double x, double y) {
+        return img.Darkness(uint32_t(x / 25.4 * dpi), uint32_t(y / 25.4 * dpi));
+    };
     const KitFace& f = kit.Sheets[0].Faces[0];
     const double cx = double(f.Corners[0].x + f.Corners[1].x + f.Corners[2].x) / 3,
                  cy = double(f.Corners[0].y + f.Corners[1].y + f.Corners[2].y) / 3;
@@ -293,10 +296,12 @@ TEST(KitSvg, NoLightSeamWhereTwoPatternedFacesMeet) {
         // Hinges between two faces only: a flap's hinge has paper on one side.
         bool flap = false;
         for (const KitFlap& fl : kit.Sheets[0].Flaps)
-            flap = flap || (std::hypot(double(fl.Outline.front().x - l.From.x), double(fl.Outline.front().y - l.From.y)) < 1e-6 &&
-                            std::hypot(double(fl.Outline.back().x - l.To.x), double(fl.Outline.back().y - l.To.y)) < 1e-6) ||
-                           (std::hypot(double(fl.Outline.front().x - l.To.x), double(fl.Outline.front().y - l.To.y)) < 1e-6 &&
-                            std::hypot(double(fl.Outline.back().x - l.From.x), double(fl.Outline.back().y - l.From.y)) < 1e-6);
+            flap =
+                flap ||
+                (std::hypot(double(fl.Outline.front().x - l.From.x), double(fl.Outline.front().y - l.From.y)) < 1e-6 &&
+                 std::hypot(double(fl.Outline.back().x - l.To.x), double(fl.Outline.back().y - l.To.y)) < 1e-6) ||
+                (std::hypot(double(fl.Outline.front().x - l.To.x), double(fl.Outline.front().y - l.To.y)) < 1e-6 &&
+                 std::hypot(double(fl.Outline.back().x - l.From.x), double(fl.Outline.back().y - l.From.y)) < 1e-6);
         if (flap) continue;
         ++hinges;
         for (double t = 0.1; t < 0.9; t += 0.01) {
@@ -385,7 +390,8 @@ TEST(KitPdf, OneTrueScalePageASheetWithTheImageLossless) {
     // Every seam number and each sheet's place, as text a reader finds.
     std::string text;
     for (size_t n = 1; n <= kit.Sheets.size(); ++n)
-        text += Shell("pdftotext -raw -f " + std::to_string(n) + " -l " + std::to_string(n) + " '" + files[0].string() + "' -");
+        text += Shell("pdftotext -raw -f " + std::to_string(n) + " -l " + std::to_string(n) + " '" + files[0].string() +
+                      "' -");
     std::set<std::string> words;
     std::istringstream in(text);
     for (std::string w; in >> w;) words.insert(w);

@@ -113,11 +113,11 @@ TEST(FaceImage, PixelsShowTheirWedgeCells) {
     const struct {
         int32_t x, y, col, row;
     } probes[] = {
-        {200, 87, 5, 3}, {100, 87, 5, 3},  // mirror images across the ray to P2
-        {150, 10, 9, 15},                   // towards the midpoint of P0P1
-        {150, 87, 0, 0},                    // next to the centroid
-        {150, 255, -1, -1},                 // near P2, col rounds to W
-        {0, 0, -1, -1},                     // outside the triangle
+        {200, 87, 5, 3},    {100, 87, 5, 3},  // mirror images across the ray to P2
+        {150, 10, 9, 15},                     // towards the midpoint of P0P1
+        {150, 87, 0, 0},                      // next to the centroid
+        {150, 255, -1, -1},                   // near P2, col rounds to W
+        {0, 0, -1, -1},                       // outside the triangle
     };
     for (const auto& d : kDrawers) {
         TBitmap bmp;
@@ -227,7 +227,8 @@ TEST(FaceImage, RendererMatchesLiteralBitForBit) {
     for (const auto& tri : triangles)
         for (const int32_t w : {1, 2, 300, 1000})
             for (const auto& p : patterns) {
-                const std::string what = std::string(tri.name) + " w=" + std::to_string(w) + " W=" + std::to_string(p.W);
+                const std::string what =
+                    std::string(tri.name) + " w=" + std::to_string(w) + " W=" + std::to_string(p.W);
                 TBitmap literal, fast;
                 MakeFaceImageLiteral(tri.t, p.View(), literal, w);
                 FaceImageRenderer r;
@@ -260,17 +261,31 @@ TEST(FaceImage, RendererFollowsEveryChangeOfItsInputs) {
     } steps[] = {
         {"first image", [] {}},
         {"same inputs again", [] {}},
-        {"new generation", [&] { for (auto& s : p.grid) s = static_cast<uint16_t>((s * 7 + 3) % 256); }},
-        {"new palette", [&] { for (auto& c : p.palette) c ^= 0x00A5A5A5; }},
+        {"new generation",
+         [&] {
+             for (auto& s : p.grid) s = static_cast<uint16_t>((s * 7 + 3) % 256);
+         }},
+        {"new palette",
+         [&] {
+             for (auto& c : p.palette) c ^= 0x00A5A5A5;
+         }},
         {"fewer colours, old states stay", [&] { p.palette.resize(16); }},
         {"width 1000", [&] { w = 1000; }},
         {"back to width 300", [&] { w = 300; }},
-        {"new triangle", [&] { t = MainWindowTriangle(100, 40, 70); r.SetTriangle(t); }},
+        {"new triangle",
+         [&] {
+             t = MainWindowTriangle(100, 40, 70);
+             r.SetTriangle(t);
+         }},
         {"same size triangle handed over again", [&] { r.SetTriangle(t); }},
         {"resolution 37", [&] { p = RandomPattern(37, 64, 40, rnd); }},
         {"same cell count, other shape", [&] { p = RandomPattern(64, 37, 40, rnd); }},
         {"other height only", [&] { p = RandomPattern(64, 40, 40, rnd); }},
-        {"equilateral", [&] { t = kEquilateral48; r.SetTriangle(t); }},
+        {"equilateral",
+         [&] {
+             t = kEquilateral48;
+             r.SetTriangle(t);
+         }},
     };
     for (const auto& s : steps) {
         s.change();

@@ -94,7 +94,10 @@ TEST(Geometry, BoundaryRayBelongsToTheLowerSector) {
     TSectorAngles a;
     VertexAngles(kEquilateral, a);
     // slot k is shared by sectors k - 1 and k; slot 0 by sectors 5 and 0
-    const struct { int slot, sector; Extended frac; } cases[] = {{0, 0, 0}, {2, 1, 1}, {3, 2, 1}, {4, 3, 1}, {5, 4, 1}};
+    const struct {
+        int slot, sector;
+        Extended frac;
+    } cases[] = {{0, 0, 0}, {2, 1, 1}, {3, 2, 1}, {4, 3, 1}, {5, 4, 1}};
     for (const auto& c : cases) {
         const Ray r = Cast(kEquilateral, a[c.slot]);
         EXPECT_EQ(r.sector, c.sector) << "slot " << c.slot;
@@ -143,7 +146,8 @@ TEST(Geometry, Intersections) {
     } cases[] = {
         {"YY y=2x+1, y=-x+4", IntersectYY, 2, 1, -1, 4, {1, 3}},
         {"XX x=2y+1, x=-y+4", IntersectXX, 2, 1, -1, 4, {3, 1}},
-        {"YX y=x/2+1, x=y/4+2", IntersectYX, 0.5L, 1, 0.25L, 2, SglPoint(2.25L / 0.875L, 0.5L * Sgl(2.25L / 0.875L) + 1)},
+        {"YX y=x/2+1, x=y/4+2", IntersectYX, 0.5L, 1, 0.25L, 2,
+         SglPoint(2.25L / 0.875L, 0.5L * Sgl(2.25L / 0.875L) + 1)},
         {"YX horizontal and vertical", IntersectYX, 0, 3, 0, -2, {-2, 3}},
         // x = 1/3 rounded to single first; y from the rounded x is 3333333.5, from the exact one 3333333.25.
         {"YY second coordinate from rounded first", IntersectYY, 1e7L, 0, 1e7L - 3, 1, {Sgl(1 / 3.0L), 3333333.5f}},

@@ -186,7 +186,11 @@ TEST(Hodgepodge, DiscardedGenerationLeavesGridAsItWas) {
         ASSERT_TRUE((m.*step)(kNoMessages, kRunChecked));
         const auto before = m.Grid;
         int rows = 0, asked = 0;
-        const bool committed = (m.*step)([&] { ++rows; }, [&] { ++asked; return false; });
+        const bool committed = (m.*step)([&] { ++rows; },
+                                         [&] {
+                                             ++asked;
+                                             return false;
+                                         });
         EXPECT_FALSE(committed) << name;
         EXPECT_EQ(rows, m.PtnH) << name;
         EXPECT_EQ(asked, 1) << name;
@@ -219,7 +223,11 @@ TEST(Hodgepodge, ResolutionChangeDuringAGenerationWaitsForTheNextSeed) {
         m.SeedGrid(rnd);
         untouched = m;
         int row = 0;
-        const bool committed = (m.*step)([&] { if (++row == 3) m.SetResolution(50); }, kRunChecked);
+        const bool committed = (m.*step)(
+            [&] {
+                if (++row == 3) m.SetResolution(50);
+            },
+            kRunChecked);
         ASSERT_TRUE((untouched.*step)(kNoMessages, kRunChecked));
         EXPECT_TRUE(committed) << name;
         EXPECT_EQ(row, 35) << name;
@@ -291,7 +299,10 @@ TEST(HodgepodgeFast, MatchesLiteralOnSeededGrids) {
 
 TEST(HodgepodgeFast, MatchesLiteralOnRandomGrids) {
     // Random states include leftovers at and above n, up to the full 16-bit range.
-    const struct { int32_t n; uint16_t maxState; } ranges[] = {{256, 255}, {16, 511}, {512, 511}, {37, 65535}, {3000, 2999}};
+    const struct {
+        int32_t n;
+        uint16_t maxState;
+    } ranges[] = {{256, 255}, {16, 511}, {512, 511}, {37, 65535}, {3000, 2999}};
     uint32_t seed = 1;
     for (int32_t w = 10; w <= 40; w += 3)
         for (const auto& r : ranges)
@@ -334,11 +345,19 @@ TEST(HodgepodgeFast, MatchesLiteralAtFullResolution) {
     m.SeedGrid(rnd);
     ExpectSameRun(m, 3, kNoChange, "W 500");
     Hodgepodge r = RandomGrid(500, 866, 256, 300, 99);
-    ExpectSameRun(r, 2, [](Hodgepodge& h, int row) { if (row == 400) h.UseCol = 16; }, "random W 500");
+    ExpectSameRun(
+        r, 2,
+        [](Hodgepodge& h, int row) {
+            if (row == 400) h.UseCol = 16;
+        },
+        "random W 500");
     // n raised past every state the step keeps in its share table, and back, within one generation.
     Hodgepodge big = RandomGrid(100, 173, 512, 511, 7);
-    ExpectSameRun(big, 3, [](Hodgepodge& h, int row) { h.UseCol = row % 173 < 60 ? 512 : row % 173 < 120 ? 5000 : 40; },
-                  "n above the table");
+    ExpectSameRun(
+        big, 3, [](Hodgepodge& h, int row) { h.UseCol = row % 173 < 60    ? 512
+                                                        : row % 173 < 120 ? 5000
+                                                                          : 40; },
+        "n above the table");
     // States just below the table's end whose new states pass it in the first rows.
     Hodgepodge high = Blank(60, 104, 5000);
     high.Coef3 = 20;

@@ -23,8 +23,10 @@ std::vector<TColor> Ramp(const std::vector<TColor>& keys, size_t m) {
 TEST(ColorRamp, BlackWhiteOver256Entries) {
     const auto ramp = Ramp({clBlack, clWhite}, 256);
     // 64 and 192 are exact halves: 127.5 goes up to 128, -127.5 down to -128.
-    const struct { size_t entry; uint8_t grey; } cases[] = {{0, 0},     {1, 2},     {64, 128},  {127, 253},
-                                                            {128, 255}, {129, 253}, {192, 127}, {255, 2}};
+    const struct {
+        size_t entry;
+        uint8_t grey;
+    } cases[] = {{0, 0}, {1, 2}, {64, 128}, {127, 253}, {128, 255}, {129, 253}, {192, 127}, {255, 2}};
     for (const auto& c : cases) EXPECT_EQ(ramp[c.entry], Grey(c.grey)) << c.entry;
 }
 
@@ -58,8 +60,10 @@ TEST(ColorRamp, TopByteOfKeysIsIgnored) {
 }
 
 TEST(ColorRamp, TooFewKeysOrEntriesLeaveTheRampAlone) {
-    const struct { std::vector<TColor> keys; size_t m; } cases[] = {
-        {{}, 8}, {{clWhite}, 8}, {{clBlack, clWhite}, 1}, {{clBlack, clWhite}, 0}};
+    const struct {
+        std::vector<TColor> keys;
+        size_t m;
+    } cases[] = {{{}, 8}, {{clWhite}, 8}, {{clBlack, clWhite}, 1}, {{clBlack, clWhite}, 0}};
     for (const auto& c : cases) {
         const auto ramp = Ramp(c.keys, c.m);
         EXPECT_EQ(ramp, std::vector<TColor>(c.m, clInvalid)) << c.keys.size() << " keys, " << c.m;
@@ -76,7 +80,9 @@ TEST(ColorRamp, ResamplingKeys) {
         {"2 to 4", {clBlack, clWhite}, 4, {clBlack, Grey(128), clWhite, Grey(127)}},
         {"2 to 3", {clBlack, clWhite}, 3, {clBlack, Grey(170), Grey(170)}},
         {"2 to 2", {clBlack, clWhite}, 2, {clBlack, clWhite}},
-        {"5 to 5", {RGB(1, 2, 3), RGB(40, 50, 60), clWhite, RGB(255, 0, 9), RGB(7, 7, 7)}, 5,
+        {"5 to 5",
+         {RGB(1, 2, 3), RGB(40, 50, 60), clWhite, RGB(255, 0, 9), RGB(7, 7, 7)},
+         5,
          {RGB(1, 2, 3), RGB(40, 50, 60), clWhite, RGB(255, 0, 9), RGB(7, 7, 7)}},
         {"3 to 2", {clBlack, clWhite, RGB(255, 0, 0)}, 2, {clBlack, RGB(255, 127, 127)}},
     };
@@ -96,12 +102,15 @@ TEST(ColorRamp, ResamplingLosesInformation) {
 }
 
 TEST(ColorStrip, ClicksPickTheNearestKeyCyclically) {
-    const struct { int32_t keys, from, to, key; } ranges[] = {
-        {2, 0, 147, 0},   {2, 148, 443, 1}, {2, 444, 590, 0},  {4, 0, 73, 0},     {4, 74, 221, 1},
-        {4, 222, 369, 2}, {4, 370, 517, 3}, {4, 518, 590, 0},
+    const struct {
+        int32_t keys, from, to, key;
+    } ranges[] = {
+        {2, 0, 147, 0},  {2, 148, 443, 1}, {2, 444, 590, 0}, {4, 0, 73, 0},
+        {4, 74, 221, 1}, {4, 222, 369, 2}, {4, 370, 517, 3}, {4, 518, 590, 0},
     };
     for (const auto& r : ranges)
-        for (int32_t x = r.from; x <= r.to; ++x) ASSERT_EQ(StripKeyAt(x, 591, r.keys), r.key) << r.keys << " keys, x " << x;
+        for (int32_t x = r.from; x <= r.to; ++x)
+            ASSERT_EQ(StripKeyAt(x, 591, r.keys), r.key) << r.keys << " keys, x " << x;
 }
 
 TEST(ColorStrip, ClickErrors) {
@@ -122,8 +131,10 @@ TEST(ColorStrip, ColumnsStretchThePaletteOverTheWidth) {
 
 TEST(Palette, LookupNeverReadsPastThePalette) {
     const std::vector<TColor> palette = {RGB(1, 0, 0), RGB(2, 0, 0), RGB(3, 0, 0)};
-    const struct { uint16_t state; TColor colour; } cases[] = {
-        {0, RGB(1, 0, 0)}, {2, RGB(3, 0, 0)}, {3, RGB(3, 0, 0)}, {65535, RGB(3, 0, 0)}};
+    const struct {
+        uint16_t state;
+        TColor colour;
+    } cases[] = {{0, RGB(1, 0, 0)}, {2, RGB(3, 0, 0)}, {3, RGB(3, 0, 0)}, {65535, RGB(3, 0, 0)}};
     for (const auto& c : cases) EXPECT_EQ(PaletteColor(palette, c.state), c.colour) << c.state;
     EXPECT_EQ(PaletteColor({}, 5), clBlack);
 }

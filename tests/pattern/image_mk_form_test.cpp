@@ -41,7 +41,8 @@ TEST_F(ImageMkFormTest, DefaultsWithoutSettingsFile) {
     EXPECT_EQ(fm->Automaton().Coef1, 2);
     EXPECT_EQ(fm->Automaton().Coef2, 3);
     EXPECT_EQ(fm->Automaton().Coef3, 5);
-    const std::vector<std::pair<int, std::string>> labels = {{6, "100"}, {1, "256"}, {2, "2"}, {3, "2"}, {4, "3"}, {5, "5"}};
+    const std::vector<std::pair<int, std::string>> labels = {{6, "100"}, {1, "256"}, {2, "2"},
+                                                             {3, "2"},   {4, "3"},   {5, "5"}};
     for (const auto& [tag, text] : labels) EXPECT_EQ(Label(*fm, tag), text) << tag;
     EXPECT_FALSE(Ctl<QCheckBox>(fm, "RunCbx")->isChecked());
     EXPECT_FALSE(fm->PatternReady());
@@ -49,7 +50,10 @@ TEST_F(ImageMkFormTest, DefaultsWithoutSettingsFile) {
 }
 
 TEST_F(ImageMkFormTest, StoredCountsAreClampedIntoTheControlsRanges) {
-    const struct { const char* ini; int useCol, colDiv, ptnW; } cases[] = {
+    const struct {
+        const char* ini;
+        int useCol, colDiv, ptnW;
+    } cases[] = {
         {"[TImageMkFm]\nUseCol=8\nColDiv=12\n", 16, 12, 100},
         {"[TImageMkFm]\nColDiv=1\n", 256, 2, 100},
         {"[TImageMkFm]\nColDiv=-5\nUseCol=-3\nPtnW=-7\n", 16, 2, 10},
@@ -226,8 +230,8 @@ TEST_F(ImageMkFormTest, SavingWritesItsKeysAndLeavesKeysBeyondTheKeyCount) {
     Ctl<QPushButton>(fm, "Button1")->click();
     ASSERT_TRUE(errors_.empty());
     const std::string text = ReadIni();
-    for (const char* key : {"Top=", "Left=", "Width=", "Height=", "PtnW=100", "UseCol=256", "ColDiv=4", "Color0=",
-                            "Color3=", "Color4=123", "Color5=456"})
+    for (const char* key : {"Top=", "Left=", "Width=", "Height=", "PtnW=100", "UseCol=256", "ColDiv=4",
+                            "Color0=", "Color3=", "Color4=123", "Color5=456"})
         EXPECT_NE(text.find(key), std::string::npos) << key << "\n" << text;
     // a fresh window reads back what was saved
     auto again = Open();
@@ -277,7 +281,8 @@ TEST_F(ImageMkFormTest, StripClickChangesTheNearestKeyColour) {
     // Under load the window may settle at another width after the resize: the strip follows the width it has.
     TPaintBox* strip = Ctl<TPaintBox>(fm, "PaintBox2");
     const int w = strip->ClientWidth();
-    EXPECT_EQ(strip->Pixels().Get(w / 2, 10), fm->Colors().Palette()[static_cast<size_t>(256 * (w / 2) / w)]) << "width " << w;
+    EXPECT_EQ(strip->Pixels().Get(w / 2, 10), fm->Colors().Palette()[static_cast<size_t>(256 * (w / 2) / w)])
+        << "width " << w;
 }
 
 TEST_F(ImageMkFormTest, AFailingFaceImageSwitchesRunOffSilently) {

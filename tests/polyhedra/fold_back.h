@@ -60,7 +60,8 @@ inline PrintedKit PrintedFromKit(const Kit& kit) {
     auto pt = [](const KitPoint& p) { return Pt{double(p.x), double(p.y)}; };
     for (const KitSheet& s : kit.Sheets) {
         PrintedSheet ps;
-        for (const KitFace& f : s.Faces) ps.Faces.push_back({{pt(f.Corners[0]), pt(f.Corners[1]), pt(f.Corners[2])}, f.Mirrored});
+        for (const KitFace& f : s.Faces)
+            ps.Faces.push_back({{pt(f.Corners[0]), pt(f.Corners[1]), pt(f.Corners[2])}, f.Mirrored});
         for (const KitFlap& f : s.Flaps) {
             std::vector<Pt> o;
             for (const KitPoint& p : f.Outline) o.push_back(pt(p));
@@ -72,7 +73,8 @@ inline PrintedKit PrintedFromKit(const Kit& kit) {
             for (const KitPoint& q : p.Outline) o.push_back(pt(q));
             ps.Cuts.push_back(o);
         }
-        for (const KitLabel& l : s.Labels) ps.Texts.push_back({l.Text, pt(l.Centre), double(l.Angle), double(l.Height)});
+        for (const KitLabel& l : s.Labels)
+            ps.Texts.push_back({l.Text, pt(l.Centre), double(l.Angle), double(l.Height)});
         out.Sheets.push_back(ps);
     }
     return out;
@@ -158,7 +160,8 @@ inline std::vector<std::string> CheckFoldBack(const PrintedKit& kit, const Polyh
     std::map<std::pair<int, int>, int> faceIndex;
     for (size_t i = 0; i < faces.size(); ++i) faceIndex[{faces[i].Sheet, faces[i].Face}] = int(i);
     const int F = int(faces.size());
-    if (F != solid.Faces) bad.push_back("faces printed " + std::to_string(F) + ", the solid has " + std::to_string(solid.Faces));
+    if (F != solid.Faces)
+        bad.push_back("faces printed " + std::to_string(F) + ", the solid has " + std::to_string(solid.Faces));
 
     // Congruent, turned as on the designed sheet, mirrored only where the solid needs it.
     int mirrored = 0;
@@ -166,13 +169,15 @@ inline std::vector<std::string> CheckFoldBack(const PrintedKit& kit, const Polyh
         const PrintedFace& f = faceAt(r);
         for (int e = 0; e < 3; ++e)
             if (std::abs(Dist(f.P[size_t(e)], f.P[size_t((e + 1) % 3)]) - sides[e]) > tol)
-                bad.push_back("face side " + std::to_string(e) + " is " + std::to_string(Dist(f.P[size_t(e)], f.P[size_t((e + 1) % 3)])));
+                bad.push_back("face side " + std::to_string(e) + " is " +
+                              std::to_string(Dist(f.P[size_t(e)], f.P[size_t((e + 1) % 3)])));
         const double turn = Cross(Sub(f.P[1], f.P[0]), Sub(f.P[2], f.P[0]));
         if ((turn > 0) == f.Mirrored) bad.push_back("a face is printed the wrong way round");
         mirrored += f.Mirrored;
     }
     const int solidMirrored = int(std::count(solid.Mirrored.begin(), solid.Mirrored.end(), true));
-    if (mirrored != solidMirrored) bad.push_back("mirrored faces " + std::to_string(mirrored) + ", wanted " + std::to_string(solidMirrored));
+    if (mirrored != solidMirrored)
+        bad.push_back("mirrored faces " + std::to_string(mirrored) + ", wanted " + std::to_string(solidMirrored));
 
     // Inside the printable area, nothing on top of anything.
     const double x0 = kit.Left, y0 = kit.Top, x1 = kit.PaperW - kit.Right, y1 = kit.PaperH - kit.Bottom;
@@ -247,7 +252,8 @@ inline std::vector<std::string> CheckFoldBack(const PrintedKit& kit, const Polyh
             }
             const Pt dir = Sub(f.P[size_t((edge + 1) % 3)], f.P[size_t(edge)]);
             const double along = std::atan2(dir.y, dir.x);
-            if (std::abs(std::sin(t.Angle - along)) > 1e-3) bad.push_back("number " + t.Text + " is not parallel to its edge");
+            if (std::abs(std::sin(t.Angle - along)) > 1e-3)
+                bad.push_back("number " + t.Text + " is not parallel to its edge");
             if (t.Height < 2.5 - 1e-9) bad.push_back("number " + t.Text + " is lower than 2.5 mm");
             seams[t.Text].push_back({face, edge});
             if (!numbered.insert({face, edge}).second) bad.push_back("an edge carries two numbers");
@@ -279,15 +285,14 @@ inline std::vector<std::string> CheckFoldBack(const PrintedKit& kit, const Polyh
         }
         const PrintedFace &A = faceAt(faces[size_t(where[0][0])]), &B = faceAt(faces[size_t(where[1][0])]);
         const int e = where[0][1], h = where[1][1];
-        if (std::abs(Dist(A.P[size_t(e)], A.P[size_t((e + 1) % 3)]) - Dist(B.P[size_t(h)], B.P[size_t((h + 1) % 3)])) > tol)
+        if (std::abs(Dist(A.P[size_t(e)], A.P[size_t((e + 1) % 3)]) - Dist(B.P[size_t(h)], B.P[size_t((h + 1) % 3)])) >
+            tol)
             bad.push_back("seam " + number + " joins edges of different lengths");
         if (edgeRole.count(where[0]) && edgeRole[where[0]] == 1) bad.push_back("seam " + number + " is on a hinge");
         if (kit.Flaps && flapsOfSeam[number] != 1)
             bad.push_back("seam " + number + " has " + std::to_string(flapsOfSeam[number]) + " flaps");
         // Glued the way round that keeps the printed sides outward: the edges run opposite ways.
-        auto start = [&](const PrintedFace& P, int edge) {
-            return P.Mirrored ? (edge + 1) % 3 : edge;
-        };
+        auto start = [&](const PrintedFace& P, int edge) { return P.Mirrored ? (edge + 1) % 3 : edge; };
         auto end = [&](const PrintedFace& P, int edge) { return P.Mirrored ? edge : (edge + 1) % 3; };
         corners.Join(node(where[0][0], start(A, e)), node(where[1][0], end(B, h)));
         corners.Join(node(where[0][0], end(A, e)), node(where[1][0], start(B, h)));
@@ -295,7 +300,8 @@ inline std::vector<std::string> CheckFoldBack(const PrintedKit& kit, const Polyh
     if (!kit.Flaps && flapCount) bad.push_back("flaps printed with a flap width of 0");
     for (int f = 0; f < F; ++f)
         for (int e = 0; e < 3; ++e)
-            if (!edgeRole.count({f, e}) && !numbered.count({f, e})) bad.push_back("a face edge is neither folded nor numbered");
+            if (!edgeRole.count({f, e}) && !numbered.count({f, e}))
+                bad.push_back("a face edge is neither folded nor numbered");
 
     // The glued surface: closed, the solid's Euler characteristic, the solid's corners.
     std::map<std::pair<int, int>, int> edgeUse;
@@ -381,7 +387,8 @@ inline std::vector<std::string> CheckFoldBack(const PrintedKit& kit, const Polyh
             if (!AllCapitals(t.Text)) continue;
             if (!letters.insert(t.Text).second) bad.push_back("letter " + t.Text + " twice");
             for (size_t f = 0; f < kit.Sheets[s].Faces.size(); ++f)
-                if (InTriangle(kit.Sheets[s].Faces[f].P, t.Centre)) ++lettersOfPiece[pieces.Find(faceIndex[{int(s), int(f)}])];
+                if (InTriangle(kit.Sheets[s].Faces[f].P, t.Centre))
+                    ++lettersOfPiece[pieces.Find(faceIndex[{int(s), int(f)}])];
         }
     for (const auto& [piece, area] : pieceArea)
         if (lettersOfPiece[piece] != 1 || cutsOfPiece[piece] != 1)

@@ -114,7 +114,8 @@ TEST(Kit, MirroredFacesArePrintedMirroredAndTheRestAreNot) {
             bool ok = true;
             for (int e = 0; e < 3; ++e) {
                 const Vec3 p = solid.Points[size_t(k[size_t(e)])], q = solid.Points[size_t(k[size_t((e + 1) % 3)])];
-                const Extended d = std::sqrt((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + (p.z - q.z) * (p.z - q.z));
+                const Extended d =
+                    std::sqrt((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + (p.z - q.z) * (p.z - q.z));
                 ok = ok && std::abs(d - sides[e]) < 1e-6L;
             }
             // Mirrored: P0 -> P1 -> P2 counter-clockwise seen from outside, the reverse of c's turn.
@@ -190,28 +191,31 @@ vorinth::testing::PrintedText& FirstNumber(vorinth::testing::PrintedKit& k) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, FoldBackSees,
-    ::testing::Values(
-        Fault{"seam_renumbered", [](auto& k) { FirstNumber(k).Text = "999"; }},
-        Fault{"number_turned_across_its_edge", [](auto& k) { FirstNumber(k).Angle += 1.5707963; }},
-        Fault{"number_too_small", [](auto& k) { FirstNumber(k).Height = 2.0; }},
-        Fault{"flap_missing", [](auto& k) { k.Sheets[0].Flaps.pop_back(); }},
-        Fault{"flap_doubled", [](auto& k) { k.Sheets[0].Flaps.push_back(k.Sheets[0].Flaps.front()); }},
-        Fault{"fold_missing", [](auto& k) { k.Sheets[0].Folds.erase(k.Sheets[0].Folds.begin()); }},
-        Fault{"face_moved", [](auto& k) { k.Sheets[0].Faces[0].P[2].x += 0.5; }},
-        Fault{"face_mirrored", [](auto& k) { std::swap(k.Sheets[0].Faces[0].P[1], k.Sheets[0].Faces[0].P[2]); }},
-        Fault{"face_dropped", [](auto& k) { k.Sheets.back().Faces.pop_back(); }},
-        Fault{"cut_missing", [](auto& k) { k.Sheets[0].Cuts.pop_back(); }},
-        Fault{"cut_without_a_flap", [](auto& k) {
-            auto& cut = k.Sheets[0].Cuts[0];
-            cut.erase(cut.begin() + 1);
-        }},
-        Fault{"piece_outside_the_paper", [](auto& k) { k.Right = k.PaperW - 20; }},
-        Fault{"sheet_unnumbered", [](auto& k) {
-            auto& texts = k.Sheets[0].Texts;
-            texts.erase(std::remove_if(texts.begin(), texts.end(),
-                                       [](const auto& x) { return x.Text.find('/') != std::string::npos; }),
-                        texts.end());
-        }}),
+    ::testing::Values(Fault{"seam_renumbered", [](auto& k) { FirstNumber(k).Text = "999"; }},
+                      Fault{"number_turned_across_its_edge", [](auto& k) { FirstNumber(k).Angle += 1.5707963; }},
+                      Fault{"number_too_small", [](auto& k) { FirstNumber(k).Height = 2.0; }},
+                      Fault{"flap_missing", [](auto& k) { k.Sheets[0].Flaps.pop_back(); }},
+                      Fault{"flap_doubled", [](auto& k) { k.Sheets[0].Flaps.push_back(k.Sheets[0].Flaps.front()); }},
+                      Fault{"fold_missing", [](auto& k) { k.Sheets[0].Folds.erase(k.Sheets[0].Folds.begin()); }},
+                      Fault{"face_moved", [](auto& k) { k.Sheets[0].Faces[0].P[2].x += 0.5; }},
+                      Fault{"face_mirrored",
+                            [](auto& k) { std::swap(k.Sheets[0].Faces[0].P[1], k.Sheets[0].Faces[0].P[2]); }},
+                      Fault{"face_dropped", [](auto& k) { k.Sheets.back().Faces.pop_back(); }},
+                      Fault{"cut_missing", [](auto& k) { k.Sheets[0].Cuts.pop_back(); }},
+                      Fault{"cut_without_a_flap",
+                            [](auto& k) {
+                                auto& cut = k.Sheets[0].Cuts[0];
+                                cut.erase(cut.begin() + 1);
+                            }},
+                      Fault{"piece_outside_the_paper", [](auto& k) { k.Right = k.PaperW - 20; }},
+                      Fault{"sheet_unnumbered",
+                            [](auto& k) {
+                                auto& texts = k.Sheets[0].Texts;
+                                texts.erase(
+                                    std::remove_if(texts.begin(), texts.end(),
+                                                   [](const auto& x) { return x.Text.find('/') != std::string::npos; }),
+                                    texts.end());
+                            }}),
     [](const ::testing::TestParamInfo<Fault>& i) { return std::string(i.param.Name); });
 
 }  // namespace

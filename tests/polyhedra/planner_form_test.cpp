@@ -8,23 +8,23 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QPushButton>
-#include <QTemporaryDir>
-#include <climits>
-#include <cstdio>
-#include <filesystem>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 #include <QWheelEvent>
+#include <climits>
+#include <cstdio>
+#include <filesystem>
 
 #include "base/numeric.h"
 #include "export/export_dialog.h"
 #include "export/kit_writer.h"
 #include "platform/application.h"
-#include "platform/printer.h"
 #include "platform/controls.h"
+#include "platform/printer.h"
 #include "polyhedra/polyhedron_view.h"
 #include "settings/ini_file.h"
 
@@ -74,7 +74,8 @@ TEST_F(Planner, SaysSoAndNamesTheNearestWhenNothingCloses) {
     EXPECT_FALSE(nothing->isHidden());
     const auto nearest = NearestSturdyTriangle(30, 40, 50);
     ASSERT_TRUE(nearest.has_value());
-    const QString sides = QStringLiteral("%1, %2, %3 mm").arg(nearest->Sides.A).arg(nearest->Sides.B).arg(nearest->Sides.C);
+    const QString sides =
+        QStringLiteral("%1, %2, %3 mm").arg(nearest->Sides.A).arg(nearest->Sides.B).arg(nearest->Sides.C);
     EXPECT_TRUE(nothing->text().contains(sides)) << nothing->text().toStdString();
     EXPECT_TRUE(detail->text().isEmpty());
     form.SetSides(30, 10, 50);  // no triangle at all
@@ -342,8 +343,17 @@ TEST_F(Planner, SaysWhatTheNumbersAre) {
         std::vector<QString> says;
     };
     const Case cases[] = {
-        {48, 48, 48, "icosahedron", {"各頂点: 5 面", "二面角 48 mm: 138.19°", "高さ (最も安定な面を下に) 72.55 mm", "外接球の半径 45.65 mm"}},
-        {30, 30, 50, "triakis-tetrahedron", {"各頂点: 3 面 ×4・6 面 ×4", "30 mm: 129.52°・50 mm: 129.52°", "中心から最も遠い頂点", "カタランの立体の比まで 0.00 mm"}},
+        {48,
+         48,
+         48,
+         "icosahedron",
+         {"各頂点: 5 面", "二面角 48 mm: 138.19°", "高さ (最も安定な面を下に) 72.55 mm", "外接球の半径 45.65 mm"}},
+        {30,
+         30,
+         50,
+         "triakis-tetrahedron",
+         {"各頂点: 3 面 ×4・6 面 ×4", "30 mm: 129.52°・50 mm: 129.52°", "中心から最も遠い頂点",
+          "カタランの立体の比まで 0.00 mm"}},
         {61, 82, 100, "disdyakis-dodecahedron", {"半分の面は鏡像"}},
     };
     for (const Case& c : cases) {
@@ -427,8 +437,8 @@ TEST_F(Planner, ListsTheKitsSheetsBesideTheDesignedSheets) {
     while (list->topLevelItem(7)->text(3) == QStringLiteral("…") && t.elapsed() < 10000)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     const ExportPage page = PageOfPrinter(Printer());
-    const KitArea area{page.Paper.WidthMm, page.Paper.HeightMm, page.Margins.Left, page.Margins.Top,
-                       page.Margins.Right, page.Margins.Bottom};
+    const KitArea area{page.Paper.WidthMm, page.Paper.HeightMm, page.Margins.Left,
+                       page.Margins.Top,   page.Margins.Right,  page.Margins.Bottom};
     for (int i = 0; i < 8; ++i) {
         const Kit kit = BuildKit(form.Plan()[size_t(i)], {48, 48, 48, 5, 60}, area);
         EXPECT_EQ(list->topLevelItem(i)->text(3), QString::number(kit.Sheets.size())) << i;
@@ -438,7 +448,8 @@ TEST_F(Planner, ListsTheKitsSheetsBesideTheDesignedSheets) {
     form.SetFlaps(15, 60);
     Settle(200);
     if (!FaceFitsArea({200, 200, 200, 15, 60}, area)) {
-        for (int i = 0; i < list->topLevelItemCount(); ++i) EXPECT_EQ(list->topLevelItem(i)->text(3), QStringLiteral("—"));
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            EXPECT_EQ(list->topLevelItem(i)->text(3), QStringLiteral("—"));
     }
 }
 
@@ -456,7 +467,8 @@ TEST_F(Planner, SavesTheChosenSolidsKitAsOneFileASheet) {
     };
     FindControl<QPushButton>(&form, QStringLiteral("KitSaveBtn"))->click();
     EXPECT_EQ(asked, QStringLiteral("vorinth-kit-icosahedron.pdf"));
-    const auto files = KitFiles(dir.filePath(QStringLiteral("ico.svg")).toStdString(), KitFormat::Svg, kit->Sheets.size());
+    const auto files =
+        KitFiles(dir.filePath(QStringLiteral("ico.svg")).toStdString(), KitFormat::Svg, kit->Sheets.size());
     for (const auto& f : files) EXPECT_TRUE(std::filesystem::exists(f)) << f;
     EXPECT_TRUE(detail->text().contains(QStringLiteral("を保存しました"))) << detail->text().toStdString();
     // Cancelled: nothing more is written.

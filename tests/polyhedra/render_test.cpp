@@ -147,7 +147,8 @@ TEST_P(FaceImages, KeepTheirPaperOrientation) {
             QPointF q[3];
             for (int i = 0; i < 3; ++i) q[i] = r.Project(s.Points[f[i]], QRectF(0, 0, 400, 400), pose);
             // On a y-down screen a face seen from outside runs clockwise; a mirrored one the other way.
-            const double turn = (q[1].x() - q[0].x()) * (q[2].y() - q[0].y()) - (q[1].y() - q[0].y()) * (q[2].x() - q[0].x());
+            const double turn =
+                (q[1].x() - q[0].x()) * (q[2].y() - q[0].y()) - (q[1].y() - q[0].y()) * (q[2].x() - q[0].x());
             const bool mirrored = !s.Mirrored.empty() && s.Mirrored[k];
             if ((mirrored ? -turn : turn) < 2000) continue;
             const QPointF centre = (q[0] + q[1] + q[2]) / 3;
@@ -162,7 +163,8 @@ TEST_P(FaceImages, KeepTheirPaperOrientation) {
 }
 
 // A scalene disphenoid, both hands, and the 48-face solid whose faces are half mirror images.
-const Oriented kOriented[] = {{40, 50, 60, "disphenoid"}, {40, 60, 50, "disphenoid"}, {61, 82, 100, "disdyakis-dodecahedron"}};
+const Oriented kOriented[] = {
+    {40, 50, 60, "disphenoid"}, {40, 60, 50, "disphenoid"}, {61, 82, 100, "disdyakis-dodecahedron"}};
 INSTANTIATE_TEST_SUITE_P(Solids, FaceImages, ::testing::ValuesIn(kOriented), [](const auto& param) {
     return std::to_string(param.param.a) + "_" + std::to_string(param.param.b) + "_" + std::to_string(param.param.c);
 });
@@ -192,7 +194,8 @@ TEST(RenderSolid, APatternedSolidKeepsMostOfThePatternsBrightness) {
     const TTriangle t{TSglPoint{0, 0}, TSglPoint{48, 0}, TSglPoint{24, 41.569219f}};
     const FaceTexture tex = Patterned(t, 300);
     const QPolygonF inside({tex.Corners[0], tex.Corners[1], tex.Corners[2]});
-    const double pattern = MeanGray(tex.Image, [&](int x, int y) { return inside.containsPoint(QPointF(x + 0.5, y + 0.5), Qt::OddEvenFill); });
+    const double pattern = MeanGray(
+        tex.Image, [&](int x, int y) { return inside.containsPoint(QPointF(x + 0.5, y + 0.5), Qt::OddEvenFill); });
     const QImage image = RenderSolidImage(Solid(48, 48, 48, "icosahedron"), QSize(400, 400), &tex);
     const QRgb background = image.pixel(0, 0);
     const double solid = MeanGray(image, [&](int x, int y) { return image.pixel(x, y) != background; });
@@ -224,7 +227,8 @@ TEST(RenderSolid, EdgesShowOnAnyPattern) {
                     for (int32_t v : ico.Corners[g])
                         if (u == v) shared.push_back(u);
                 if (shared.size() != 2) continue;
-                const QPointF mid = (r.Project(ico.Points[shared[0]], area, pose) + r.Project(ico.Points[shared[1]], area, pose)) / 2;
+                const QPointF mid =
+                    (r.Project(ico.Points[shared[0]], area, pose) + r.Project(ico.Points[shared[1]], area, pose)) / 2;
                 // Toward each face's centre, six pixels off the edge, against the most the edge
                 // stands out across its width.
                 for (size_t h : {f, g}) {
@@ -246,10 +250,17 @@ TEST(RenderSolid, EdgesShowOnAnyPattern) {
 // The first view shows the form: at least three faces seen squarely, none edge on, no edge end on.
 TEST(SolidPose, FirstViewShowsTheForm) {
     const Oriented solids[] = {
-        {48, 48, 48, "tetrahedron"},       {48, 48, 48, "octahedron"},   {48, 48, 48, "icosahedron"},
-        {48, 48, 48, "snub-disphenoid"},   {40, 50, 60, "disphenoid"},   {30, 30, 40, "bipyramid-3"},
-        {50, 50, 30, "bipyramid-10"},      {30, 30, 50, "triakis-tetrahedron"}, {40, 40, 50, "gyroelongated-bipyramid-4"},
-        {40, 40, 50, "tetrakis-hexahedron"}, {61, 82, 100, "disdyakis-dodecahedron"},
+        {48, 48, 48, "tetrahedron"},
+        {48, 48, 48, "octahedron"},
+        {48, 48, 48, "icosahedron"},
+        {48, 48, 48, "snub-disphenoid"},
+        {40, 50, 60, "disphenoid"},
+        {30, 30, 40, "bipyramid-3"},
+        {50, 50, 30, "bipyramid-10"},
+        {30, 30, 50, "triakis-tetrahedron"},
+        {40, 40, 50, "gyroelongated-bipyramid-4"},
+        {40, 40, 50, "tetrakis-hexahedron"},
+        {61, 82, 100, "disdyakis-dodecahedron"},
     };
     for (const Oriented& o : solids) {
         SCOPED_TRACE(o.key);

@@ -35,9 +35,9 @@ struct Sides {
 // Equilateral, scalene acute (both hands), isosceles acute and obtuse, exact and near Catalan
 // proportions, a needle that makes many bipyramids, and the limits of the side track bars.
 const Sides kTriangles[] = {
-    {48, 48, 48}, {10, 10, 10}, {200, 200, 200}, {40, 50, 60}, {40, 60, 50}, {37, 44, 53}, {50, 50, 30},
-    {30, 50, 50}, {50, 30, 50}, {40, 40, 65},    {30, 30, 50}, {30, 30, 40},  {41, 41, 70}, {62, 62, 70},
-    {29, 29, 50}, {200, 200, 10}, {100, 100, 171},
+    {48, 48, 48}, {10, 10, 10}, {200, 200, 200}, {40, 50, 60},   {40, 60, 50},    {37, 44, 53},
+    {50, 50, 30}, {30, 50, 50}, {50, 30, 50},    {40, 40, 65},   {30, 30, 50},    {30, 30, 40},
+    {41, 41, 70}, {62, 62, 70}, {29, 29, 50},    {200, 200, 10}, {100, 100, 171},
 };
 
 // Everything a listed solid promises, checked from its points alone: closed, Euler's formula,
@@ -120,8 +120,8 @@ void CheckSolid(const Polyhedron& p, const Sides& s) {
     Extended lowest = 180, highest = 0;
     for (const auto& [e, fs] : faces) {
         ASSERT_EQ(fs.size(), 2u);
-        const Extended deg = 180 - std::acos(std::clamp(Dot(inward[fs[0]], inward[fs[1]]), Extended(-1), Extended(1))) *
-                                       180 / Pi;
+        const Extended deg =
+            180 - std::acos(std::clamp(Dot(inward[fs[0]], inward[fs[1]]), Extended(-1), Extended(1))) * 180 / Pi;
         lowest = std::min(lowest, deg);
         highest = std::max(highest, deg);
         const auto side = std::lround(Dist(p.Points[e.first], p.Points[e.second]));
@@ -209,9 +209,9 @@ const Listing kListings[] = {
      {"tetrahedron", "triangular-bipyramid", "octahedron", "pentagonal-bipyramid", "snub-disphenoid",
       "triaugmented-triangular-prism", "gyroelongated-square-bipyramid", "icosahedron"}},
     {{40, 50, 60}, {"disphenoid"}},
-    {{30, 40, 50}, {}},   // right angle: the disphenoid goes flat
-    {{40, 50, 70}, {}},   // obtuse scalene
-    {{10, 10, 19}, {}},   // too flat for even three-sided bipyramids
+    {{30, 40, 50}, {}},  // right angle: the disphenoid goes flat
+    {{40, 50, 70}, {}},  // obtuse scalene
+    {{10, 10, 19}, {}},  // too flat for even three-sided bipyramids
     // The ten-sided bipyramid's 50 mm edges fold at 171 degrees: flat-ish, but not flat.
     {{50, 50, 30},
      {"disphenoid", "bipyramid-3", "bipyramid-4", "bipyramid-5", "bipyramid-6", "bipyramid-7", "bipyramid-8",
@@ -229,8 +229,7 @@ const Listing kListings[] = {
       "gyroelongated-bipyramid-5", "gyroelongated-bipyramid-6"}},
     {{50, 50, 80}, {"bipyramid-3", "triakis-tetrahedron"}},
     {{41, 41, 70}, {"bipyramid-3", "triakis-tetrahedron", "triakis-octahedron"}},
-    {{40, 40, 50},
-     {"disphenoid", "bipyramid-3", "bipyramid-4", "gyroelongated-bipyramid-4", "tetrakis-hexahedron"}},
+    {{40, 40, 50}, {"disphenoid", "bipyramid-3", "bipyramid-4", "gyroelongated-bipyramid-4", "tetrakis-hexahedron"}},
     {{60, 60, 100}, {"bipyramid-3", "triakis-tetrahedron", "triakis-octahedron"}},
     {{87, 87, 150}, {"bipyramid-3", "triakis-tetrahedron", "triakis-octahedron", "triakis-icosahedron"}},
     // Flat solids are not offered: the disphenoid stands 1.41 mm high.
@@ -286,8 +285,12 @@ TEST(PlanPolyhedra, BipyramidsStopWhereTheEquatorOutgrowsTheLeg) {
         const char* key;
         const char* name;
     };
-    const Name names[] = {{"bipyramid-3", "双三角錐"}, {"bipyramid-10", "双十角錐"}, {"bipyramid-12", "双十二角錐"},
-                          {"bipyramid-20", "双二十角錐"}, {"bipyramid-101", "双百一角錐"}, {"bipyramid-125", "双百二十五角錐"},
+    const Name names[] = {{"bipyramid-3", "双三角錐"},
+                          {"bipyramid-10", "双十角錐"},
+                          {"bipyramid-12", "双十二角錐"},
+                          {"bipyramid-20", "双二十角錐"},
+                          {"bipyramid-101", "双百一角錐"},
+                          {"bipyramid-125", "双百二十五角錐"},
                           {"gyroelongated-bipyramid-4", "ねじれ双四角錐"},
                           {"gyroelongated-bipyramid-125", "ねじれ双百二十五角錐"}};
     for (const Name& n : names) EXPECT_EQ(FindSolid(plan, n.key)->Name, n.name);
@@ -328,7 +331,8 @@ TEST(PlanPolyhedra, PyramidsCloseOverTheirWholeConvexRange) {
     const std::vector<CatalanRatio> ratios = CatalanRatios();
     for (const Range& r : ranges) {
         SCOPED_TRACE(r.key);
-        const auto ratio = std::find_if(ratios.begin(), ratios.end(), [&](const CatalanRatio& c) { return c.Key == std::string(r.key); });
+        const auto ratio = std::find_if(ratios.begin(), ratios.end(),
+                                        [&](const CatalanRatio& c) { return c.Key == std::string(r.key); });
         ASSERT_NE(ratio, ratios.end());
         EXPECT_NEAR(double(ratio->MinLegOverBase), double(r.low), 1e-12);
         EXPECT_NEAR(double(ratio->MaxLegOverBase), double(r.high), 1e-12);
@@ -339,7 +343,8 @@ TEST(PlanPolyhedra, PyramidsCloseOverTheirWholeConvexRange) {
             const Sides& inside = bound == r.low ? above : below;
             const Sides& outside = bound == r.low ? below : above;
             EXPECT_NE(FindSolid(PlanPolyhedra(inside.a, inside.b, inside.c, {true}), r.key), nullptr) << Text(inside);
-            EXPECT_EQ(FindSolid(PlanPolyhedra(outside.a, outside.b, outside.c, {true}), r.key), nullptr) << Text(outside);
+            EXPECT_EQ(FindSolid(PlanPolyhedra(outside.a, outside.b, outside.c, {true}), r.key), nullptr)
+                << Text(outside);
         }
     }
 }
@@ -352,7 +357,8 @@ TEST(PlanPolyhedra, BipyramidsCloseWhereTheLegsReachAcrossTheEquator) {
         const auto [below, above] = Around(1 / (2 * std::sin(pi / n)));
         const std::vector<Polyhedron> closes = PlanPolyhedra(above.a, above.b, above.c, {true});
         const std::vector<Polyhedron> opens = PlanPolyhedra(below.a, below.b, below.c, {true});
-        const std::string plain = "bipyramid-" + std::to_string(n), gyro = "gyroelongated-bipyramid-" + std::to_string(n);
+        const std::string plain = "bipyramid-" + std::to_string(n),
+                          gyro = "gyroelongated-bipyramid-" + std::to_string(n);
         EXPECT_NE(FindSolid(closes, plain), nullptr) << Text(above);
         EXPECT_EQ(FindSolid(opens, plain), nullptr) << Text(below);
         EXPECT_EQ(FindSolid(closes, gyro) != nullptr, n >= 4) << Text(above);
@@ -544,8 +550,8 @@ int L1(TriangleSides t, Sides s) { return std::abs(t.A - s.a) + std::abs(t.B - s
 
 TEST(NearestSturdyTriangle, NoCloserTriangleInTheRangeBuildsASturdySolid) {
     // 40, 70, 100 once got 40, 74, 84, whose only solid is a disphenoid folded to 4.9 degrees.
-    const Sides cases[] = {{40, 70, 100}, {30, 40, 50}, {10, 10, 19}, {40, 50, 70}, {10, 100, 105}, {200, 60, 199},
-                           {57, 57, 99}};
+    const Sides cases[] = {{40, 70, 100},  {30, 40, 50},   {10, 10, 19}, {40, 50, 70},
+                           {10, 100, 105}, {200, 60, 199}, {57, 57, 99}};
     for (const Sides& s : cases) {
         SCOPED_TRACE(Text(s));
         const std::optional<NearestTriangle> t = NearestSturdyTriangle(s.a, s.b, s.c);
@@ -581,8 +587,8 @@ TEST(SheetsNeeded, RoundsUpAndKnowsAnEmptySheet) {
         int32_t faces, perSheet;
         std::optional<int32_t> sheets;
     };
-    const Case cases[] = {{20, 12, 2}, {20, 20, 1}, {20, 21, 1}, {24, 12, 2}, {25, 12, 3}, {4, 0, std::nullopt},
-                          {4, -1, std::nullopt}};
+    const Case cases[] = {{20, 12, 2}, {20, 20, 1},          {20, 21, 1},          {24, 12, 2},
+                          {25, 12, 3}, {4, 0, std::nullopt}, {4, -1, std::nullopt}};
     for (const Case& c : cases) EXPECT_EQ(SheetsNeeded(c.faces, c.perSheet), c.sheets) << c.faces << "/" << c.perSheet;
 }
 
@@ -619,7 +625,8 @@ TEST(FormatPlanTable, OneRowPerSolidWithSheetsAndCatalanProportions) {
     const auto rows = Rows(table);
     ASSERT_EQ(rows.size(), 2u + 8u) << table;
     // name faces edges vertices sheets height radius catalan per-vertex notes dihedral...
-    const std::vector<std::string> ico = {"icosahedron", "20", "30", "12", "2", "72.55", "45.65", "-", "5", "-", "48:138.19"};
+    const std::vector<std::string> ico = {"icosahedron", "20", "30", "12", "2",        "72.55",
+                                          "45.65",       "-",  "5",  "-",  "48:138.19"};
     EXPECT_EQ(rows.back(), ico);
     EXPECT_EQ(rows[2][0], "tetrahedron");
     EXPECT_EQ(rows[2][4], "1");

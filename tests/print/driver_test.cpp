@@ -13,14 +13,14 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 
-#include "tests/print/print_fixture.h"
 #include <QTimer>
-#include <functional>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <thread>
+#include "tests/print/print_fixture.h"
 
 #include "app/main_form.h"
 #include "pattern/image_mk_form.h"
@@ -107,7 +107,6 @@ protected:
         EXPECT_LT(right, page.width - 1) << what;
         EXPECT_LT(bottom, page.height - 1) << what;
     }
-
 };
 
 // What a queue's defaults give before anything is printed: its paper, upright, at 600 dpi (the
@@ -121,7 +120,7 @@ TEST_F(DriverTest, EachQueueStartsOnItsOwnDefaultPaper) {
         {TestQueue("VorinthTestPWG"), kLetter},
         {TestQueue("VorinthTestPWGA4"), kA4},
         {TestQueue("VorinthTestPS") + "/a4", kA4},  // the user's default through lpoptions
-        {TestQueue("VorinthTestPS"), kLetter}, // and back: nothing of the former queue sticks
+        {TestQueue("VorinthTestPS"), kLetter},      // and back: nothing of the former queue sticks
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.queue);
@@ -162,7 +161,8 @@ TEST_F(DriverTest, LandscapeOnThePostScriptQueue) {
     if (page.width < page.height) {
         GrayPage turned{page.height, page.width, page.dpi, std::vector<uint8_t>(page.pixels.size())};
         for (int y = 0; y < page.height; ++y)
-            for (int x = 0; x < page.width; ++x) turned.pixels[static_cast<size_t>(x) * turned.width + y] = page.at(x, y);
+            for (int x = 0; x < page.width; ++x)
+                turned.pixels[static_cast<size_t>(x) * turned.width + y] = page.at(x, y);
         page = std::move(turned);
     }
     ExpectWholeFacesAtTrueScale(page, "PostScript, landscape");
@@ -199,7 +199,8 @@ TEST_F(DriverTest, PreviewFollowsThePaper) {
         Ctl<QPushButton>(form_, "ScrSizeBtn")->click();
         QCoreApplication::processEvents();
         const double page = double(Printer().PageWidth()) / Printer().PageHeight();
-        const double preview = double(Ctl<TPaintBox>(form_, "PaintBox1")->ClientWidth()) / Ctl<TPaintBox>(form_, "PaintBox1")->ClientHeight();
+        const double preview = double(Ctl<TPaintBox>(form_, "PaintBox1")->ClientWidth()) /
+                               Ctl<TPaintBox>(form_, "PaintBox1")->ClientHeight();
         EXPECT_NEAR(preview, page, 0.02) << queue;
         return preview;
     };
@@ -213,10 +214,8 @@ TEST_F(DriverTest, PreviewFollowsThePaper) {
 void OnNextModal(std::function<void(QWidget*)> act, int tries = 100) {
     QTimer::singleShot(50, [act = std::move(act), tries]() mutable {
         QWidget* modal = QApplication::activeModalWidget();
-        if (modal && modal->isVisible())
-            act(modal);
-        else if (tries > 0)
-            OnNextModal(std::move(act), tries - 1);
+        if (modal && modal->isVisible()) act(modal);
+        else if (tries > 0) OnNextModal(std::move(act), tries - 1);
     });
 }
 

@@ -27,7 +27,8 @@ std::string ShellQuoted(const std::filesystem::path& p) {
 
 GrayPage RenderPdf(const std::filesystem::path& pdf, int dpi) {
     const std::filesystem::path prefix = pdf.string() + ".render";
-    Shell("pdftoppm -gray -singlefile -r " + std::to_string(dpi) + " " + ShellQuoted(pdf) + " " + ShellQuoted(prefix) + " 2>&1");
+    Shell("pdftoppm -gray -singlefile -r " + std::to_string(dpi) + " " + ShellQuoted(pdf) + " " + ShellQuoted(prefix) +
+          " 2>&1");
     const std::filesystem::path pgm = prefix.string() + ".pgm";
     std::ifstream f(pgm, std::ios::binary);
     std::string magic;
@@ -78,7 +79,8 @@ std::vector<DarkRun> HorizontalRuns(const GrayPage& page, double minMm, double m
         }
         for (const auto& r : row) {
             bool repeat = false;
-            for (const auto& p : previousRow) repeat |= std::abs(p.x0 - r.x0) <= 2 && std::abs(p.length - r.length) <= 3;
+            for (const auto& p : previousRow)
+                repeat |= std::abs(p.x0 - r.x0) <= 2 && std::abs(p.length - r.length) <= 3;
             if (!repeat) runs.push_back(r);
         }
         previousRow = row;

@@ -6,21 +6,21 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
-#include "tests/print/print_fixture.h"
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
+#include "tests/print/print_fixture.h"
 
 #include "app/main_form.h"
 #include "base/units.h"
 #include "pattern/image_mk_form.h"
 #include "pdf_page.h"
-#include "raster_page.h"
 #include "platform/application.h"
 #include "platform/printer.h"
 #include "polyhedra/kit.h"
 #include "polyhedra/planner_form.h"
+#include "raster_page.h"
 #include "sheet/sheet.h"
 
 using namespace vorinth;
@@ -109,7 +109,6 @@ protected:
         EXPECT_EQ(lost, 0u) << "outline pixels lighter with images than without";
         EXPECT_GT(patterned, paper / 5) << "too little pattern inside the faces";
     }
-
 };
 
 // The prints through the CUPS queue, which need ctest's queue fixture; the rest print into files.
@@ -174,7 +173,8 @@ TEST_F(PrintTest, PatternedPageHasNoWhiteInsideAnyFace) {
         c = 0x00C000;
         return true;
     };
-    generator_->PaintBox2MouseDown(Ctl<TPaintBox>(generator_, "PaintBox2")->ClientWidth() / 2);  // the second of two keys
+    generator_->PaintBox2MouseDown(Ctl<TPaintBox>(generator_, "PaintBox2")->ClientWidth() /
+                                   2);  // the second of two keys
     RunGeneratorAndCheckImage();
     Printer().SelectFile(QString::fromStdString(withImages.string()));
     Ctl<QPushButton>(form_, "PrintBtn")->click();

@@ -78,7 +78,8 @@ PwgPage ReadPwgRaster(const std::filesystem::path& file) {
     page.bitsPerPixel = BigEndian(h + 388);
     const uint32_t bytesPerLine = BigEndian(h + 392);
     const uint32_t colorSpace = BigEndian(h + 400);
-    page.pageSizeName.assign(reinterpret_cast<const char*>(h + 1732), strnlen(reinterpret_cast<const char*>(h + 1732), 64));
+    page.pageSizeName.assign(reinterpret_cast<const char*>(h + 1732),
+                             strnlen(reinterpret_cast<const char*>(h + 1732), 64));
     if (bitsPerColor != 8 || (page.bitsPerPixel != 8 && page.bitsPerPixel != 24) || width == 0 || height == 0 ||
         bytesPerLine != width * page.bitsPerPixel / 8)
         throw std::runtime_error("unexpected PWG raster layout in " + file.string());

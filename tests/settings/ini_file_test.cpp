@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <algorithm>
 #include <climits>
+#include <csignal>
 #include <optional>
 #include <vector>
 
@@ -89,8 +89,8 @@ struct ReadCheck {
 struct FileCase {
     const char* name;
     std::string before;
-    std::vector<ReadCheck> reads;  // of `before`
-    std::vector<IniWrite> writes;  // in this order
+    std::vector<ReadCheck> reads;      // of `before`
+    std::vector<IniWrite> writes;      // in this order
     std::optional<std::string> after;  // nothing: unchanged
 };
 
@@ -110,13 +110,11 @@ std::string Utf16(std::u16string_view units, bool littleEndian = true) {
 std::vector<IniWrite> Set1(const char* section, const char* key) { return {{section, key, 1}}; }
 
 // The keys the main window writes on close, in its order.
-std::vector<IniWrite> MainClose(int32_t top, int32_t left, int32_t width, int32_t height, int32_t s1,
-                                int32_t s2, int32_t s3, int32_t flange, int32_t flangeAng) {
-    return {{"TMainFm", "Top", top},         {"TMainFm", "Left", left},
-            {"TMainFm", "Width", width},     {"TMainFm", "Height", height},
-            {"TMainFm", "SideLine1", s1},    {"TMainFm", "SideLine2", s2},
-            {"TMainFm", "SideLine3", s3},    {"TMainFm", "Flange", flange},
-            {"TMainFm", "FlangeAng", flangeAng}};
+std::vector<IniWrite> MainClose(int32_t top, int32_t left, int32_t width, int32_t height, int32_t s1, int32_t s2,
+                                int32_t s3, int32_t flange, int32_t flangeAng) {
+    return {{"TMainFm", "Top", top},       {"TMainFm", "Left", left},     {"TMainFm", "Width", width},
+            {"TMainFm", "Height", height}, {"TMainFm", "SideLine1", s1},  {"TMainFm", "SideLine2", s2},
+            {"TMainFm", "SideLine3", s3},  {"TMainFm", "Flange", flange}, {"TMainFm", "FlangeAng", flangeAng}};
 }
 
 std::vector<FileCase> FileCases() {
@@ -139,8 +137,11 @@ std::vector<FileCase> FileCases() {
         {"key is a prefix", "[TMainFm]\nLeftX=12\n", {{"TMainFm", "Left", {}}}, {}, {}},
         {"section name is a prefix", "[TMainFmX]\nLeft=13\n", {{"TMainFm", "Left", {}}}, {}, {}},
         {"value with an equals sign", "[TMainFm]\nLeft=1=2\n", {{"TMainFm", "Left", {}}}, {}, {}},
-        {"NUL and binary in other lines", std::string("[TMainFm]\nA=\0\xff\n\x01\rLeft=1\nLeft=14\n"sv),
-         {{"TMainFm", "Left", 14}}, {}, {}},
+        {"NUL and binary in other lines",
+         std::string("[TMainFm]\nA=\0\xff\n\x01\rLeft=1\nLeft=14\n"sv),
+         {{"TMainFm", "Left", 14}},
+         {},
+         {}},
 
         // Quoted values read as the text inside one pair of matching quotes.
         {"quoted values",
@@ -181,51 +182,92 @@ std::vector<FileCase> FileCases() {
          "FlangeAng=45\r\nUnknown=x\r\nWidth=611\r\nHeight=566\r\nSideLine3=48\r\n\r\n[TMainFm]\r\nWidth=999\r\n"},
 
         // Duplicate sections: only the first of a name counts; later ones stay as they are.
-        {"duplicate section is not read", "[TMainFm]\nTop=1\n[X]\n[TMainFm]\nLeft=10\nTop=2\n",
-         {{"TMainFm", "Left", {}}, {"TMainFm", "Top", 1}}, {}, {}},
+        {"duplicate section is not read",
+         "[TMainFm]\nTop=1\n[X]\n[TMainFm]\nLeft=10\nTop=2\n",
+         {{"TMainFm", "Left", {}}, {"TMainFm", "Top", 1}},
+         {},
+         {}},
         {"duplicate section: key of the second is appended to the first",
-         "[TMainFm]\nTop=5\n[tmainfm]\nLeft=2\n", {{"TMainFm", "Left", {}}}, Set1("TMainFm", "Left"),
+         "[TMainFm]\nTop=5\n[tmainfm]\nLeft=2\n",
+         {{"TMainFm", "Left", {}}},
+         Set1("TMainFm", "Left"),
          "[TMainFm]\nTop=5\nLeft=1\n[tmainfm]\nLeft=2\n"},
         {"duplicate section: key in both, the first changes",
-         "[TMainFm]\nLeft=3\n\n[Other]\n[TMainFm]\nLeft=4\n", {}, Set1("TMainFm", "Left"),
+         "[TMainFm]\nLeft=3\n\n[Other]\n[TMainFm]\nLeft=4\n",
+         {},
+         Set1("TMainFm", "Left"),
          "[TMainFm]\nLeft=1\n\n[Other]\n[TMainFm]\nLeft=4\n"},
-        {"duplicate section right after an empty first", "[TMainFm]\n[TMainFm]\nLeft=2\n",
-         {{"TMainFm", "Left", {}}}, Set1("TMainFm", "Left"), "[TMainFm]\nLeft=1\n[TMainFm]\nLeft=2\n"},
+        {"duplicate section right after an empty first",
+         "[TMainFm]\n[TMainFm]\nLeft=2\n",
+         {{"TMainFm", "Left", {}}},
+         Set1("TMainFm", "Left"),
+         "[TMainFm]\nLeft=1\n[TMainFm]\nLeft=2\n"},
 
         // Writing changes one line and keeps every other byte.
         {"empty file", "", {}, Set1("TMainFm", "Left"), "[TMainFm]\nLeft=1\n"},
-        {"replace in place", "; mine\n[TMainFm]\nTop=5\nLeft=2\nWidth=3\n", {}, Set1("TMainFm", "Left"),
+        {"replace in place",
+         "; mine\n[TMainFm]\nTop=5\nLeft=2\nWidth=3\n",
+         {},
+         Set1("TMainFm", "Left"),
          "; mine\n[TMainFm]\nTop=5\nLeft=1\nWidth=3\n"},
-        {"replace keeps CRLF", "[TMainFm]\r\nLeft=2\r\nTop=3\r\n", {}, Set1("TMainFm", "Left"),
+        {"replace keeps CRLF",
+         "[TMainFm]\r\nLeft=2\r\nTop=3\r\n",
+         {},
+         Set1("TMainFm", "Left"),
          "[TMainFm]\r\nLeft=1\r\nTop=3\r\n"},
-        {"replace matches case, writes ours", "[tmainfm]\n  LEFT = 2 \n", {}, Set1("TMainFm", "Left"),
+        {"replace matches case, writes ours",
+         "[tmainfm]\n  LEFT = 2 \n",
+         {},
+         Set1("TMainFm", "Left"),
          "[tmainfm]\nLeft=1\n"},
-        {"replace first of two", "[TMainFm]\nLeft=2\nLeft=3\n", {}, Set1("TMainFm", "Left"),
+        {"replace first of two",
+         "[TMainFm]\nLeft=2\nLeft=3\n",
+         {},
+         Set1("TMainFm", "Left"),
          "[TMainFm]\nLeft=1\nLeft=3\n"},
-        {"replace last line without newline", "[TMainFm]\nLeft=2", {}, Set1("TMainFm", "Left"),
-         "[TMainFm]\nLeft=1"},
+        {"replace last line without newline", "[TMainFm]\nLeft=2", {}, Set1("TMainFm", "Left"), "[TMainFm]\nLeft=1"},
         {"replace a quoted value", "[TMainFm]\nLeft=\"2\"\n", {}, Set1("TMainFm", "Left"), "[TMainFm]\nLeft=1\n"},
-        {"append to section before the blank line", "[TMainFm]\nTop=5\n\n[Other]\nX=1\n", {},
-         Set1("TMainFm", "Left"), "[TMainFm]\nTop=5\nLeft=1\n\n[Other]\nX=1\n"},
-        {"append to bare header", "[TMainFm]\n[Other]\n", {}, Set1("TMainFm", "Left"),
-         "[TMainFm]\nLeft=1\n[Other]\n"},
-        {"append after header without newline", "[TMainFm]", {}, Set1("TMainFm", "Left"),
-         "[TMainFm]\nLeft=1\n"},
-        {"append after last line without newline", "[TMainFm]\nTop=5", {}, Set1("TMainFm", "Left"),
+        {"append to section before the blank line",
+         "[TMainFm]\nTop=5\n\n[Other]\nX=1\n",
+         {},
+         Set1("TMainFm", "Left"),
+         "[TMainFm]\nTop=5\nLeft=1\n\n[Other]\nX=1\n"},
+        {"append to bare header", "[TMainFm]\n[Other]\n", {}, Set1("TMainFm", "Left"), "[TMainFm]\nLeft=1\n[Other]\n"},
+        {"append after header without newline", "[TMainFm]", {}, Set1("TMainFm", "Left"), "[TMainFm]\nLeft=1\n"},
+        {"append after last line without newline",
+         "[TMainFm]\nTop=5",
+         {},
+         Set1("TMainFm", "Left"),
          "[TMainFm]\nTop=5\nLeft=1\n"},
-        {"append keeps CRLF", "[TMainFm]\r\nTop=5\r\n", {}, Set1("TMainFm", "Left"),
+        {"append keeps CRLF",
+         "[TMainFm]\r\nTop=5\r\n",
+         {},
+         Set1("TMainFm", "Left"),
          "[TMainFm]\r\nTop=5\r\nLeft=1\r\n"},
-        {"new section at the end", "; c\n[Other]\nX=1\n", {}, Set1("TMainFm", "Left"),
+        {"new section at the end",
+         "; c\n[Other]\nX=1\n",
+         {},
+         Set1("TMainFm", "Left"),
          "; c\n[Other]\nX=1\n[TMainFm]\nLeft=1\n"},
-        {"new section, no final newline", "[Other]\r\nX=1", {}, Set1("TMainFm", "Left"),
+        {"new section, no final newline",
+         "[Other]\r\nX=1",
+         {},
+         Set1("TMainFm", "Left"),
          "[Other]\r\nX=1\r\n[TMainFm]\r\nLeft=1\r\n"},
-        {"a key of another section is not ours", "[Other]\nLeft=7\n", {}, Set1("TMainFm", "Left"),
+        {"a key of another section is not ours",
+         "[Other]\nLeft=7\n",
+         {},
+         Set1("TMainFm", "Left"),
          "[Other]\nLeft=7\n[TMainFm]\nLeft=1\n"},
         // A lone CR at the end is text: "[TMainFm\r" names another section, and must go on
         // doing so once a line follows it.
-        {"lone CR at the end stays text", "[TMainFm\r", {{"TMainFm", "Left", {}}}, Set1("TMainFm", "Left"),
+        {"lone CR at the end stays text",
+         "[TMainFm\r",
+         {{"TMainFm", "Left", {}}},
+         Set1("TMainFm", "Left"),
          "[TMainFm\r\r\n[TMainFm]\nLeft=1\n"},
-        {"generator save into a new section", "[TMainFm]\nLeft=1\n",
+        {"generator save into a new section",
+         "[TMainFm]\nLeft=1\n",
          {},
          {{"TImageMkFm", "Top", 102},
           {"TImageMkFm", "Left", 186},
@@ -238,31 +280,55 @@ std::vector<FileCase> FileCases() {
           {"TImageMkFm", "Color1", 16777215}},
          "[TMainFm]\nLeft=1\n[TImageMkFm]\nTop=102\nLeft=186\nWidth=601\nHeight=433\nPtnW=100\nUseCol=256\n"
          "ColDiv=2\nColor0=0\nColor1=16777215\n"},
-        {"the same key twice: the last value stays", "", {},
-         {{"TMainFm", "Left", 1}, {"TMainFm", "Top", 2}, {"TMainFm", "Left", 3}}, "[TMainFm]\nLeft=3\nTop=2\n"},
+        {"the same key twice: the last value stays",
+         "",
+         {},
+         {{"TMainFm", "Left", 1}, {"TMainFm", "Top", 2}, {"TMainFm", "Left", 3}},
+         "[TMainFm]\nLeft=3\nTop=2\n"},
 
         // Files with a byte-order mark keep it and their encoding.
-        {"UTF-16LE read", Utf16(u"[TMainFm]\r\nLeft=12\r\nTop=\"13\"\r\n"),
-         {{"TMainFm", "Left", 12}, {"TMainFm", "Top", 13}}, {}, {}},
-        {"UTF-16LE replace and append, other text kept", Utf16(u"; 設定ファイル\r\n[TMainFm]\r\nLeft=12\r\n"), {},
+        {"UTF-16LE read",
+         Utf16(u"[TMainFm]\r\nLeft=12\r\nTop=\"13\"\r\n"),
+         {{"TMainFm", "Left", 12}, {"TMainFm", "Top", 13}},
+         {},
+         {}},
+        {"UTF-16LE replace and append, other text kept",
+         Utf16(u"; 設定ファイル\r\n[TMainFm]\r\nLeft=12\r\n"),
+         {},
          {{"TMainFm", "Left", 1}, {"TMainFm", "Top", 2}},
          Utf16(u"; 設定ファイル\r\n[TMainFm]\r\nLeft=1\r\nTop=2\r\n")},
-        {"UTF-16LE new section", Utf16(u"[Other]\r\nX=1"), {}, Set1("TMainFm", "Left"),
+        {"UTF-16LE new section",
+         Utf16(u"[Other]\r\nX=1"),
+         {},
+         Set1("TMainFm", "Left"),
          Utf16(u"[Other]\r\nX=1\r\n[TMainFm]\r\nLeft=1\r\n")},
         {"UTF-16LE mark alone", "\xFF\xFE", {}, Set1("TMainFm", "Left"), Utf16(u"[TMainFm]\nLeft=1\n")},
         // Surrogate pairs, unpaired surrogates and units whose bytes look like ASCII
         // ('\n' is 0x0A, '[' 0x5B, '=' 0x3D) go back unit for unit.
         {"UTF-16LE units of every kind",
          Utf16(u"; \U0001F4D0 \xD800 x\xDC00 \xDBFF\r\n[TMainFm]\r\nA=\u0A5B\u3D0A\xD83D\r\n"),
-         {{"TMainFm", "A", {}}}, Set1("TMainFm", "Left"),
+         {{"TMainFm", "A", {}}},
+         Set1("TMainFm", "Left"),
          Utf16(u"; \U0001F4D0 \xD800 x\xDC00 \xDBFF\r\n[TMainFm]\r\nA=\u0A5B\u3D0A\xD83D\r\nLeft=1\r\n")},
-        {"UTF-16LE odd last byte stays last", Utf16(u"[TMainFm]\r\nLeft=3") + "A", {{"TMainFm", "Left", 3}},
-         {{"TMainFm", "Left", 4}, {"TMainFm", "Top", 5}}, Utf16(u"[TMainFm]\r\nLeft=4\r\nTop=5\r\n") + "A"},
-        {"UTF-16LE non-ASCII key is another key", Utf16(u"[TMainFm]\r\nLeftß=5\r\n"), {{"TMainFm", "Left", {}}},
-         {}, {}},
-        {"UTF-16BE", Utf16(u"[TMainFm]\r\nLeft=12\r\n", false), {{"TMainFm", "Left", 12}},
-         Set1("TMainFm", "Top"), Utf16(u"[TMainFm]\r\nLeft=12\r\nTop=1\r\n", false)},
-        {"UTF-8 mark", "\xEF\xBB\xBF[TMainFm]\nLeft=5\n", {{"TMainFm", "Left", 5}}, Set1("TMainFm", "Top"),
+        {"UTF-16LE odd last byte stays last",
+         Utf16(u"[TMainFm]\r\nLeft=3") + "A",
+         {{"TMainFm", "Left", 3}},
+         {{"TMainFm", "Left", 4}, {"TMainFm", "Top", 5}},
+         Utf16(u"[TMainFm]\r\nLeft=4\r\nTop=5\r\n") + "A"},
+        {"UTF-16LE non-ASCII key is another key",
+         Utf16(u"[TMainFm]\r\nLeftß=5\r\n"),
+         {{"TMainFm", "Left", {}}},
+         {},
+         {}},
+        {"UTF-16BE",
+         Utf16(u"[TMainFm]\r\nLeft=12\r\n", false),
+         {{"TMainFm", "Left", 12}},
+         Set1("TMainFm", "Top"),
+         Utf16(u"[TMainFm]\r\nLeft=12\r\nTop=1\r\n", false)},
+        {"UTF-8 mark",
+         "\xEF\xBB\xBF[TMainFm]\nLeft=5\n",
+         {{"TMainFm", "Left", 5}},
+         Set1("TMainFm", "Top"),
          "\xEF\xBB\xBF[TMainFm]\nLeft=5\nTop=1\n"},
         {"half a mark is 8-bit text", "\xFF", {}, Set1("TMainFm", "Left"), "\xFF\n[TMainFm]\nLeft=1\n"},
     };
@@ -324,9 +390,18 @@ TEST(TIniFileRead, FifoIsNotWaitedFor) {
 // ---- writing files ----
 
 TEST(TIniFileWrite, ReadsBackWhateverTheFileEndsWith) {
-    const char* const endings[] = {"", "\n", "\r\n", "[TMainFm", "[TMainFm\r", "[TMainFm]\r", "[TMainFm]\r\r\n",
-                                   "[TMainFm]\nLeft=1\r", "[TMainFm]\nLeft", "x\r\r\n[TMainFm]\n\r",
-                                   "x\r\n[TMainFm\r", "x\r\n[TMainFm]\r\nLeft=1\r"};
+    const char* const endings[] = {"",
+                                   "\n",
+                                   "\r\n",
+                                   "[TMainFm",
+                                   "[TMainFm\r",
+                                   "[TMainFm]\r",
+                                   "[TMainFm]\r\r\n",
+                                   "[TMainFm]\nLeft=1\r",
+                                   "[TMainFm]\nLeft",
+                                   "x\r\r\n[TMainFm]\n\r",
+                                   "x\r\n[TMainFm\r",
+                                   "x\r\n[TMainFm]\r\nLeft=1\r"};
     TempDir dir;
     const auto file = dir / "v.ini";
     for (const char* ending : endings) {
@@ -342,8 +417,8 @@ TEST(TIniFileWrite, ReadsBackWhateverTheFileEndsWith) {
 
 TEST(TIniFileWrite, ClosingTwiceKeepsOneLinePerKey) {
     const std::pair<const char*, int32_t> keys[] = {
-        {"Top", 107},      {"Left", 200},      {"Width", 611},  {"Height", 566},   {"SideLine1", 48},
-        {"SideLine2", 48}, {"SideLine3", 48}, {"Flange", 5}, {"FlangeAng", 60},
+        {"Top", 107},      {"Left", 200},     {"Width", 611}, {"Height", 566},   {"SideLine1", 48},
+        {"SideLine2", 48}, {"SideLine3", 48}, {"Flange", 5},  {"FlangeAng", 60},
     };
     for (const bool batched : {false, true}) {
         SCOPED_TRACE(batched ? "batched" : "one key at a time");
@@ -498,7 +573,7 @@ TEST(TIniFileWrite, ReadOnlyFileIsNeverReplaced) {
 // Runs fn with writes beyond `bytes` failing as on a full disk (for root as well).
 template <typename Fn>
 void WithFileSizeLimit(rlim_t bytes, Fn fn) {
-    rlimit saved {};
+    rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit small = saved;
@@ -533,11 +608,11 @@ TEST(TIniFileWrite, ReadOnlyFolderRewritesOnlyWritableFilesInPlace) {
         update.WriteInteger("TMainFm", "Left", -123456);
         update.WriteInteger("TMainFm", "Top", 7);
         update.Commit();
-        EXPECT_EQ(ReadBytes(file), UpdateIniFile(old, std::vector<IniWrite>{{"TMainFm", "Left", -123456},
-                                                                            {"TMainFm", "Top", 7}}));
+        EXPECT_EQ(ReadBytes(file),
+                  UpdateIniFile(old, std::vector<IniWrite>{{"TMainFm", "Left", -123456}, {"TMainFm", "Top", 7}}));
         TIniFile(file).WriteInteger("TMainFm", "Left", 1);
-        EXPECT_EQ(ReadBytes(file), UpdateIniFile(old, std::vector<IniWrite>{{"TMainFm", "Left", 1},
-                                                                            {"TMainFm", "Top", 7}}));
+        EXPECT_EQ(ReadBytes(file),
+                  UpdateIniFile(old, std::vector<IniWrite>{{"TMainFm", "Left", 1}, {"TMainFm", "Top", 7}}));
         EXPECT_EQ(StateOf(file).inode, inode);
 
         ExpectWriteFails(sub / "ro.ini", "読み取り専用です");
@@ -606,9 +681,9 @@ using testing::WriteBytes;
 TEST(TIniUpdateKeepingOthers, KeepsWhatOnlyTheOtherProgramChanged) {
     struct Case {
         const char* name;
-        const char* atLoad;      // the file when the window read it
-        const char* other;       // the file after the other program saved
-        int32_t a, b;            // the window's values of A and B at its save
+        const char* atLoad;  // the file when the window read it
+        const char* other;   // the file after the other program saved
+        int32_t a, b;        // the window's values of A and B at its save
         const char* want;
     };
     // The window loaded A=1 B=2 (or defaults 1 and 2 where the file lacked them).

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <optional>
 #include <random>
+#include <string>
 #include <string_view>
 #include <utility>
-#include <string>
 #include <vector>
 
 #include "settings/ini_file.h"
@@ -25,7 +25,7 @@ enum class Kind { OurHeader, OtherHeader, OurKey, OtherKey, Garbage, Blank };
 
 struct GenLine {
     Kind kind;
-    std::string text;  // without line ending
+    std::string text;              // without line ending
     std::optional<int32_t> value;  // for OurKey: what it encodes, nothing when invalid
     std::string readsAs;           // for OurKey: the text a string read gives
 };
@@ -47,7 +47,8 @@ public:
     // A text value full of separators, quotes and inner blanks; never an integer. With asciiOnly
     // it holds no multi-byte character.
     std::string TextValue(bool asciiOnly) {
-        static const char* const pieces[] = {"=", ";", "#", "[", "]", " ", "\t", "\"", "'", "a", "Z", "1", "/", "\\", "フォルダ"};
+        static const char* const pieces[] = {"=", ";", "#", "[", "]", " ",  "\t",      "\"",
+                                             "'", "a", "Z", "1", "/", "\\", "フォルダ"};
         std::string s;
         for (uint32_t n = Pick(12); n > 0; --n) s += pieces[Pick(std::size(pieces) - (asciiOnly ? 1 : 0))];
         if (s.find_first_of(kSeparators) == std::string::npos) s += kSeparators[Pick(kSeparators.size())];
@@ -106,13 +107,32 @@ private:
     // Not a number: the value as written, and as a string read gives it.
     std::pair<std::string, std::string> Invalid() {
         static const std::pair<const char*, const char*> words[] = {
-            {"", ""},           {"red", "red"},         {"12abc", "12abc"},   {"2147483648", "2147483648"},
-            {"-2147483649", "-2147483649"}, {"0x1FFFFFFFF", "0x1FFFFFFFF"}, {"$", "$"}, {"0x", "0x"},
-            {"1 2", "1 2"},     {"99999999999999999999999", "99999999999999999999999"}, {"-", "-"},
-            {"0xZZ", "0xZZ"},   {"\"12'", "\"12'"},    {"\"\"", ""},         {"'", "'"},
-            {"\"1\"2", "\"1\"2"}, {"''12''", "'12'"},    {"1=2", "1=2"},       {"=5", "=5"},
-            {"5;", "5;"},       {"; 5", "; 5"},         {"#5", "#5"},         {"5 # five", "5 # five"},
-            {"[5]", "[5]"},     {"\"[TMainFm]\"", "[TMainFm]"}, {"SideLine1=5", "SideLine1=5"}};
+            {"", ""},
+            {"red", "red"},
+            {"12abc", "12abc"},
+            {"2147483648", "2147483648"},
+            {"-2147483649", "-2147483649"},
+            {"0x1FFFFFFFF", "0x1FFFFFFFF"},
+            {"$", "$"},
+            {"0x", "0x"},
+            {"1 2", "1 2"},
+            {"99999999999999999999999", "99999999999999999999999"},
+            {"-", "-"},
+            {"0xZZ", "0xZZ"},
+            {"\"12'", "\"12'"},
+            {"\"\"", ""},
+            {"'", "'"},
+            {"\"1\"2", "\"1\"2"},
+            {"''12''", "'12'"},
+            {"1=2", "1=2"},
+            {"=5", "=5"},
+            {"5;", "5;"},
+            {"; 5", "; 5"},
+            {"#5", "#5"},
+            {"5 # five", "5 # five"},
+            {"[5]", "[5]"},
+            {"\"[TMainFm]\"", "[TMainFm]"},
+            {"SideLine1=5", "SideLine1=5"}};
         if (Chance(20)) {
             const std::string raw = Binary(Pick(30), true) + "z";
             return {raw, raw.substr(raw.find_first_not_of(" \t"))};
@@ -139,8 +159,8 @@ private:
                 if (Chance(15)) {
                     // Blanks or quotes at its ends would be lost without quotes around it.
                     const std::string text = TextValue(false);
-                    const bool mustQuote = text.find_first_of(" \t\"'") == 0 ||
-                                           text.find_last_of(" \t\"'") == text.size() - 1;
+                    const bool mustQuote =
+                        text.find_first_of(" \t\"'") == 0 || text.find_last_of(" \t\"'") == text.size() - 1;
                     return {Kind::OurKey, key + (mustQuote || Chance(30) ? Quoted(text, false) : text) + Blanks(),
                             std::nullopt, text};
                 }

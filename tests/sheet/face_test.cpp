@@ -28,7 +28,10 @@ TEST(TurnFace, ZeroRotationLeavesVerticesExactlyUnchanged) {
 }
 
 TEST(TurnFace, HalfTurnAboutTheMiddleReflectsIntoTheBox) {
-    const struct { TTriangle tri; float a, h; } cases[] = {
+    const struct {
+        TTriangle tri;
+        float a, h;
+    } cases[] = {
         {{TSglPoint{0, 0}, TSglPoint{48, 0}, TSglPoint{24, 41.569218f}}, 48, 41.569218f},
         {{TSglPoint{0, 0}, TSglPoint{40, 0}, TSglPoint{-28.75f, 55.3f}}, 40, 55.3f},
         {{TSglPoint{0, 0}, TSglPoint{199, 0}, TSglPoint{99.5f, 9.987f}}, 199, 9.987f},
@@ -55,7 +58,8 @@ protected:
     TCanvas canvas{&page};
     const TTriangle tri{TSglPoint{0, 0}, TSglPoint{10, 0}, TSglPoint{10, 8}};  // P1..P2 vertical at x = 10
 
-    bool Draw(TRect clip, std::array<bool, 3> flaps, int32_t width = 3, float angle = Deg(90), TSglPoint origin = {2, 2}) {
+    bool Draw(TRect clip, std::array<bool, 3> flaps, int32_t width = 3, float angle = Deg(90),
+              TSglPoint origin = {2, 2}) {
         return DrawFace(canvas, kPixelPerMm, clip, {0, 0}, 0, origin, tri, flaps, width, angle, nullptr);
     }
 };
@@ -63,7 +67,11 @@ protected:
 TEST_F(FitRule, RightColumnExcludedBottomRowIncluded) {
     // vertices at x 2..12, y 2..10; with a 90 degree flap of 3 on every edge the corners reach
     // x 0..15 and y -1..12 (edge 0 up to y -1, edge 1 out to x 15, edge 2 down to (10, 12))
-    const struct { TRect clip; std::array<bool, 3> flaps; bool drawn; } cases[] = {
+    const struct {
+        TRect clip;
+        std::array<bool, 3> flaps;
+        bool drawn;
+    } cases[] = {
         {Rect(2, 2, 13, 10), kNoFlaps, true},     // right vertex on column 12 < Right, lowest on row Bottom
         {Rect(2, 2, 12, 10), kNoFlaps, false},    // vertex on column Right
         {Rect(2, 2, 13, 9), kNoFlaps, false},     // vertex below row Bottom
@@ -92,13 +100,16 @@ TEST_F(FitRule, SharpVertexPastTheEdgeLeavesTheFaceOut) {
         ASSERT_LE(FaceToDevice(kPixelPerMm, origin, ca).Y, 34);
         ASSERT_LE(FaceToDevice(kPixelPerMm, origin, cb).Y, 34);
     }
-    EXPECT_FALSE(DrawFace(canvas, kPixelPerMm, Rect(0, 0, 40, 34), {0, 0}, 0, origin, sharp, kAllFlaps, 2, angle, nullptr));
-    EXPECT_TRUE(DrawFace(canvas, kPixelPerMm, Rect(0, 0, 40, 35), {0, 0}, 0, origin, sharp, kAllFlaps, 2, angle, nullptr));
+    EXPECT_FALSE(
+        DrawFace(canvas, kPixelPerMm, Rect(0, 0, 40, 34), {0, 0}, 0, origin, sharp, kAllFlaps, 2, angle, nullptr));
+    EXPECT_TRUE(
+        DrawFace(canvas, kPixelPerMm, Rect(0, 0, 40, 35), {0, 0}, 0, origin, sharp, kAllFlaps, 2, angle, nullptr));
 }
 
 TEST_F(FitRule, FaceLeftOutLeavesTheCanvasUntouched) {
     for (int y = 0; y < page.Height(); ++y)
-        for (int x = 0; x < page.Width(); ++x) page.Set(x, y, RGB(static_cast<uint8_t>(x * 6), static_cast<uint8_t>(y * 6), 77));
+        for (int x = 0; x < page.Width(); ++x)
+            page.Set(x, y, RGB(static_cast<uint8_t>(x * 6), static_cast<uint8_t>(y * 6), 77));
     const PixelBuffer before = page;
     TBitmap image;
     image.SetPixelFormat(TPixelFormat::pf24bit);
@@ -131,8 +142,14 @@ TEST_F(FitRule, DrawnFaceMarksEveryVertexAndFlapCorner) {
 
 TEST_F(FitRule, OutlineThenFlapsInEdgeOrder) {
     // the pen ends where the last line went: vertex 2 after the outline, then the end of the last flap
-    const struct { std::array<bool, 3> flaps; TDevPoint pen; } cases[] = {
-        {kNoFlaps, {15, 13}}, {{true, false, false}, {15, 5}}, {{true, true, false}, {15, 13}}, {kAllFlaps, {5, 5}},
+    const struct {
+        std::array<bool, 3> flaps;
+        TDevPoint pen;
+    } cases[] = {
+        {kNoFlaps, {15, 13}},
+        {{true, false, false}, {15, 5}},
+        {{true, true, false}, {15, 13}},
+        {kAllFlaps, {5, 5}},
     };
     for (const auto& t : cases) {
         ASSERT_TRUE(Draw(Rect(0, 0, 40, 40), t.flaps, 3, Deg(90), {5, 5}));
@@ -147,7 +164,8 @@ TEST_F(FitRule, FlapWidthZeroRetracesTheEdges) {
         for (int x = 0; x < 40; ++x) black += page.Get(x, y) == clBlack;
     PixelBuffer outlineOnly(40, 40, clWhite);
     TCanvas other(&outlineOnly);
-    ASSERT_TRUE(DrawFace(other, kPixelPerMm, Rect(2, 2, 13, 10), {0, 0}, 0, {2, 2}, tri, kNoFlaps, 0, Deg(60), nullptr));
+    ASSERT_TRUE(
+        DrawFace(other, kPixelPerMm, Rect(2, 2, 13, 10), {0, 0}, 0, {2, 2}, tri, kNoFlaps, 0, Deg(60), nullptr));
     EXPECT_TRUE(std::equal(page.Data(), page.Data() + 40 * 40 * 3, outlineOnly.Data()));
     EXPECT_GT(black, 20);
 }
@@ -159,7 +177,10 @@ TBitmap& Gradient(TBitmap& bmp, int32_t w, int32_t h) {
     bmp.SetPixelFormat(TPixelFormat::pf24bit);
     bmp.SetSize(w, h);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) bmp.Pixels().Set(x, y, RGB(static_cast<uint8_t>(40 + x * 200 / w), static_cast<uint8_t>(30 + y * 200 / h), static_cast<uint8_t>(100 + (x + y) % 50)));
+        for (int x = 0; x < w; ++x)
+            bmp.Pixels().Set(x, y,
+                             RGB(static_cast<uint8_t>(40 + x * 200 / w), static_cast<uint8_t>(30 + y * 200 / h),
+                                 static_cast<uint8_t>(100 + (x + y) % 50)));
     return bmp;
 }
 
@@ -192,7 +213,10 @@ TEST_P(Compositing, ImageInsideOutlineAndBackgroundKept) {
     TCanvas canvas(&page);
     if (patterned) {
         for (int y = 0; y < page.Height(); ++y)
-            for (int x = 0; x < page.Width(); ++x) page.Set(x, y, RGB(static_cast<uint8_t>(255 - x % 64), static_cast<uint8_t>(200 + y % 50), static_cast<uint8_t>(180 + (x * y) % 70)));
+            for (int x = 0; x < page.Width(); ++x)
+                page.Set(x, y,
+                         RGB(static_cast<uint8_t>(255 - x % 64), static_cast<uint8_t>(200 + y % 50),
+                             static_cast<uint8_t>(180 + (x * y) % 70)));
         canvas.Pen.Color = RGB(255, 0, 0);  // lines of neighbours crossing the box outside the outline
         canvas.MoveTo(0, 190);
         canvas.LineTo(229, 10);
@@ -204,7 +228,8 @@ TEST_P(Compositing, ImageInsideOutlineAndBackgroundKept) {
     TBitmap image;
     Gradient(image, imgW, imgH);
 
-    ASSERT_TRUE(DrawFace(canvas, scale, Rect(0, 0, 230, 200), center, rotation, origin, tri, kNoFlaps, 5, Deg(60), &image));
+    ASSERT_TRUE(
+        DrawFace(canvas, scale, Rect(0, 0, 230, 200), center, rotation, origin, tri, kNoFlaps, 5, Deg(60), &image));
     EXPECT_EQ(canvas.CopyMode, SRCAND);
 
     // The expected picture: the image stretched over the box that the vertices span without the origin.

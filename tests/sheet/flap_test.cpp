@@ -13,15 +13,20 @@ float Deg(double d) { return static_cast<float>(d / 180.0 * 3.141592653589793238
 }  // namespace
 
 TEST(Flap, CornersOnTheSideAwayFromTheThirdVertex) {
-    const struct { TSglPoint a, b, c; int32_t w; float angleDeg; TSglPoint ca, cb; } cases[] = {
+    const struct {
+        TSglPoint a, b, c;
+        int32_t w;
+        float angleDeg;
+        TSglPoint ca, cb;
+    } cases[] = {
         {{0, 0}, {48, 0}, {24, 41.57f}, 5, 60, {2.8868f, -5}, {45.1132f, -5}},
         {{0, 0}, {48, 0}, {24, -41.57f}, 5, 60, {2.8868f, 5}, {45.1132f, 5}},
         {{48, 0}, {0, 0}, {24, 41.57f}, 5, 60, {45.1132f, -5}, {2.8868f, -5}},  // the other winding
         {{0, 0}, {48, 0}, {24, 41.57f}, 5, 90, {0, -5}, {48, -5}},              // a rectangle
         {{0, 0}, {0, 30}, {20, 10}, 3, 90, {-3, 0}, {-3, 30}},                  // vertical edge, C right
         {{0, 0}, {48, 0}, {24, 0}, 5, 60, {2.8868f, -5}, {45.1132f, -5}},       // C on the edge (turn 0) ...
-        {{0, 0}, {48, 0}, {-10, 0}, 5, 60, {2.8868f, -5}, {45.1132f, -5}},      // ... or behind A (turn pi): first branch
-        {{0, 0}, {4, 0}, {2, 3}, 5, 45, {5, -5}, {-1, -5}},                     // short edge: slants cross
+        {{0, 0}, {48, 0}, {-10, 0}, 5, 60, {2.8868f, -5}, {45.1132f, -5}},  // ... or behind A (turn pi): first branch
+        {{0, 0}, {4, 0}, {2, 3}, 5, 45, {5, -5}, {-1, -5}},                 // short edge: slants cross
     };
     for (const auto& t : cases) {
         TSglPoint ca, cb;

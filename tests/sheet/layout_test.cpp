@@ -47,10 +47,13 @@ std::vector<Extended> RowStarts(const std::vector<SheetFace>& faces) {
 }  // namespace
 
 TEST(SheetQuantities, DerivedFromTheSettings) {
-    const struct { SheetSettings st; Extended e0, e1, s, dx, dy, h; } cases[] = {
+    const struct {
+        SheetSettings st;
+        Extended e0, e1, s, dx, dy, h;
+    } cases[] = {
         {{48, 48, 48, 5, 60}, 8.660254, 8.660254, 65.320508, 32.660254, 56.569219, 41.569219},
         {{48, 48, 48, 0, 60}, 0, 0, 48, 24, 41.569219, 41.569219},  // the grown triangle is the face
-        {{30, 50, 40, 2, 45}, 2, 4, 36, 0, 48, 40},  // right angle at P0, tan(beta / 2) = 1/2
+        {{30, 50, 40, 2, 45}, 2, 4, 36, 0, 48, 40},                 // right angle at P0, tan(beta / 2) = 1/2
     };
     for (const auto& t : cases) {
         const SheetQuantities q = ComputeSheetQuantities(t.st);
@@ -98,7 +101,10 @@ TEST(SheetLayout, DefaultSheetPositions) {
 }
 
 TEST(SheetLayout, RowStartsByShapeOfTriangle) {
-    const struct { SheetSettings st; const char* what; } cases[] = {
+    const struct {
+        SheetSettings st;
+        const char* what;
+    } cases[] = {
         {{40, 50, 80, 5, 60}, "obtuse at P1: dx > s"},
         {{40, 80, 50, 5, 60}, "obtuse at P0: dx < 0"},
         {{199, 100, 100, 5, 60}, "nearly flat"},
@@ -111,7 +117,8 @@ TEST(SheetLayout, RowStartsByShapeOfTriangle) {
         EXPECT_EXTENDED_NEAR(starts[0], -q.s - q.e0, 1e-9) << t.what;
         for (size_t r = 1; r < starts.size(); ++r) {
             if (q.dx < 0) {
-                EXPECT_EXTENDED_NEAR(starts[r], starts[r - 1] + q.dx, 1e-9) << t.what << " row " << r;  // never stepped back
+                EXPECT_EXTENDED_NEAR(starts[r], starts[r - 1] + q.dx, 1e-9)
+                    << t.what << " row " << r;  // never stepped back
             } else {
                 EXPECT_LE(starts[r], 0) << t.what << " row " << r;
                 EXPECT_GT(starts[r], -q.s) << t.what << " row " << r;  // not stepped back further than needed
@@ -121,7 +128,11 @@ TEST(SheetLayout, RowStartsByShapeOfTriangle) {
 }
 
 TEST(SheetLayout, ClearsWithTheCurrentBrushAndDrawsOnlyWholeFaces) {
-    const struct { int32_t w, h; DeviceScale scale; bool anyFace; } cases[] = {
+    const struct {
+        int32_t w, h;
+        DeviceScale scale;
+        bool anyFace;
+    } cases[] = {
         {378, 520, {47.25f, 47.272728f}, true},
         {60, 60, {47.25f, 47.272728f}, false},  // too small for any face
         {378, 520, {0, 0}, false},              // a zero scale never reaches the layout
@@ -195,8 +206,10 @@ TEST(SheetLayout, RandomSettingsKeepDrawnFacesOnThePage) {
     std::mt19937 gen(2024);
     std::uniform_int_distribution<int> side(10, 200), which(0, 2), width(0, 15), angle(10, 90);
     int sides[3] = {48, 48, 48};
-    const struct { int32_t w, h; DeviceScale scale; } pages[] = {
-        {378, 520, {47.25f, 47.272728f}}, {kA4W, kA4H, kA4At100}, {520, 378, {49.5f, 47.0f}}};
+    const struct {
+        int32_t w, h;
+        DeviceScale scale;
+    } pages[] = {{378, 520, {47.25f, 47.272728f}}, {kA4W, kA4H, kA4At100}, {520, 378, {49.5f, 47.0f}}};
     int obtuseAtP1 = 0, obtuseAtP0 = 0, anyDrawn = 0;
     for (int n = 0; n < 300; ++n) {
         const int i = which(gen);

@@ -6,15 +6,18 @@
 using namespace vorinth;
 
 TEST(Scale, MmToDevRoundsHalvesToEven) {
-    const struct { float dpiX, dpiY, mm; int32_t x, y; } cases[] = {
+    const struct {
+        float dpiX, dpiY, mm;
+        int32_t x, y;
+    } cases[] = {
         {47.25f, 47.272728f, 48, 89, 89},  // the designed preview on a 8 x 11 inch page
         {47.25f, 47.272728f, 10, 19, 19},
-        {600, 600, 48, 1134, 1134},         // round(1133.86)
+        {600, 600, 48, 1134, 1134},  // round(1133.86)
         {600, 600, 1, 24, 24},
-        {127, 127, 0.5f, 2, 2},             // 127 / 25.4 is 5 pixels a millimetre: exact halves
+        {127, 127, 0.5f, 2, 2},  // 127 / 25.4 is 5 pixels a millimetre: exact halves
         {127, 127, 1.5f, 8, 8},
         {127, 127, 2.5f, 12, 12},
-        {127, 127, -0.5f, -2, -2},          // negative lengths are not clamped
+        {127, 127, -0.5f, -2, -2},  // negative lengths are not clamped
         {127, 254, -1.5f, -8, -15},
     };
     for (const auto& t : cases) {
@@ -32,7 +35,9 @@ TEST(Scale, UsableOnlyWithBothScalesPositive) {
 }
 
 TEST(Calibration, ResizeGivesTheBoxThePageProportions) {
-    const struct { int32_t boxW, boxH, pageW, pageH, dW, dH; } cases[] = {
+    const struct {
+        int32_t boxW, boxH, pageW, pageH, dW, dH;
+    } cases[] = {
         {437, 520, 4800, 6600, -59, 0},   // height decides: round(378.18) = 378
         {437, 520, 6600, 4800, 0, -202},  // landscape, width decides: round(317.82) = 318
         {378, 520, 4800, 6600, 0, 0},     // second calibration: round(519.75) = 520
@@ -50,7 +55,10 @@ TEST(Calibration, ResizeGivesTheBoxThePageProportions) {
 }
 
 TEST(Calibration, ScaleMapsThePageOntoTheBox) {
-    const struct { int32_t boxW, boxH, pageW, pageH; float dpiX, dpiY, expX, expY; } cases[] = {
+    const struct {
+        int32_t boxW, boxH, pageW, pageH;
+        float dpiX, dpiY, expX, expY;
+    } cases[] = {
         {378, 520, 4800, 6600, 600, 600, 47.25f, 47.272728f},
         {437, 318, 6600, 4800, 600, 600, 39.727272f, 39.75f},
         {400, 300, 4800, 3000, 600, 300, 50, 30},  // unequal printer resolutions
@@ -90,14 +98,14 @@ TEST(Calibration, WithinLimitsGrowsTheOtherDimensionInstead) {
     for (const Case& c : cases) {
         const ClientLimits limits{246, 509, c.maxW, 1000};
         const int32_t boxH = c.clientH - 19;
-        const ClientResize r =
-            CalibrationResizeWithin(c.boxW, boxH, c.clientW, c.clientH, c.pageW, c.pageH, limits);
+        const ClientResize r = CalibrationResizeWithin(c.boxW, boxH, c.clientW, c.clientH, c.pageW, c.pageH, limits);
         EXPECT_EQ(r.dWidth, c.expected.dWidth) << c.what;
         EXPECT_EQ(r.dHeight, c.expected.dHeight) << c.what;
         // Where the proportions could be had, a second calibration changes nothing.
         if (c.clientW + r.dWidth < c.maxW) {
-            const ClientResize again = CalibrationResizeWithin(c.boxW + r.dWidth, boxH + r.dHeight, c.clientW + r.dWidth,
-                                                               c.clientH + r.dHeight, c.pageW, c.pageH, limits);
+            const ClientResize again =
+                CalibrationResizeWithin(c.boxW + r.dWidth, boxH + r.dHeight, c.clientW + r.dWidth,
+                                        c.clientH + r.dHeight, c.pageW, c.pageH, limits);
             EXPECT_EQ(again.dWidth, 0) << c.what;
             EXPECT_EQ(again.dHeight, 0) << c.what;
         }

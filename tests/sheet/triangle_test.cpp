@@ -8,13 +8,16 @@ using namespace vorinth;
 
 TEST(Triangle, ClampKeepsAProperTriangle) {
     // a moved to `moved`, with b and c as the handler finds them for that side
-    const struct { int moved, b, c, expect; } cases[] = {
-        {200, 48, 48, 95}, {96, 48, 48, 95}, {95, 48, 48, 95},  // side 1 against 48, 48
-        {10, 100, 48, 53},                                      // side 1, side 2 = 100, side 3 = 48
-        {10, 48, 100, 53},                                      // side 3: b = side 1, c = side 2
+    const struct {
+        int moved, b, c, expect;
+    } cases[] = {
+        {200, 48, 48, 95}, {96, 48, 48, 95},     {95, 48, 48, 95},  // side 1 against 48, 48
+        {10, 100, 48, 53},                                          // side 1, side 2 = 100, side 3 = 48
+        {10, 48, 100, 53},                                          // side 3: b = side 1, c = side 2
         {200, 10, 10, 19}, {200, 200, 200, 200}, {10, 10, 200, 191},
     };
-    for (const auto& t : cases) EXPECT_EQ(ClampSide(t.moved, t.b, t.c), t.expect) << t.moved << " " << t.b << " " << t.c;
+    for (const auto& t : cases)
+        EXPECT_EQ(ClampSide(t.moved, t.b, t.c), t.expect) << t.moved << " " << t.b << " " << t.c;
 }
 
 TEST(Triangle, ClampedSideAlwaysSatisfiesStrictInequality) {
@@ -30,7 +33,10 @@ TEST(Triangle, ClampedSideAlwaysSatisfiesStrictInequality) {
 }
 
 TEST(Triangle, VerticesFromSides) {
-    const struct { int s1, s2, s3; float x2, y2, tol; } cases[] = {
+    const struct {
+        int s1, s2, s3;
+        float x2, y2, tol;
+    } cases[] = {
         {48, 48, 48, 24.0f, 41.569218f, 0.0f},
         {60, 48, 30, 18.3f, 23.772043f, 1e-5f},
         {40, 50, 30, 0.0f, 30.0f, 1e-6f},

@@ -10,7 +10,10 @@ void Distinct(TBitmap& bmp, int32_t w, int32_t h) {
     bmp.SetPixelFormat(TPixelFormat::pf24bit);
     bmp.SetSize(w, h);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) bmp.Pixels().Set(x, y, RGB(static_cast<uint8_t>(x & 0xFF), static_cast<uint8_t>(y & 0xFF), static_cast<uint8_t>((x >> 8) | ((y >> 8) << 4) | 0x80)));
+        for (int x = 0; x < w; ++x)
+            bmp.Pixels().Set(x, y,
+                             RGB(static_cast<uint8_t>(x & 0xFF), static_cast<uint8_t>(y & 0xFF),
+                                 static_cast<uint8_t>((x >> 8) | ((y >> 8) << 4) | 0x80)));
 }
 }  // namespace
 
@@ -25,7 +28,8 @@ TEST(TurnedImage, HalfTurnOfEveryPixel) {
         EXPECT_EQ(turned.PixelFormat(), TPixelFormat::pf24bit);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                ASSERT_EQ(turned.Pixels().Get(x, y), face.Pixels().Get(w - 1 - x, h - 1 - y)) << w << "x" << h << " " << x << "," << y;
+                ASSERT_EQ(turned.Pixels().Get(x, y), face.Pixels().Get(w - 1 - x, h - 1 - y))
+                    << w << "x" << h << " " << x << "," << y;
     }
 }
 
