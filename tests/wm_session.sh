@@ -30,9 +30,11 @@ wm_session_openbox_ready() {
 
 wm_session_start() {
   local work=$1 screen=${2:-1600x1000x24}
+  # -noreset: without it the server resets whenever its last client leaves, and a client that
+  # connects just then (openbox, after the readiness probe) is refused.
   # With -displayfd the server takes the first display number no other server holds (it checks the
   # lock files and sockets itself, so parallel tests cannot collide) and writes it once it listens.
-  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
   local xvfb=$!
   pids+=("$xvfb")
   if ! wm_session_poll "$xvfb" wm_session_display_written "$work/display"; then
@@ -43,12 +45,15 @@ wm_session_start() {
   DISPLAY=:$(head -n 1 "$work/display")
   export DISPLAY
   wm_session_poll "$xvfb" wm_session_server_answers || { echo "the X server on $DISPLAY does not answer"; return 1; }
-  openbox --sm-disable >"$work/openbox.log" 2>&1 &
-  local wm=$!
-  pids+=("$wm")
-  if ! wm_session_poll "$wm" wm_session_openbox_ready; then
-    echo "openbox did not take the screen of $DISPLAY"
-    cat "$work/openbox.log"
-    return 1
-  fi
+  local attempt wm
+  for attempt in 1 2 3; do
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    wm=$!
+    pids+=("$wm")
+    wm_session_poll "$wm" wm_session_openbox_ready && return 0
+    kill -0 "$wm" 2>/dev/null && break  # alive but not managing: trying again would not help
+  done
+  echo "openbox did not take the screen of $DISPLAY"
+  cat "$work/openbox.log"
+  return 1
 }

@@ -72,10 +72,16 @@ shot beside_right
 [ "$px" -ge $((mx + mw)) ] && [ $((px + pw)) -le 1600 ] && [ "$py" -eq "$my" ] ||
   fail "planner at $px $py $pw $ph beside main $mx $my $mw $mh"
 
-id=$(visible "$planner")
-xdotool windowactivate --sync "$id" >/dev/null 2>&1 || true
-# Esc closes it, and the place is kept in its own section.
-xdotool key --window "$id" Escape
+# Esc closes it, and the place is kept in its own section. Under load xdotool sometimes finds the
+# planner's window id refused by the server (BadWindow) right after opening; look it up again then.
+sent=
+for _ in 1 2 3 4 5; do
+  id=$(visible "$planner")
+  xdotool windowactivate --sync "$id" >/dev/null 2>&1 || true
+  xdotool key --window "$id" Escape 2>/dev/null && sent=1 && break
+  sleep 0.5
+done
+[ -n "$sent" ] || fail "Esc could not be sent to the planner"
 for _ in $(seq 1 50); do [ -z "$(visible "$planner")" ] && break; sleep 0.1; done
 [ -z "$(visible "$planner")" ] || fail "Esc did not close the planner"
 [ "$(stored TPolyhedraFm)" = "$px $py $pw $ph" ] || fail "stored $(stored TPolyhedraFm), frame was $px $py $pw $ph"
