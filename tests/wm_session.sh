@@ -6,6 +6,19 @@
 # non-zero, having said why, when either does not come up within a minute (a busy machine is slow,
 # not broken).
 
+# A scratch folder in $work for the test, removed at exit with every process listed in `pids`
+# (the session's own among them); the test then runs on a real X display, not the headless one.
+wm_session_prepare() {
+  work=$(mktemp -d)
+  pids=()
+  trap wm_session_cleanup EXIT
+  unset QT_QPA_PLATFORM
+}
+wm_session_cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+
 # Polls `$@` every 0.1 s for up to a minute while process $1 lives.
 wm_session_poll() {
   local pid=$1

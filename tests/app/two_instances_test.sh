@@ -6,18 +6,11 @@ set -euo pipefail
 exe=$1
 probe=$2
 rounds=${3:-10}
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-unset QT_QPA_PLATFORM
+. "$(dirname "$0")/../wm_session.sh"
+wm_session_prepare
 export HOME=$work XDG_CONFIG_HOME=$work/.config
 export CUPS_SERVER=/nonexistent/cups.sock  # no printer: the print tests' queues are not this test's business
 
-. "$(dirname "$0")/../wm_session.sh"
 wm_session_start "$work" || exit 1
 
 cp "$exe" "$work/vorinth"

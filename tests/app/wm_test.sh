@@ -6,17 +6,10 @@
 set -euo pipefail
 exe=$1
 probe=$2
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-unset QT_QPA_PLATFORM  # a real X window, not the headless platform of the unit tests
+. "$(dirname "$0")/../wm_session.sh"
+wm_session_prepare
 export HOME=$work XDG_CONFIG_HOME=$work/.config
 
-. "$(dirname "$0")/../wm_session.sh"
 wm_session_start "$work" || exit 1
 
 cp "$exe" "$work/vorinth"
