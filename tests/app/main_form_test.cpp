@@ -1,4 +1,7 @@
 // The main window as a user meets it: loading, saving, the side handlers and the controls.
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolButton>

@@ -1,4 +1,7 @@
 // The generator window: settings, the parameter clamps, the idle loop and the colour strip.
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 
 #include "pattern/image_mk_form.h"
