@@ -440,6 +440,7 @@ std::optional<Polyhedron> Measure(const std::string& key, const std::string& nam
     }
     s.Flat = lowest < kFlatBelowDeg || highest > kFlatAboveDeg;
     std::vector<Extended> angles;
+    angles.reserve(dihedral.size());
     for (const DihedralAngle& d : dihedral) angles.push_back(d.Deg);
     std::sort(angles.begin(), angles.end());
     for (Extended v : angles)
@@ -448,6 +449,7 @@ std::optional<Polyhedron> Measure(const std::string& key, const std::string& nam
     // Strictly convex: every other vertex lies inside every face's plane. Faces times vertices is the
     // costly part of a plan with hundreds of faces; double is ample against a margin of 1e-9 of the size.
     std::vector<std::array<double, 3>> fast;
+    fast.reserve(points.size());
     for (const Vec3& q : points) fast.push_back({double(q.x), double(q.y), double(q.z)});
     auto depth = [&](size_t f, size_t m) {  // how far point m lies inside face f's plane
         const Vec3& n = normals[f];

@@ -28,7 +28,7 @@ protected:
         app_->ErrorSink = nullptr;
     }
     // Runs the real loop for `ms`; `atEnd` runs in its last event.
-    void RunLoop(int ms, std::function<void()> atEnd = {}) {
+    void RunLoop(int ms, const std::function<void()>& atEnd = {}) {
         QTimer::singleShot(ms, app_, [atEnd] {
             if (atEnd) atEnd();
             QCoreApplication::exit(0);

@@ -93,7 +93,7 @@ inline std::vector<std::string> AsNobody() {
 inline std::filesystem::path CopyOfThisProgram(const std::filesystem::path& folder) {
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
     std::filesystem::create_directories(folder);
-    const std::filesystem::path copy = folder / exe.filename();
+    std::filesystem::path copy = folder / exe.filename();
     std::filesystem::copy_file(exe, copy, std::filesystem::copy_options::overwrite_existing);
     ::chmod(copy.c_str(), 0755);
     for (std::filesystem::path p = folder; p != ScratchRoot() && p.has_relative_path(); p = p.parent_path())
