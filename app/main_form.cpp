@@ -341,7 +341,15 @@ void TMainFm::SetSides(int32_t a, int32_t b, int32_t c) {
     SideLineTb2->SetPosition(b);
     SideLineTb3->SetPosition(c);
     // All three stand before any is checked against the others, so a valid triangle is kept whole.
+    CheckSidesAndRedraw();
+}
+
+void TMainFm::CheckSidesAndRedraw() {
     FUpdating = true;
+    struct Restore {  // an error in a handler must not leave the preview frozen
+        bool& flag;
+        ~Restore() { flag = false; }
+    } restore{FUpdating};
     SideLineTbChange(SideLineTb1);
     SideLineTbChange(SideLineTb2);
     SideLineTbChange(SideLineTb3);
@@ -365,21 +373,11 @@ void TMainFm::ComputeTriangle() {
 }
 
 void TMainFm::RttBtnClick() {
-    FUpdating = true;
     const int first = SideLineTb1->Position();
     SideLineTb1->SetPosition(SideLineTb2->Position());
     SideLineTb2->SetPosition(SideLineTb3->Position());
     SideLineTb3->SetPosition(first);
-    struct Restore {  // an error in a handler must not leave the preview frozen
-        bool& flag;
-        ~Restore() { flag = false; }
-    } restore{FUpdating};
-    SideLineTbChange(SideLineTb1);
-    SideLineTbChange(SideLineTb2);
-    SideLineTbChange(SideLineTb3);
-    FUpdating = false;
-    RedrawPreview();
-    UpdateStatus();
+    CheckSidesAndRedraw();
 }
 
 void TMainFm::HotchpotchBtnClick() {

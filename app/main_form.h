@@ -104,6 +104,9 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    // Checks the three sides against each other once all three stand, then redraws once.
+    void CheckSidesAndRedraw();
+
     // Controls, in the order the window declares them.
     QWidget* Panel1;
     TPaintBox* PaintBox1;

@@ -6,6 +6,7 @@
 #include <QStatusBar>
 #include <QToolButton>
 #include <QtTest/QTest>
+#include <functional>
 #include <set>
 
 #include "app/main_form.h"
@@ -156,6 +157,29 @@ TEST_F(MainFormTest, RotateCyclesTheSides) {
         EXPECT_EQ(Ctl<QLabel>(fm, "PrmStx3")->text().toStdString(), e[2]);
         EXPECT_FALSE(fm->Updating());
         EXPECT_GT(fm->LastFaceCount(), 0);
+    }
+}
+
+// An error while the sides are checked (here a label gone missing) must not leave the preview
+// frozen: the next change of a side redraws again.
+TEST_F(MainFormTest, AnErrorWhileSettingSidesLeavesThePreviewLive) {
+    const std::vector<std::pair<const char*, std::function<void(TMainFm&)>>> actions = {
+        {"planner's triangle", [](TMainFm& fm) { fm.SetSides(50, 60, 70); }},
+        {"回転", [](TMainFm& fm) { fm.RttBtnClick(); }},
+    };
+    for (const auto& [name, action] : actions) {
+        SCOPED_TRACE(name);
+        auto fm = Open();
+        QLabel* label = Ctl<QLabel>(fm, "PrmStx2");
+        label->setObjectName("hidden");
+        EXPECT_THROW(action(*fm), ComponentNotFound);
+        EXPECT_FALSE(fm->Updating());
+        label->setObjectName("PrmStx2");
+        int told = 0;
+        fm->OnSheetChanged = [&told] { ++told; };
+        Ctl<TTrackBar>(fm, "SideLineTb2")->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        EXPECT_EQ(label->text().toInt(), Ctl<TTrackBar>(fm, "SideLineTb2")->Position());
+        EXPECT_EQ(told, 1);
     }
 }
 
