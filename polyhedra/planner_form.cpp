@@ -112,7 +112,7 @@ TPolyhedraFm::TPolyhedraFm(std::filesystem::path settingsFile, QWidget* parent)
     NearestBtn = new QPushButton(QStringLiteral("この三角形にする"), this);
     NearestBtn->setObjectName(QStringLiteral("NearestBtn"));
     NearestBtn->hide();
-    SolidView = new PolyhedronView(this);
+    PolyhedronView = new vorinth::PolyhedronView(this);
     KitPrintBtn = new QPushButton(QStringLiteral("キットを印刷…"), this);
     KitPrintBtn->setObjectName(QStringLiteral("KitPrintBtn"));
     KitSaveBtn = new QPushButton(QStringLiteral("キットを保存…"), this);
@@ -136,7 +136,7 @@ TPolyhedraFm::TPolyhedraFm(std::filesystem::path settingsFile, QWidget* parent)
     left->addLayout(kitRow);
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(left);
-    layout->addWidget(SolidView, 1);
+    layout->addWidget(PolyhedronView, 1);
 
     if (!SettingsFile().empty()) {
         const TIniFile ini(SettingsFile());
@@ -221,7 +221,7 @@ void TPolyhedraFm::SetSides(int32_t a, int32_t b, int32_t c) {
     Replan();
     // An image made for the old sides would sit skewed on the new faces.
     if (imageSource_) PatternChanged();
-    else SolidView->SetTexture(QImage(), {});
+    else PolyhedronView->SetTexture(QImage(), {});
 }
 
 void TPolyhedraFm::SetFacesPerSheet(int32_t facesPerSheet) {
@@ -250,7 +250,7 @@ std::array<QPointF, 3> TPolyhedraFm::Corners(int32_t imageWidth) const {
 
 void TPolyhedraFm::SetFaceImage(const QImage& image) {
     imageSource_ = nullptr;
-    SolidView->SetTexture(image, image.isNull() ? std::array<QPointF, 3>{} : Corners(image.width()));
+    PolyhedronView->SetTexture(image, image.isNull() ? std::array<QPointF, 3>{} : Corners(image.width()));
 }
 
 void TPolyhedraFm::SetFaceImage(const TBitmap& bitmap) {
@@ -261,16 +261,16 @@ void TPolyhedraFm::SetFaceImage(const TBitmap& bitmap) {
 void TPolyhedraFm::SetFaceImageSource(std::function<QImage()> source) {
     imageSource_ = std::move(source);
     if (!imageSource_) {
-        SolidView->SetTexture(QImage(), {});
+        PolyhedronView->SetTexture(QImage(), {});
         return;
     }
-    SolidView->SetTextureSource([this] {
+    PolyhedronView->SetTextureSource([this] {
         const QImage image = imageSource_ ? imageSource_() : QImage();
         return FaceTexture{image, image.isNull() ? std::array<QPointF, 3>{} : Corners(image.width())};
     });
 }
 
-void TPolyhedraFm::PatternChanged() { SolidView->TextureChanged(); }
+void TPolyhedraFm::PatternChanged() { PolyhedronView->TextureChanged(); }
 
 void TPolyhedraFm::Replan() {
     const RowId current = CurrentRow();
@@ -426,7 +426,7 @@ void TPolyhedraFm::ShowSelected() {
     const Polyhedron* shown = nullptr;
     for (const Polyhedron& p : plan_)
         if (p.Key == key) shown = &p;
-    SolidView->SetSolid(shown);
+    PolyhedronView->SetSolid(shown);
     ShowKitOnSolid();
     if (!shown) {
         DetailLbl->clear();
@@ -525,13 +525,13 @@ void TPolyhedraFm::ShowKitSheets(size_t solid) {
 
 void TPolyhedraFm::ShowKitOnSolid() {
     if (!KitViewChk->isChecked()) {
-        SolidView->SetKitOverlay(std::nullopt);
+        PolyhedronView->SetKitOverlay(std::nullopt);
         return;
     }
     const Polyhedron* solid = FindSolid(plan_, SelectedKey());
     const std::optional<Kit> kit = SelectedKit();
     if (!solid || !kit) {
-        SolidView->SetKitOverlay(std::nullopt);
+        PolyhedronView->SetKitOverlay(std::nullopt);
         return;
     }
     KitOverlay overlay;
@@ -546,7 +546,7 @@ void TPolyhedraFm::ShowKitOnSolid() {
         for (const KitPiece& p : sheet.Pieces) overlay.Letters.push_back(p.Letter);
         pieces += static_cast<int32_t>(sheet.Pieces.size());
     }
-    SolidView->SetKitOverlay(std::move(overlay));
+    PolyhedronView->SetKitOverlay(std::move(overlay));
 }
 
 bool TPolyhedraFm::KitFaceImage(int32_t dpi, TBitmap& image, KitImage& kitImage) const {

@@ -95,7 +95,7 @@ private:
     QLabel* DetailLbl = nullptr;
     QLabel* NothingLbl = nullptr;
     QPushButton* NearestBtn = nullptr;
-    PolyhedronView* SolidView = nullptr;
+    vorinth::PolyhedronView* PolyhedronView = nullptr;  // the type qualified: the member takes its name
     QPushButton* KitPrintBtn = nullptr;
     QPushButton* KitSaveBtn = nullptr;
     QCheckBox* KitViewChk = nullptr;
