@@ -12,6 +12,9 @@ wm_session_prepare() {
   work=$(mktemp -d)
   pids=()
   trap wm_session_cleanup EXIT
+  # A command that stops the script under set -e says which, instead of a bare failure.
+  set -E
+  trap 'echo "FAIL: line $LINENO of ${BASH_SOURCE[0]##*/}: $BASH_COMMAND (status $?)"' ERR
   unset QT_QPA_PLATFORM
 }
 wm_session_cleanup() {
@@ -41,6 +44,17 @@ wm_session_openbox_ready() {
   [ -n "$check" ] && xprop -id "$check" _NET_WM_NAME 2>/dev/null | grep -q '"Openbox"'
 }
 
+# The X id of the first shown window titled exactly $1, or nothing. xdotool gives up at an X error
+# when a window goes away while it looks (under load, Qt's short-lived windows do): it asks again.
+wm_visible() {
+  local id=
+  for _ in 1 2 3 4 5; do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1) && [ -n "$id" ] && break
+    id=
+    sleep 0.1
+  done
+  echo "$id"
+}
 wm_session_start() {
   local work=$1 screen=${2:-1600x1000x24}
   # -noreset: without it the server resets whenever its last client leaves, and a client that

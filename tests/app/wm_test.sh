@@ -42,7 +42,7 @@ stored() {  # section -> "Left Top Width Height" as stored
 }
 click() {  # window title, x, y in its client area
   local id
-  id=$(xdotool search --onlyvisible --name "^$1\$" | head -n 1)
+  id=$(wm_visible "$1")
   xdotool mousemove --window "$id" "$2" "$3" click 1
 }
 client() { "$probe" client "$1"; }

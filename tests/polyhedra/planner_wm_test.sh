@@ -37,14 +37,13 @@ stop() {
   kill -0 "$pid" 2>/dev/null && fail "still running after the close request"
   wait "$pid" || fail "exit status $?"
 }
-visible() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
 open_planner() {  # a double click on the status bar
   local id w h
   read -r _ _ w h < <("$probe" client Vorinth)
-  id=$(visible Vorinth)
+  id=$(wm_visible Vorinth)
   xdotool mousemove --window "$id" 30 $((h - 8)) click --repeat 2 --delay 80 1
-  for _ in $(seq 1 100); do [ -n "$(visible "$planner")" ] && break; sleep 0.1; done
-  [ -n "$(visible "$planner")" ] || fail "the planner did not open"
+  for _ in $(seq 1 100); do [ -n "$(wm_visible "$planner")" ] && break; sleep 0.1; done
+  [ -n "$(wm_visible "$planner")" ] || fail "the planner did not open"
   sleep 0.8  # the frame settles
 }
 stored() {
@@ -69,14 +68,14 @@ shot beside_right
 # planner's window id refused by the server (BadWindow) right after opening; look it up again then.
 sent=
 for _ in 1 2 3 4 5; do
-  id=$(visible "$planner")
+  id=$(wm_visible "$planner")
   xdotool windowactivate --sync "$id" >/dev/null 2>&1 || true
   xdotool key --window "$id" Escape 2>/dev/null && sent=1 && break
   sleep 0.5
 done
 [ -n "$sent" ] || fail "Esc could not be sent to the planner"
-for _ in $(seq 1 50); do [ -z "$(visible "$planner")" ] && break; sleep 0.1; done
-[ -z "$(visible "$planner")" ] || fail "Esc did not close the planner"
+for _ in $(seq 1 50); do [ -z "$(wm_visible "$planner")" ] && break; sleep 0.1; done
+[ -z "$(wm_visible "$planner")" ] || fail "Esc did not close the planner"
 [ "$(stored TPolyhedraFm)" = "$px $py $pw $ph" ] || fail "stored $(stored TPolyhedraFm), frame was $px $py $pw $ph"
 stop
 
