@@ -23,6 +23,7 @@
 
 #include "export/render_page.h"
 #include "platform/application.h"
+#include "platform/controls.h"
 #include "platform/printer.h"
 #include "settings/ini_file.h"
 #include "settings/stored_settings.h"

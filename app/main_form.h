@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <functional>
 
+#include "base/canvas.h"
 #include "base/types.h"
 #include "export/export_dialog.h"
 #include "pattern/pattern_link.h"
-#include "platform/controls.h"
 #include "platform/form.h"
 #include "sheet/layout.h"
 
@@ -17,6 +17,10 @@ class QStatusBar;
 class QToolButton;
 
 namespace vorinth {
+
+class TPaintBox;
+class TSplitter;
+class TTrackBar;
 
 class TMainFm : public TForm {
     Q_OBJECT

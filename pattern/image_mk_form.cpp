@@ -7,6 +7,7 @@
 
 #include "pattern/color_ramp.h"
 #include "platform/application.h"
+#include "platform/controls.h"
 #include "settings/ini_file.h"
 #include "settings/stored_settings.h"
 

@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <functional>
 
+#include "base/canvas.h"
 #include "kaleidoscope/face_image.h"
 #include "pattern/automaton.h"
 #include "pattern/generator_colors.h"
 #include "pattern/pattern_link.h"
-#include "platform/controls.h"
 #include "platform/form.h"
 
 class QCheckBox;
@@ -16,6 +16,10 @@ class QLabel;
 class QPushButton;
 
 namespace vorinth {
+
+class TPaintBox;
+class TSplitter;
+class TTrackBar;
 
 class TImageMkFm : public TForm, public IPatternGenerator {
     Q_OBJECT

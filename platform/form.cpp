@@ -3,6 +3,7 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "platform/controls.h"
 #include "platform/window_bounds.h"
 #include "settings/ini_file.h"
 #include "settings/stored_settings.h"

@@ -8,10 +8,11 @@
 #include <string>
 
 #include "base/bounds.h"
-#include "platform/controls.h"
 #include "settings/ini_file.h"
 
 namespace vorinth {
+
+class TSplitter;
 
 class TForm : public QWidget {
     Q_OBJECT

@@ -13,6 +13,7 @@
 #include "app/main_form.h"
 #include "pattern/image_mk_form.h"
 #include "platform/application.h"
+#include "platform/controls.h"
 #include "polyhedra/planner_form.h"
 #include "window_test.h"
 

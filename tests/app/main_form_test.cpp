@@ -11,6 +11,7 @@
 
 #include "app/main_form.h"
 #include "platform/application.h"
+#include "platform/controls.h"
 #include "platform/printer.h"
 #include "settings/ini_file.h"
 #include "sheet/scale.h"

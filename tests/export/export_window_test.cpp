@@ -22,6 +22,7 @@
 #include "export/sheet_geometry.h"
 #include "export/svg_writer.h"
 #include "pattern/image_mk_form.h"
+#include "platform/controls.h"
 #include "platform/printer.h"
 #include "png_read.h"
 #include "settings/ini_file.h"

@@ -6,6 +6,7 @@
 
 #include "pattern/image_mk_form.h"
 #include "platform/application.h"
+#include "platform/controls.h"
 #include "tests/app/window_test.h"
 
 using namespace vorinth;

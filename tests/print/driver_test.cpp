@@ -20,6 +20,7 @@
 #include <functional>
 #include <iostream>
 #include <thread>
+#include "platform/controls.h"
 #include "tests/print/print_fixture.h"
 
 #include "app/main_form.h"

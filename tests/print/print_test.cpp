@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <thread>
+#include "platform/controls.h"
 #include "tests/print/print_fixture.h"
 
 #include "app/main_form.h"
