@@ -211,6 +211,12 @@ void Once(std::optional<T>& slot, std::string_view name, T value) {
     slot = std::move(value);
 }
 
+// A switch: set once, refused when given again.
+void Once(bool& flag, std::string_view name) {
+    if (flag) Usage(std::string(name) + ": given twice");
+    flag = true;
+}
+
 }  // namespace
 
 const std::vector<CliOption>& CliOptions() {
@@ -253,17 +259,9 @@ const std::vector<CliOption>& CliOptions() {
          },
          nullptr, kSheetCommands},
         {"--landscape", "", "lay the paper landscape, turned a quarter turn",
-         [](CliRequest& r, std::string_view) {
-             if (r.Landscape) Usage("--landscape: given twice");
-             r.Landscape = true;
-         },
-         nullptr, kSheetCommands},
+         [](CliRequest& r, std::string_view) { Once(r.Landscape, "--landscape"); }, nullptr, kSheetCommands},
         {"--cut-once", "", "cut every line once, shared lines merged and joined into few paths (cut files only)",
-         [](CliRequest& r, std::string_view) {
-             if (r.CutOnce) Usage("--cut-once: given twice");
-             r.CutOnce = true;
-         },
-         nullptr, "--export"},
+         [](CliRequest& r, std::string_view) { Once(r.CutOnce, "--cut-once"); }, nullptr, "--export"},
         {"--margin", "MM", "margin on every side in mm, 0 to " + Mm(kMarginMax) + " (default: the printer's, else 5)",
          [](CliRequest& r, std::string_view v) {
              const auto m = Decimal(v);
@@ -299,19 +297,11 @@ const std::vector<CliOption>& CliOptions() {
         {"--all", "",
          "list flat solids too (a dihedral angle below 20 or above 175 degrees), marked flat, and every "
          "member of a family",
-         [](CliRequest& r, std::string_view) {
-             if (r.AllSolids) Usage("--all: given twice");
-             r.AllSolids = true;
-         },
-         nullptr, "--plan"},
+         [](CliRequest& r, std::string_view) { Once(r.AllSolids, "--all"); }, nullptr, "--plan"},
         {"--members", "",
          "list every member of a family (bipyramid-N, ...) on its own line instead of one line "
          "for the family",
-         [](CliRequest& r, std::string_view) {
-             if (r.EachMember) Usage("--members: given twice");
-             r.EachMember = true;
-         },
-         nullptr, "--plan"},
+         [](CliRequest& r, std::string_view) { Once(r.EachMember, "--members"); }, nullptr, "--plan"},
         {"--size", "PX",
          "width and height of the --render-3d image in pixels, " + std::to_string(kImageSizeMin) + " to " +
              std::to_string(kImageSizeMax) + " (default " + std::to_string(kImageSizeDefault) + ")",
