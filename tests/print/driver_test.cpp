@@ -23,8 +23,8 @@
 #include "platform/controls.h"
 #include "tests/print/print_fixture.h"
 
-#include "app/main_form.h"
-#include "pattern/image_mk_form.h"
+#include "ui/main_form.h"
+#include "ui/image_mk_form.h"
 #include "pdf_page.h"
 #include "platform/application.h"
 #include "platform/printer.h"

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/main_form.h"
-#include "pattern/image_mk_form.h"
+#include "ui/main_form.h"
+#include "ui/image_mk_form.h"
 #include "platform/application.h"
 #include "platform/printer.h"
 

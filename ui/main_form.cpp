@@ -1,4 +1,4 @@
-#include "app/main_form.h"
+#include "ui/main_form.h"
 
 #include <QApplication>
 #include <QCheckBox>

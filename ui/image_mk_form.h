@@ -8,7 +8,7 @@
 #include "kaleidoscope/face_image.h"
 #include "pattern/automaton.h"
 #include "pattern/generator_colors.h"
-#include "pattern/pattern_link.h"
+#include "ui/pattern_link.h"
 #include "platform/form.h"
 
 class QCheckBox;

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/main_form.h"
+#include "ui/main_form.h"
 #include "platform/application.h"
 #include "settings/ini_file.h"
 

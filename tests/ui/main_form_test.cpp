@@ -9,7 +9,7 @@
 #include <functional>
 #include <set>
 
-#include "app/main_form.h"
+#include "ui/main_form.h"
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/printer.h"

@@ -15,13 +15,13 @@
 #include <cstdlib>
 
 #include "../settings/temp_dir.h"
-#include "app/main_form.h"
+#include "ui/main_form.h"
 #include "cli/pattern_image.h"
-#include "export/export_dialog.h"
+#include "ui/export_dialog.h"
 #include "export/render_page.h"
 #include "export/sheet_geometry.h"
 #include "export/svg_writer.h"
-#include "pattern/image_mk_form.h"
+#include "ui/image_mk_form.h"
 #include "platform/controls.h"
 #include "platform/printer.h"
 #include "png_read.h"

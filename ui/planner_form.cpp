@@ -1,4 +1,4 @@
-#include "polyhedra/planner_form.h"
+#include "ui/planner_form.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -20,13 +20,13 @@
 #include <stdexcept>
 
 #include "base/atomic_file.h"
-#include "export/export_dialog.h"
+#include "ui/export_dialog.h"
 #include "export/kit_writer.h"
 #include "export/render_page.h"
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/printer.h"
-#include "polyhedra/polyhedron_view.h"
+#include "ui/polyhedron_view.h"
 #include "settings/ini_file.h"
 #include "sheet/triangle.h"
 

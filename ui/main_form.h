@@ -5,8 +5,8 @@
 
 #include "base/canvas.h"
 #include "base/types.h"
-#include "export/export_dialog.h"
-#include "pattern/pattern_link.h"
+#include "ui/export_dialog.h"
+#include "ui/pattern_link.h"
 #include "platform/form.h"
 #include "sheet/layout.h"
 

@@ -1,4 +1,4 @@
-#include "export/export_dialog.h"
+#include "ui/export_dialog.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
