@@ -20,15 +20,15 @@
 #include <stdexcept>
 
 #include "base/atomic_file.h"
-#include "ui/export_dialog.h"
 #include "export/kit_writer.h"
 #include "export/render_page.h"
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/printer.h"
-#include "ui/polyhedron_view.h"
 #include "settings/ini_file.h"
 #include "sheet/triangle.h"
+#include "ui/export_dialog.h"
+#include "ui/polyhedron_view.h"
 
 namespace vorinth {
 namespace {

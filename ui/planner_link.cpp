@@ -2,9 +2,9 @@
 
 #include <QCheckBox>
 
-#include "ui/main_form.h"
-#include "ui/image_mk_form.h"
 #include "platform/controls.h"
+#include "ui/image_mk_form.h"
+#include "ui/main_form.h"
 #include "ui/planner_form.h"
 
 namespace vorinth {

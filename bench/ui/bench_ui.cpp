@@ -17,15 +17,15 @@
 #include <vector>
 
 #include "../bench_seed.h"
-#include "ui/main_form.h"
-#include "ui/planner_link.h"
-#include "ui/export_dialog.h"
 #include "export/render_page.h"
-#include "ui/image_mk_form.h"
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/printer.h"
+#include "ui/export_dialog.h"
+#include "ui/image_mk_form.h"
+#include "ui/main_form.h"
 #include "ui/planner_form.h"
+#include "ui/planner_link.h"
 
 using namespace vorinth;
 

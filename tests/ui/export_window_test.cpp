@@ -15,19 +15,19 @@
 #include <cstdlib>
 
 #include "../settings/temp_dir.h"
-#include "ui/main_form.h"
 #include "cli/pattern_image.h"
-#include "ui/export_dialog.h"
 #include "export/render_page.h"
 #include "export/sheet_geometry.h"
 #include "export/svg_writer.h"
-#include "ui/image_mk_form.h"
 #include "platform/controls.h"
 #include "platform/printer.h"
 #include "png_read.h"
 #include "settings/ini_file.h"
 #include "sheet/triangle.h"
 #include "tests/extended_near.h"
+#include "ui/export_dialog.h"
+#include "ui/image_mk_form.h"
+#include "ui/main_form.h"
 
 using namespace vorinth;
 using vorinth::testing::ReadBytes;

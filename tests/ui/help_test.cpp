@@ -8,12 +8,12 @@
 #include <QTextBrowser>
 #include <QtTest/QTest>
 
-#include "ui/about_box.h"
-#include "ui/help.h"
-#include "ui/main_form.h"
-#include "ui/image_mk_form.h"
 #include "platform/application.h"
 #include "platform/controls.h"
+#include "ui/about_box.h"
+#include "ui/help.h"
+#include "ui/image_mk_form.h"
+#include "ui/main_form.h"
 #include "ui/planner_form.h"
 #include "window_test.h"
 

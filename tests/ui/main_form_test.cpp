@@ -9,12 +9,12 @@
 #include <functional>
 #include <set>
 
-#include "ui/main_form.h"
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/printer.h"
 #include "settings/ini_file.h"
 #include "sheet/scale.h"
+#include "ui/main_form.h"
 #include "window_test.h"
 
 using namespace vorinth;

@@ -20,13 +20,13 @@
 #include <filesystem>
 
 #include "base/numeric.h"
-#include "ui/export_dialog.h"
 #include "export/kit_writer.h"
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/printer.h"
-#include "ui/polyhedron_view.h"
 #include "settings/ini_file.h"
+#include "ui/export_dialog.h"
+#include "ui/polyhedron_view.h"
 
 namespace vorinth {
 namespace {
