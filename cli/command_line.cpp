@@ -13,6 +13,7 @@
 #include "base/atomic_file.h"
 #include "cli/cups_page.h"
 #include "cli/pattern_image.h"
+#include "cli/plan_table.h"
 #include "export/export_sheet.h"
 #include "export/kit_writer.h"
 #include "export/render_page.h"
@@ -295,7 +296,7 @@ const std::vector<CliOption>& CliOptions() {
          [](CliRequest& r, std::string_view v) { Once(r.PolyhedronKey, "--polyhedron", std::string(v)); }, nullptr,
          "--render-3d --kit"},
         {"--all", "",
-         "list flat solids too (a dihedral angle below 20 or above 175 degrees), marked flat, and every "
+         "list flat solids too (see below), marked flat, and every "
          "member of a family",
          [](CliRequest& r, std::string_view) { Once(r.AllSolids, "--all"); }, nullptr, "--plan"},
         {"--members", "",
@@ -332,6 +333,9 @@ std::string HelpText() {
         if (left.size() < 24) left.resize(24, ' ');
         text += left + " " + std::string(o.Help) + "\n";
     }
+    text += "\nA solid is flat when a dihedral angle is below " + std::to_string(static_cast<int>(kFlatBelowDeg)) +
+            " or above " + std::to_string(static_cast<int>(kFlatAboveDeg)) +
+            " degrees: it folds, but hardly holds a shape.\n";
     text += "\nOptions serve these commands:\n";
     for (const CliOption& o : CliOptions())
         if (!o.For.empty()) {

@@ -99,6 +99,15 @@ struct KitFacePlace {
 };
 std::vector<KitFacePlace> PlacesOfSolidFaces(const Kit& kit, int32_t solidFaces);
 
+// A kit shown on its solid: each face's piece (its tint) and the seam number on each of its edges
+// (0 where the piece folds), by the solid's face.
+struct KitOverlay {
+    std::vector<int32_t> PieceOf;
+    std::vector<std::array<int32_t, 3>> Seams;
+    std::vector<std::string> Letters;  // by piece, pieces numbered across the sheets
+};
+KitOverlay OverlayOf(const Kit& kit, int32_t solidFaces);
+
 // "A" .. "Z", "AA", "AB", ...
 std::string PieceLetter(int32_t index);
 

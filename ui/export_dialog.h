@@ -46,7 +46,7 @@ struct SheetSaveOutcome {
 
 // "共有線を一度だけ切る": whether cut files cut every line once, kept in the [Export] section.
 bool CutOnceChosen(const std::filesystem::path& settingsFile);
-void ChooseCutOnce(const std::filesystem::path& settingsFile, bool once);  // throws SettingsWriteError
+void ChooseCutOnce(const std::filesystem::path& settingsFile, bool once);  // throws FileWriteError
 
 // Asks for the file, writes it for the printer's page and reports a failure in a message box.
 // Never throws: it runs inside a handler.

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "../settings/temp_dir.h"
 #include "export/export_sheet.h"
 #include "export/page.h"
 #include "sheet/triangle.h"
+#include "tests/support/temp_dir.h"
 
 using namespace vorinth;
 using vorinth::testing::ReadBytes;

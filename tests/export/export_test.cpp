@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "../settings/temp_dir.h"
 #include "base/atomic_file.h"
 #include "export/export_sheet.h"
 #include "export/page.h"
@@ -20,6 +19,7 @@
 #include "sheet/face.h"
 #include "sheet/flap.h"
 #include "sheet/triangle.h"
+#include "tests/support/temp_dir.h"
 
 using namespace vorinth;
 using vorinth::testing::ReadPng;

@@ -12,7 +12,6 @@
 #include <tuple>
 #include <vector>
 
-#include "../settings/temp_dir.h"
 #include "export/export_sheet.h"
 #include "export/render_page.h"
 #include "export/sheet_geometry.h"
@@ -21,6 +20,7 @@
 #include "sheet/face.h"
 #include "sheet/flap.h"
 #include "sheet/triangle.h"
+#include "tests/support/temp_dir.h"
 
 using namespace vorinth;
 using vorinth::testing::ReadBytes;

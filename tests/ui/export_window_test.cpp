@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "../settings/temp_dir.h"
 #include "cli/pattern_image.h"
 #include "export/render_page.h"
 #include "export/sheet_geometry.h"
@@ -25,6 +24,7 @@
 #include "settings/ini_file.h"
 #include "sheet/triangle.h"
 #include "tests/extended_near.h"
+#include "tests/support/temp_dir.h"
 #include "ui/export_dialog.h"
 #include "ui/image_mk_form.h"
 #include "ui/main_form.h"
