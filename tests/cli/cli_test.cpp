@@ -24,6 +24,7 @@
 #include "../export/png_read.h"
 #include "../settings/temp_dir.h"
 #include "cli/pattern_image.h"
+#include "export/cut_paths.h"
 #include "export/sheet_geometry.h"
 #include "settings/ini_file.h"
 #include "settings/stored_settings.h"
@@ -956,6 +957,23 @@ TEST(CommandLine, FilesWithoutAPrinterKeepAMarginAndAgree) {
         faces.push_back(FacesOfExport(r.Out));
     }
     EXPECT_EQ(std::count(faces.begin(), faces.end(), faces[0]), 5) << faces[0];
+    // Cut once, the files hold the merged paths instead of the faces' contours (here, flaps meeting
+    // at many junctions, rather more of them).
+    ExportPage a5 = FileStandInPage();
+    a5.Paper = PaperSize{148, 210};
+    const SheetGeometry sheet = BuildSheetGeometry(a5, SheetSettings{12, 11, 10, 5, 60}, ComputeTriangle(12, 11, 10));
+    ASSERT_EQ(sheet.Faces.size(), static_cast<size_t>(faces[0]));
+    const size_t merged = CutPathsOf(sheet, CutMode::Once).size();
+    ASSERT_NE(merged, sheet.Faces.size());
+    const auto occurrences = [](const std::string& text, const std::string& what) {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(occurrences(ReadBytes(dir / "s.svg"), "<path id=\"cut-"), sheet.Faces.size());
+    EXPECT_EQ(occurrences(ReadBytes(dir / "o.svg"), "<path id=\"cut-"), merged);
+    EXPECT_EQ(occurrences(ReadBytes(dir / "s.dxf"), "\nLWPOLYLINE\n"), sheet.Faces.size());
+    EXPECT_EQ(occurrences(ReadBytes(dir / "o.dxf"), "\nLWPOLYLINE\n"), merged);
     const Ran plan = RunVorinth({"--plan", "--settings", "v.ini", "--sides", "12,11,10", "--paper", "A5"}, dir.path());
     EXPECT_NE(plan.Out.find(std::to_string(faces[0]) + " faces per sheet"), std::string::npos) << plan.Out;
 
