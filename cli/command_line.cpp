@@ -260,7 +260,17 @@ const std::vector<CliOption>& CliOptions() {
          },
          nullptr, kSheetCommands},
         {"--landscape", "", "lay the paper landscape, its long side across",
-         [](CliRequest& r, std::string_view) { Once(r.Landscape, "--landscape"); }, nullptr, kSheetCommands},
+         [](CliRequest& r, std::string_view) {
+             if (r.Portrait) Usage("--landscape: only one of --landscape and --portrait");
+             Once(r.Landscape, "--landscape");
+         },
+         nullptr, kSheetCommands},
+        {"--portrait", "", "lay the paper portrait, its long side down, whatever the printer's default",
+         [](CliRequest& r, std::string_view) {
+             if (r.Landscape) Usage("--portrait: only one of --landscape and --portrait");
+             Once(r.Portrait, "--portrait");
+         },
+         nullptr, kSheetCommands},
         {"--cut-once", "", "cut every line once, shared lines merged and joined into few paths (cut files only)",
          [](CliRequest& r, std::string_view) { Once(r.CutOnce, "--cut-once"); }, nullptr, "--export"},
         {"--margin", "MM", "margin on every side in mm, 0 to " + Mm(kMarginMax) + " (default: the printer's, else 5)",
@@ -356,6 +366,10 @@ ExportPage ChoosePage(const CliRequest& r, CliContext& ctx) {
     std::optional<ExportPage> printer;
     if (ctx.DefaultPrinterPage) printer = ctx.DefaultPrinterPage();
     ExportPage page = printer ? *printer : FileStandInPage();
+    // As in the window: the printer's default orientation holds for any paper, unless a switch says
+    // otherwise. Paper and margins are given portrait.
+    const bool printerLandscape = page.Landscape();
+    page = TurnedTo(page, false);
     if (r.Paper) {
         // The printer's margins and resolution still hold; only its pixel counts belong to its own paper.
         page.Paper = *r.Paper;
@@ -372,10 +386,9 @@ ExportPage ChoosePage(const CliRequest& r, CliContext& ctx) {
         page.PrintableWidthPx.reset();
         page.PrintableHeightPx.reset();
     }
-    // Landscape is the long side across: a paper given that way round, or a printer's landscape
-    // default, is turned no further.
-    if (r.Landscape && !page.Landscape()) page = Landscaped(page);
-    return page;
+    // Landscape is the long side across: a paper given that way round is turned no further.
+    if (r.Landscape || r.Portrait) return TurnedTo(page, r.Landscape);
+    return printerLandscape ? TurnedTo(page, true) : page;
 }
 
 SheetSettings ChooseSettings(const CliRequest& r, const TIniFile& ini) {

@@ -82,6 +82,19 @@ ExportPage Landscaped(const ExportPage& page) {
     return turned;
 }
 
+ExportPage TurnedTo(const ExportPage& page, bool landscape) {
+    if (page.Paper.WidthMm == page.Paper.HeightMm || page.Landscape() == landscape) return page;
+    if (landscape) return Landscaped(page);
+    ExportPage turned = page;
+    turned.Paper = PaperSize{page.Paper.HeightMm, page.Paper.WidthMm};
+    turned.Margins = PageMargins{page.Margins.Bottom, page.Margins.Left, page.Margins.Top, page.Margins.Right};
+    if (page.PrintableWidthPx && page.PrintableHeightPx) {
+        turned.PrintableWidthPx = page.PrintableHeightPx;
+        turned.PrintableHeightPx = page.PrintableWidthPx;
+    }
+    return turned;
+}
+
 ExportPage StandInPage() { return ExportPage{}; }
 
 ExportPage FileStandInPage() {

@@ -102,10 +102,10 @@ void TPrinter::TakePrinterDefaults() {
         // What a queue prints on when nobody chooses: CUPS's answer, not Qt's (Qt starts every printer
         // on A4 and keeps it whenever the printer has A4).
         if (const std::optional<QueueDefaults> d = CupsQueueDefaults(printer_->printerName().toStdString())) {
+            const ExportPage page = PageOfQueue(*d);
             printer_->setPageSize(PrinterPage(printer_->printerName(), *d));
-            printer_->setPageOrientation(d->Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-            // Without a word from the driver the page is drawn at the most the raster allows.
-            printer_->setResolution(d->Dpi > 0 ? d->Dpi : kMaxDpi);
+            printer_->setPageOrientation(page.Landscape() ? QPageLayout::Landscape : QPageLayout::Portrait);
+            printer_->setResolution(page.Dpi);
         }
     } else if (printer_->outputFormat() == QPrinter::PdfFormat) {
         // A PDF has no device resolution of its own: the page goes in as fine as the raster allows.

@@ -156,7 +156,7 @@ TEST(TVersion, ReadsBothClassesAndByteOrders) {
                 o.extendedCount = extended;
                 TempFile f(BuildElf(Record("041103A4", "041103A4"), o));
                 const TVersion v(f.path());
-                SCOPED_TRACE(testing::Message()
+                SCOPED_TRACE(::testing::Message()
                              << "64-bit " << is64 << " little " << little << " extended " << extended);
                 EXPECT_TRUE(v.HasInfo());
                 EXPECT_EQ(v.GetProductName(), "Tiny");
