@@ -15,6 +15,7 @@
 #include "cli/pattern_image.h"
 #include "cli/plan_table.h"
 #include "export/export_sheet.h"
+#include "export/kit_page.h"
 #include "export/kit_writer.h"
 #include "export/render_page.h"
 #include "export/sheet_geometry.h"
@@ -570,13 +571,12 @@ int RunKit(const CliRequest& r, CliContext& ctx) {
     const ExportPage page = ChoosePage(r, ctx);
     const std::vector<Polyhedron> plan = PlanPolyhedra(st.SideA, st.SideB, st.SideC);
     const Polyhedron* solid = ChosenSolid(r, st, plan);
-    const KitArea area{page.Paper.WidthMm, page.Paper.HeightMm, page.Margins.Left,
-                       page.Margins.Top,   page.Margins.Right,  page.Margins.Bottom};
+    const KitArea area = KitAreaOf(page);
     if (!FaceFitsArea(st, area)) {
         const std::string paper = DescribePaper(page.Paper) + (page.Landscape() ? " landscape" : " portrait");
         // The argument to blame: the margins when the bare paper would hold the face, else the paper
         // when one was asked for, else the triangle.
-        const bool paperHolds = FaceFitsArea(st, KitArea{page.Paper.WidthMm, page.Paper.HeightMm, 0, 0, 0, 0});
+        const bool paperHolds = FaceFitsArea(st, KitArea{page.Paper.WidthMm, page.Paper.HeightMm});
         const std::string what = r.Margin && paperHolds ? "--margin " + Mm(*r.Margin)
                                  : r.Paper              ? AsGiven("--paper", *r.PaperName)
                                                         : AsGiven("--sides", SidesText(st.SideA, st.SideB, st.SideC));

@@ -18,7 +18,6 @@
 namespace vorinth {
 
 namespace {
-constexpr Extended kA4WidthMm = 210.0L, kA4HeightMm = 297.0L;
 
 // A page of nothing but black and white as one bit a pixel, the same pixels in a 24th of the data
 // for the print system to compress and carry; a null image when any pixel has another colour.
@@ -145,16 +144,16 @@ QString TPrinter::OutputName() const {
 }
 
 int32_t TPrinter::PageWidth() const {
-    if (!HasOutput()) return Round(kA4WidthMm / kMmPerInch * kMaxDpi);
+    if (!HasOutput()) return StandInPage().WidthPx();
     return printer_->pageLayout().paintRectPixels(printer_->resolution()).width();
 }
 
 int32_t TPrinter::PageHeight() const {
-    if (!HasOutput()) return Round(kA4HeightMm / kMmPerInch * kMaxDpi);
+    if (!HasOutput()) return StandInPage().HeightPx();
     return printer_->pageLayout().paintRectPixels(printer_->resolution()).height();
 }
 
-int32_t TPrinter::PixelsPerInchX() const { return HasOutput() ? printer_->resolution() : kMaxDpi; }
+int32_t TPrinter::PixelsPerInchX() const { return HasOutput() ? printer_->resolution() : StandInPage().Dpi; }
 int32_t TPrinter::PixelsPerInchY() const { return PixelsPerInchX(); }
 
 void TPrinter::BeginDoc() {
@@ -294,5 +293,19 @@ TPrinter& Printer() {
 }
 
 void ReleasePrinter() { PrinterSlot().reset(); }
+
+ExportPage PageOfPrinter(TPrinter& printer) {
+    if (!printer.HasOutput()) return StandInPage();
+    const QPageLayout layout = printer.Native().pageLayout();
+    const QRectF full = layout.fullRect(QPageLayout::Millimeter);
+    const QRectF paint = layout.paintRect(QPageLayout::Millimeter);
+    ExportPage page;
+    page.Paper = PaperSize{full.width(), full.height()};
+    page.Margins = PageMargins{paint.left(), paint.top(), full.width() - paint.right(), full.height() - paint.bottom()};
+    page.Dpi = printer.PixelsPerInchX();
+    page.PrintableWidthPx = printer.PageWidth();
+    page.PrintableHeightPx = printer.PageHeight();
+    return page;
+}
 
 }  // namespace vorinth

@@ -62,20 +62,6 @@ SheetSaveDialogs::SheetSaveDialogs()
           QMessageBox::warning(parent, QStringLiteral("Vorinth"), text);
       }) {}
 
-ExportPage PageOfPrinter(TPrinter& printer) {
-    if (!printer.HasOutput()) return StandInPage();
-    const QPageLayout layout = printer.Native().pageLayout();
-    const QRectF full = layout.fullRect(QPageLayout::Millimeter);
-    const QRectF paint = layout.paintRect(QPageLayout::Millimeter);
-    ExportPage page;
-    page.Paper = PaperSize{full.width(), full.height()};
-    page.Margins = PageMargins{paint.left(), paint.top(), full.width() - paint.right(), full.height() - paint.bottom()};
-    page.Dpi = printer.PixelsPerInchX();
-    page.PrintableWidthPx = printer.PageWidth();
-    page.PrintableHeightPx = printer.PageHeight();
-    return page;
-}
-
 SheetSaveOutcome SaveSheetWithDialog(QWidget* parent, TPrinter& printer, const SheetSaveRequest& request,
                                      const SheetSaveDialogs& dialogs) {
     SheetSaveOutcome outcome;

@@ -6,6 +6,7 @@
 
 #include "base/canvas.h"
 #include "export/export_sheet.h"
+#include "platform/printer.h"
 #include "sheet/layout.h"
 
 class QWidget;
@@ -16,10 +17,6 @@ class TPrinter;
 
 // The window's word for a sheet without a face, for "Print" and the save alike.
 inline constexpr const char* kNoFaceFitsText = "用紙に収まる面がありません";
-
-// The page the printer would print: its paper, margins, resolution and printable pixels; the A4
-// 600 dpi stand-in when there is nothing to print to.
-ExportPage PageOfPrinter(TPrinter& printer);
 
 struct SheetSaveRequest {
     ExportFormat Format = ExportFormat::Svg;

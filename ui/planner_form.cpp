@@ -19,6 +19,7 @@
 #include <stdexcept>
 
 #include "base/atomic_file.h"
+#include "export/kit_page.h"
 #include "export/kit_writer.h"
 #include "export/render_page.h"
 #include "platform/application.h"
@@ -470,11 +471,7 @@ void TPolyhedraFm::SetKitImageSource(std::function<bool(int32_t, TBitmap&)> sour
     kitImageSource_ = std::move(source);
 }
 
-KitArea TPolyhedraFm::PrinterArea() const {
-    const ExportPage page = PageOfPrinter(Printer());
-    return KitArea{page.Paper.WidthMm, page.Paper.HeightMm, page.Margins.Left,
-                   page.Margins.Top,   page.Margins.Right,  page.Margins.Bottom};
-}
+KitArea TPolyhedraFm::PrinterArea() const { return KitAreaOf(PageOfPrinter(Printer())); }
 
 std::optional<Kit> TPolyhedraFm::SelectedKit(QString* message) const {
     const std::string key = SelectedKey();
