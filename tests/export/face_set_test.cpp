@@ -16,10 +16,10 @@
 #include "export/render_page.h"
 #include "export/sheet_geometry.h"
 #include "export/svg_writer.h"
-#include "png_read.h"
 #include "sheet/face.h"
 #include "sheet/flap.h"
 #include "sheet/triangle.h"
+#include "tests/export/png_read.h"
 #include "tests/support/temp_dir.h"
 
 using namespace vorinth;

@@ -12,10 +12,10 @@
 #include <string>
 
 #include "export/kit_writer.h"
-#include "png_read.h"
 #include "polyhedra/kit.h"
 #include "polyhedra/solids.h"
 #include "sheet/triangle.h"
+#include "tests/export/png_read.h"
 #include "tests/polyhedra/fold_back.h"
 #include "tests/support/shell.h"
 #include "tests/support/temp_dir.h"

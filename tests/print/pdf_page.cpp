@@ -1,4 +1,4 @@
-#include "pdf_page.h"
+#include "tests/print/pdf_page.h"
 
 #include <cstdio>
 #include <cstdlib>

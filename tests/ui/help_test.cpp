@@ -10,12 +10,12 @@
 
 #include "platform/application.h"
 #include "platform/controls.h"
+#include "tests/ui/window_test.h"
 #include "ui/about_box.h"
 #include "ui/help.h"
 #include "ui/image_mk_form.h"
 #include "ui/main_form.h"
 #include "ui/planner_form.h"
-#include "window_test.h"
 
 using namespace vorinth;
 

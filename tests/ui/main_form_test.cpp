@@ -14,8 +14,8 @@
 #include "platform/printer.h"
 #include "settings/ini_file.h"
 #include "sheet/scale.h"
+#include "tests/ui/window_test.h"
 #include "ui/main_form.h"
-#include "window_test.h"
 
 using namespace vorinth;
 
