@@ -24,6 +24,7 @@ struct KitArea {
     Extended Left = 0, Top = 0, Right = 0, Bottom = 0;  // the margins
     Extended Width() const { return PaperWidth - Left - Right; }
     Extended Height() const { return PaperHeight - Top - Bottom; }
+    friend bool operator==(const KitArea&, const KitArea&) = default;
 };
 
 struct KitFace {

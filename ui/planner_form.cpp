@@ -236,9 +236,7 @@ void TPolyhedraFm::SetFacesPerSheet(int32_t facesPerSheet) {
     if (facesPerSheet == facesPerSheet_) {
         // Another paper may hold as many faces and still take a different kit.
         const KitArea area = PrinterArea();
-        if (area.PaperWidth != kitArea_.PaperWidth || area.PaperHeight != kitArea_.PaperHeight ||
-            area.Left != kitArea_.Left || area.Top != kitArea_.Top || area.Right != kitArea_.Right ||
-            area.Bottom != kitArea_.Bottom) {
+        if (area != kitArea_) {
             ForEachItem(SolidLst, [](QTreeWidgetItem* item) { item->setText(kKitColumn, QStringLiteral("…")); });
             CountKitSheets();
             ShowKitOnSolid();
