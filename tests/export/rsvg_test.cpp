@@ -74,13 +74,11 @@ Rgb ColourAt(const DecodedPng& png, double xMm, double yMm) {
                                          << "," << want.g << "," << want.b;
 }
 
-MmPoint Lerp(MmPoint a, MmPoint b, double t) {
-    return MmPoint{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
-}
+MmPoint Lerp(MmPoint a, MmPoint b, double t) { return MmPoint{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
 // A point inside the face near corner `i`: a quarter of the way to the centroid.
 MmPoint NearCorner(const ExportFace& f, int i) {
     const MmPoint c{(f.Corners[0].x + f.Corners[1].x + f.Corners[2].x) / 3,
-                      (f.Corners[0].y + f.Corners[1].y + f.Corners[2].y) / 3};
+                    (f.Corners[0].y + f.Corners[1].y + f.Corners[2].y) / 3};
     return Lerp(f.Corners[i], c, 0.25);
 }
 
