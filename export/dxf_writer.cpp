@@ -215,8 +215,9 @@ std::string WriteDxf(const DxfDrawing& drawing, DxfVersion version) {
         dxf.writeLayer(*dw, DL_LayerData(layer.Name, 0),
                        DL_Attributes("", layer.Color, 100, layer.Dashed ? "DASHED" : "CONTINUOUS", 1.0));
     dw->tableEnd();
+    // Named so, dxflib keeps its handle for the dimension style that refers to it.
     dw->tableStyle(1);
-    dxf.writeStyle(*dw, DL_StyleData("standard", 0, 2.5, 1.0, 0.0, 0, 2.5, "txt", ""));
+    dxf.writeStyle(*dw, DL_StyleData("Standard", 0, 2.5, 1.0, 0.0, 0, 2.5, "txt", ""));
     dw->tableEnd();
     dxf.writeView(*dw);
     dxf.writeUcs(*dw);
