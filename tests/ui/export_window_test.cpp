@@ -171,8 +171,8 @@ TEST(ExportWindow, UnwritableFileIsReported) {
         SaveSheetWithDialog(nullptr, printer, request, Dialogs(log, Q(dir / "missing" / "s.svg")));
     EXPECT_FALSE(out.Saved);
     ASSERT_EQ(log.errors.size(), 1u);
-    EXPECT_TRUE(log.errors[0].contains(QStringLiteral("に書き込めません"))) << log.errors[0].toStdString();
-    EXPECT_TRUE(log.errors[0].contains(QStringLiteral("No such file or directory"))) << log.errors[0].toStdString();
+    // All in the window's language, the reason too.
+    EXPECT_EQ(log.errors[0], Q(dir / "missing" / "s.svg") + QStringLiteral(" に書き込めません: フォルダがありません"));
     EXPECT_FALSE(fs::exists(dir / "vorinth.ini"));  // a failed save moves no folder into the settings
 }
 
