@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -78,10 +79,11 @@ void CheckSolid(const Polyhedron& p, const Sides& s) {
     Vec3 centre{};
     for (const Vec3& q : p.Points) centre = {centre.x + q.x, centre.y + q.y, centre.z + q.z};
     centre = {centre.x / p.Vertices, centre.y / p.Vertices, centre.z / p.Vertices};
-    // Exact solids match the sides to rounding; the scalene Catalan ones within their stated give.
-    const double give = p.NeedsMirroredFaces() ? double(p.CatalanOff.value_or(-1)) + 1e-9 : 1e-9;
-    ASSERT_GT(give, 0) << "a mirrored solid says how far it is off";
-    EXPECT_LE(give, 0.5 + 1e-9);
+    // Every solid is built for the exact sides; where faces are mirrored, exactly half are.
+    const double give = 1e-9;
+    if (p.NeedsMirroredFaces()) {
+        EXPECT_EQ(2 * std::count(p.Mirrored.begin(), p.Mirrored.end(), true), p.Faces);
+    }
     std::vector<Vec3> inward;
     for (size_t f = 0; f < p.Corners.size(); ++f) {
         const auto& k = p.Corners[f];
@@ -143,16 +145,32 @@ void CheckSolid(const Polyhedron& p, const Sides& s) {
     EXPECT_EQ(p.FacesAtVertex, (std::vector<std::pair<int32_t, int32_t>>(byDegree.begin(), byDegree.end())));
 }
 
-// The default plan is the whole plan without its flat solids, in the same order.
+// Two solids are the same when they have as many faces, edges and vertices, and each side of the
+// triangle folds at the same angles.
+bool SameSolid(const Polyhedron& p, const Polyhedron& q) {
+    if (p.Faces != q.Faces || p.Edges != q.Edges || p.Vertices != q.Vertices || p.Dihedrals.size() != q.Dihedrals.size())
+        return false;
+    for (size_t i = 0; i < p.Dihedrals.size(); ++i)
+        if (p.Dihedrals[i].EdgeMm != q.Dihedrals[i].EdgeMm || std::abs(p.Dihedrals[i].Deg - q.Dihedrals[i].Deg) > 1e-6)
+            return false;
+    return true;
+}
+
+// The default plan is the whole plan without its flat solids, in the same order, and no solid in
+// it twice under two names.
 void CheckPlan(const Sides& s) {
     SCOPED_TRACE(std::to_string(s.a) + "," + std::to_string(s.b) + "," + std::to_string(s.c));
     int32_t leftOut = -1;
     const std::vector<Polyhedron> all = PlanPolyhedra(s.a, s.b, s.c, {true});
     const std::vector<Polyhedron> sturdy = PlanPolyhedra(s.a, s.b, s.c, {false, &leftOut});
     std::vector<std::string> notFlat;
-    for (const Polyhedron& p : all) {
+    std::set<std::string> keys;
+    for (size_t i = 0; i < all.size(); ++i) {
+        const Polyhedron& p = all[i];
         CheckSolid(p, s);
         if (!p.Flat) notFlat.push_back(p.Key);
+        EXPECT_TRUE(keys.insert(p.Key).second) << p.Key;
+        for (size_t j = 0; j < i; ++j) EXPECT_FALSE(SameSolid(all[j], p)) << all[j].Key << " and " << p.Key;
     }
     EXPECT_EQ(Keys(sturdy), notFlat);
     EXPECT_EQ(leftOut, int32_t(all.size() - sturdy.size()));
@@ -193,6 +211,19 @@ TEST(EverySolid, WholeMillimetreTriangles) {
                     sweep.push_back({b, longest, a});  // the other hand
                 }
     for (const Sides& s : sweep) {
+        CheckPlan(s);
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
+// The same over a seeded sample of the whole range of the side track bars.
+TEST(EverySolid, SeededSampleOfTriangles) {
+    std::mt19937 random(20261218);
+    std::uniform_int_distribution<int> side(10, 200);
+    for (int i = 0; i < 300;) {
+        const Sides s{side(random), side(random), side(random)};
+        if (s.a >= s.b + s.c || s.b >= s.a + s.c || s.c >= s.a + s.b) continue;
+        ++i;
         CheckPlan(s);
         if (::testing::Test::HasFailure()) return;
     }
