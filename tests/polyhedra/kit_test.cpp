@@ -130,6 +130,23 @@ TEST(Kit, MirroredFacesArePrintedMirroredAndTheRestAreNot) {
         for (const KitFace& f : s.Faces) EXPECT_TRUE(f.Mirrored);
 }
 
+TEST(Kit, ScaleneSolidsFoldBackWithHalfTheirFacesPrintedMirrored) {
+    const SheetSettings st{50, 60, 70, 5, 60};
+    const auto plan = PlanPolyhedra(50, 60, 70);
+    for (const char* key : {"hexakis-tetrahedron-70-60-50", "dibipyramid-rim50-3", "scalenohedron-rim50-3"}) {
+        SCOPED_TRACE(key);
+        const Polyhedron& solid = Solid(plan, key);
+        const Kit kit = BuildKit(solid, st, Paper(210, 297, 5));
+        const auto problems = CheckFoldBack(PrintedFromKit(kit), solid, 50, 60, 70);
+        EXPECT_TRUE(problems.empty()) << Joined(problems);
+        int printed = 0, mirrored = 0;
+        for (const KitSheet& s : kit.Sheets)
+            for (const KitFace& f : s.Faces) ++printed, mirrored += f.Mirrored;
+        EXPECT_EQ(printed, solid.Faces);
+        EXPECT_EQ(2 * mirrored, solid.Faces);
+    }
+}
+
 TEST(Kit, AFaceLargerThanThePrintableAreaIsRefused) {
     const SheetSettings st{200, 200, 200, 15, 60};
     const auto plan = PlanPolyhedra(200, 200, 200);

@@ -354,7 +354,7 @@ TEST_F(Planner, SaysWhatTheNumbersAre) {
          "triakis-tetrahedron",
          {"各頂点: 3 面 ×4・6 面 ×4", "30 mm: 129.52°・50 mm: 129.52°", "中心から最も遠い頂点",
           "カタランの立体の比まで 0.00 mm"}},
-        {61, 82, 100, "disdyakis-dodecahedron", {"半分の面は鏡像"}},
+        {61, 82, 100, "disdyakis-dodecahedron-100-82-61", {"半分の面は鏡像"}},
     };
     for (const Case& c : cases) {
         form.SetSides(c.a, c.b, c.c);
