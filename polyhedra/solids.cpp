@@ -404,9 +404,9 @@ std::vector<std::array<Extended, 3>> SolveOnRays(Vec3 u, Vec3 v, Vec3 w, const s
     std::vector<std::array<Extended, 3>> roots;
     const Extended close = 1e-9L * std::max({l[0], l[1], l[2]});
     for (const auto& r : found)
-        if (roots.empty() || std::abs(r[0] - roots.back()[0]) + std::abs(r[1] - roots.back()[1]) +
-                                     std::abs(r[2] - roots.back()[2]) >
-                                 close)
+        if (roots.empty() ||
+            std::abs(r[0] - roots.back()[0]) + std::abs(r[1] - roots.back()[1]) + std::abs(r[2] - roots.back()[2]) >
+                close)
             roots.push_back(r);
     return roots;
 }
@@ -828,17 +828,16 @@ void PlanSymmetric(Planner& p) {
         const std::string rimText = Mm(rim), suffix = " (縁 " + rimText + ")";
         for (int32_t n = 3; n * apexAngle < Pi && !p.Stopped; ++n)
             for (std::vector<Vec3>& q : DiBipyramids(n, far, near, rim))
-                p.AddSymmetric("dibipyramid-rim" + rimText + "-" + std::to_string(n), "複" + Gonal(n) + "方両錐" + suffix,
-                               q, BipyramidFaces(2 * n), std::nullopt,
+                p.AddSymmetric("dibipyramid-rim" + rimText + "-" + std::to_string(n),
+                               "複" + Gonal(n) + "方両錐" + suffix, q, BipyramidFaces(2 * n), std::nullopt,
                                SolidFamily{"dibipyramid-rim" + rimText, "複両錐" + suffix, n});
         if (near == far) continue;  // the rim lies flat: a plain bipyramid
         for (int32_t n = 2; n * apexAngle < Pi && !p.Stopped; ++n) {
             const std::vector<Vec3> q = Scalenohedron(n, near, far, rim);
             if (q.empty()) continue;
             p.AddSymmetric("scalenohedron-rim" + rimText + "-" + std::to_string(n),
-                           (n == 2 ? "正方" : "複" + Gonal(n) + "方") + "偏三角面体" + suffix, q,
-                           BipyramidFaces(2 * n), std::nullopt,
-                           SolidFamily{"scalenohedron-rim" + rimText, "偏三角面体" + suffix, n});
+                           (n == 2 ? "正方" : "複" + Gonal(n) + "方") + "偏三角面体" + suffix, q, BipyramidFaces(2 * n),
+                           std::nullopt, SolidFamily{"scalenohedron-rim" + rimText, "偏三角面体" + suffix, n});
         }
     }
     for (const OrbitShape& shape : OrbitShapes()) {
@@ -851,8 +850,8 @@ void PlanSymmetric(Planner& p) {
             // Where kinds 0 and 1 are alike, swapping them turns the same solid.
             if ((!shape.Catalan && l[1] < l[2]) || !tried.insert(l).second) continue;
             std::vector<std::vector<Vec3>> convex;
-            for (const auto& radius : SolveOnRays(shape.Directions[first[0]], shape.Directions[first[1]],
-                                                  shape.Directions[first[2]], l)) {
+            for (const auto& radius :
+                 SolveOnRays(shape.Directions[first[0]], shape.Directions[first[1]], shape.Directions[first[2]], l)) {
                 std::vector<Vec3> q;
                 q.reserve(shape.Directions.size());
                 for (size_t v = 0; v < shape.Directions.size(); ++v)

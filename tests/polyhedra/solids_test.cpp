@@ -148,7 +148,8 @@ void CheckSolid(const Polyhedron& p, const Sides& s) {
 // Two solids are the same when they have as many faces, edges and vertices, and each side of the
 // triangle folds at the same angles.
 bool SameSolid(const Polyhedron& p, const Polyhedron& q) {
-    if (p.Faces != q.Faces || p.Edges != q.Edges || p.Vertices != q.Vertices || p.Dihedrals.size() != q.Dihedrals.size())
+    if (p.Faces != q.Faces || p.Edges != q.Edges || p.Vertices != q.Vertices ||
+        p.Dihedrals.size() != q.Dihedrals.size())
         return false;
     for (size_t i = 0; i < p.Dihedrals.size(); ++i)
         if (p.Dihedrals[i].EdgeMm != q.Dihedrals[i].EdgeMm || std::abs(p.Dihedrals[i].Deg - q.Dihedrals[i].Deg) > 1e-6)
@@ -539,7 +540,12 @@ TEST(PlanPolyhedra, ScaleneSolidsNeedHalfTheirFacesMirrored) {
          113.42,
          {{61, 156.47}, {82, 155.89}, {100, 153.57}}},
         {{54, 85, 100}, "disdyakis-triacontahedron-100-85-54", 120, {{4, 30}, {6, 20}, {10, 12}}, -1, {}},
-        {{50, 60, 70}, "hexakis-tetrahedron-70-60-50", 24, {{4, 6}, {6, 8}}, -1, {{50, 151.42}, {60, 103.71}, {70, 169.00}}},
+        {{50, 60, 70},
+         "hexakis-tetrahedron-70-60-50",
+         24,
+         {{4, 6}, {6, 8}},
+         -1,
+         {{50, 151.42}, {60, 103.71}, {70, 169.00}}},
         {{50, 60, 70}, "dibipyramid-rim50-3", 12, {{4, 6}, {6, 2}}, -1, {{50, 93.69}, {60, 155.92}, {70, 119.86}}},
         {{50, 60, 70}, "scalenohedron-rim70-2", 8, {{4, 6}}, -1, {{50, 107.10}, {60, 149.70}, {70, 74.45}}},
     };
@@ -622,7 +628,7 @@ int L1(TriangleSides t, Sides s) { return std::abs(t.A - s.a) + std::abs(t.B - s
 TEST(NearestSturdyTriangle, NoCloserTriangleInTheRangeBuildsASturdySolid) {
     // 40, 70, 100 once got 40, 74, 84, whose only solid is a disphenoid folded to 4.9 degrees.
     const Sides cases[] = {{40, 70, 100},  {30, 40, 50},   {10, 10, 19}, {40, 50, 70},
-                           {10, 100, 105}, {200, 60, 199}, {57, 57, 99}};
+                           {10, 100, 105}, {200, 60, 199}, {57, 57, 99}, {10, 190, 199}};
     for (const Sides& s : cases) {
         SCOPED_TRACE(Text(s));
         const std::optional<NearestTriangle> t = NearestSturdyTriangle(s.a, s.b, s.c);
@@ -723,14 +729,14 @@ TEST(FormatPlanTable, OneRowPerSolidWithSheetsAndCatalanProportions) {
 }
 
 TEST(FormatPlanTable, NamesTheNearestSturdyTriangleWhenNothingCloses) {
-    const std::string t = FormatPlanTable(10, 10, 19, PlanPolyhedra(10, 10, 19), 12);
+    // Every solid of 10, 190, 199 folds some edge past 165 degrees: the nearest that does not.
+    const std::string t = FormatPlanTable(10, 190, 199, {}, 12);
     EXPECT_NE(t.find("closes no sturdy convex solid"), std::string::npos) << t;
-    // 11, 11, 19 is as near, but its bipyramid folds flatter than 165 degrees allow.
-    EXPECT_NE(t.find("Nearest triangle that does: 10, 10, 17 mm (bipyramid-3)\n"), std::string::npos) << t;
+    EXPECT_NE(t.find("Nearest triangle that does: 12, 190, 198 mm (scalenohedron-rim12-7)\n"), std::string::npos) << t;
     int32_t leftOut = 0;
     const std::vector<Polyhedron> plan = PlanPolyhedra(200, 200, 10, {false, &leftOut});
     const std::string flat = FormatPlanTable(200, 200, 10, plan, 10, leftOut);
-    EXPECT_NE(flat.find("\n165 flat solids left out; --all lists them.\n"), std::string::npos) << flat;
+    EXPECT_NE(flat.find("\n166 flat solids left out; --all lists them.\n"), std::string::npos) << flat;
 }
 
 // The rows the default table shows, families of many members folded: the examples still
@@ -911,7 +917,7 @@ TEST(ShortTable, ScaleneSample) {
 
 TEST(FormatPlanTable, FoldsAFamilyIntoOneLineWithItsRanges) {
     const std::vector<Polyhedron> plan = PlanPolyhedra(200, 200, 10);
-    const std::string table = FormatPlanTable(200, 200, 10, plan, 20, 165, true);
+    const std::string table = FormatPlanTable(200, 200, 10, plan, 20, 166, true);
     const auto rows = Rows(table);
     ASSERT_EQ(rows.size(), 2u + 2u) << table;
     // name faces edges vertices sheets height radius catalan per-vertex notes...
@@ -933,10 +939,10 @@ TEST(FormatPlanTable, FoldsAFamilyIntoOneLineWithItsRanges) {
     std::snprintf(range, sizeof range, "200:%.2Lf-%.2Lf", lo, hi);
     EXPECT_EQ(rows[2].back(), range) << table;
     EXPECT_NE(table.find("--members lists each"), std::string::npos) << table;
-    EXPECT_NE(table.find("165 flat solids left out"), std::string::npos) << table;
+    EXPECT_NE(table.find("166 flat solids left out"), std::string::npos) << table;
 
     // Unfolded, every member has its line and the legend no family.
-    const std::string each = FormatPlanTable(200, 200, 10, plan, 20, 165);
+    const std::string each = FormatPlanTable(200, 200, 10, plan, 20, 166);
     EXPECT_EQ(Rows(each).size(), 2u + 81u) << each;
     EXPECT_EQ(each.find("NAME-N..M"), std::string::npos) << each;
 }

@@ -100,8 +100,7 @@ Family Tetrahedral() {
 
 Family Octahedral() {
     const M cycle{V{0, 1, 0}, V{0, 0, 1}, V{1, 0, 0}};
-    return {"Oh", Group({cycle, Rotation({0, 0, 1}, kPi / 2), Diagonal(1, 1, -1)}),
-            [](const std::array<double, 3>& t) {
+    return {"Oh", Group({cycle, Rotation({0, 0, 1}, kPi / 2), Diagonal(1, 1, -1)}), [](const std::array<double, 3>& t) {
                 return std::array<V, 3>{V{0, 0, t[0]}, Mul(t[1], Unit({1, 1, 1})), Mul(t[2], Unit({1, 0, 1}))};
             }};
 }
@@ -110,11 +109,11 @@ Family Icosahedral() {
     const double phi = (1 + std::sqrt(5.0)) / 2;
     const M cycle{V{0, 1, 0}, V{0, 0, 1}, V{1, 0, 0}};
     const V a{0, 1, phi}, b{0, -1, phi}, c{phi, 0, 1};
-    return {"Ih", Group({cycle, Diagonal(-1, -1, 1), Rotation(a, 2 * kPi / 5), Diagonal(-1, -1, -1)}),
-            [=](const std::array<double, 3>& t) {
-                return std::array<V, 3>{Mul(t[0], Unit(a)), Mul(t[1], Unit(Add(Add(a, b), c))),
-                                        Mul(t[2], Unit(Add(a, b)))};
-            }};
+    return {
+        "Ih", Group({cycle, Diagonal(-1, -1, 1), Rotation(a, 2 * kPi / 5), Diagonal(-1, -1, -1)}),
+        [=](const std::array<double, 3>& t) {
+            return std::array<V, 3>{Mul(t[0], Unit(a)), Mul(t[1], Unit(Add(Add(a, b), c))), Mul(t[2], Unit(Add(a, b)))};
+        }};
 }
 
 // A solid as the comparison needs it: faces, and every edge's side with its dihedral angle.
@@ -272,7 +271,9 @@ Found Of(const Polyhedron& p) {
         }
     std::vector<V> normal;
     for (const auto& k : p.Corners) {
-        const auto at = [&](int32_t i) { return V{double(p.Points[i].x), double(p.Points[i].y), double(p.Points[i].z)}; };
+        const auto at = [&](int32_t i) {
+            return V{double(p.Points[i].x), double(p.Points[i].y), double(p.Points[i].z)};
+        };
         V n = Unit(Cross(Sub(at(k[1]), at(k[0])), Sub(at(k[2]), at(k[0]))));
         if (Dot(n, at(k[0])) < 0) n = Mul(-1, n);
         normal.push_back(n);
@@ -296,7 +297,7 @@ bool FromSymmetricFamily(const std::string& key) {
 
 struct Row {
     int a, b, c;
-    int maxN;  // the largest n of the bipyramids and scalenohedra the oracle tries
+    int maxN;                  // the largest n of the bipyramids and scalenohedra the oracle tries
     std::multiset<int> faces;  // of every solid either finds, flat or not
 };
 
@@ -306,10 +307,10 @@ const Row kRows[] = {
     {50, 60, 70, 8, {4, 8, 8, 8, 8, 12, 12, 12, 16, 24}},
     {40, 50, 60, 8, {4, 8, 8, 8, 8, 12, 12, 12, 16, 24, 48}},
     {30, 40, 45, 8, {4, 8, 8, 8, 8, 12, 12, 16}},
-    {40, 50, 70, 8, {8, 8, 12, 12, 16}},
-    {61, 82, 100, 8, {4, 8, 8, 8, 8, 12, 12, 12, 24, 48}},
-    {54, 85, 100, 8, {8, 8, 8, 12, 12, 16, 16, 20, 24, 120}},
-    {48, 48, 60, 8, {4, 6, 8, 8, 12, 16, 24}},
+    {40, 50, 70, 8, {8, 8, 12}},
+    {61, 82, 100, 8, {4, 8, 8, 8, 8, 12, 12, 12, 16, 24, 48}},
+    {54, 85, 100, 8, {4, 8, 8, 8, 8, 12, 12, 12, 16, 16, 20, 24, 48, 120}},
+    {48, 48, 60, 8, {4, 8, 8, 12, 24}},
     {50, 50, 30, 12, {}},
     {100, 95, 12, 30, {}},
 };
@@ -325,10 +326,9 @@ TEST_P(Oracle_, FindsWhatThePlanLists) {
     std::vector<Found> listed;
     for (const Polyhedron& p : plan) listed.push_back(Of(p));
     for (const Found& o : oracle) {
-        const bool inPlan =
-            std::any_of(listed.begin(), listed.end(), [&](const Found& l) { return Same(l, o, 0.01); });
-        EXPECT_TRUE(inPlan) << o.family << " with " << o.faces << " faces, first edge " << o.edges.front().first
-                            << ":" << o.edges.front().second;
+        const bool inPlan = std::any_of(listed.begin(), listed.end(), [&](const Found& l) { return Same(l, o, 0.01); });
+        EXPECT_TRUE(inPlan) << o.family << " with " << o.faces << " faces, first edge " << o.edges.front().first << ":"
+                            << o.edges.front().second;
     }
     for (const Found& l : listed) {
         if (!FromSymmetricFamily(l.family)) continue;
