@@ -379,7 +379,7 @@ const BadCase kBadCases[] = {
      {"--kit", "k.pdf", "--sides", "50,50,30", "--polyhedron", "bipyramid-3..10"},
      2,
      "vorinth: --polyhedron bipyramid-3..10: not built by the triangle 50,50,30; it builds disphenoid, "
-     "bipyramid-3..10, gyroelongated-bipyramid-4..10"},
+     "bipyramid-3..10, scalenohedron-rim50-2, gyroelongated-bipyramid-4..10"},
     {"members twice", {"--plan", "--members", "--members"}, 2, "vorinth: --members: given twice"},
     {"members for a sheet",
      {"--export", "s.svg", "--members"},

@@ -189,8 +189,8 @@ TEST(Kit, PiecesAndSheetsNeverGrowBack) {
         {{20, 120, 120}, "gyroelongated-bipyramid-24", "A4", 4, 4},  // 12, 5
         {{20, 120, 120}, "gyroelongated-bipyramid-24", "A5", 7, 7},
         {{20, 120, 120}, "gyroelongated-bipyramid-33", "A4", 7, 6},  // 17, 7
-        {{31, 41, 50}, "disdyakis-dodecahedron", "A4", 2, 2},
-        {{27, 42, 50}, "disdyakis-triacontahedron", "A5", 7, 6},  // 8, 6
+        {{31, 41, 50}, "disdyakis-dodecahedron-50-41-31", "A4", 2, 2},
+        {{54, 85, 100}, "disdyakis-triacontahedron-100-85-54", "A4", 9, 9},
     };
     for (const PieceCount& row : rows) {
         const std::string name = std::string(row.Key) + " " + std::to_string(row.Sides.A) + "," +

@@ -293,7 +293,7 @@ TEST_F(Planner, FoldsAFamilyOfManyIntoOneRowThatOpens) {
 
     // Flat members join their family, and the row says how many are flat.
     FindControl<QCheckBox>(&form, QStringLiteral("AllChk"))->setChecked(true);
-    ASSERT_EQ(list->topLevelItemCount(), 3);
+    ASSERT_EQ(list->topLevelItemCount(), 4);  // with the flat zigzag rim between the families
     EXPECT_TRUE(list->topLevelItem(1)->text(0).startsWith(QStringLiteral("双角錐 3〜")))
         << list->topLevelItem(1)->text(0).toStdString();
     EXPECT_TRUE(list->topLevelItem(1)->text(5).contains(QStringLiteral("種・平ら ")))
