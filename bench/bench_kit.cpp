@@ -36,8 +36,9 @@ void KitOf(benchmark::State& state, int32_t a, int32_t b, int32_t c, const char*
     BENCHMARK_CAPTURE(KitOf, name##_old, a, b, c, key, area, KitSearch::TreesOnly)->Unit(benchmark::kMillisecond); \
     BENCHMARK_CAPTURE(KitOf, name##_new, a, b, c, key, area, KitSearch::TreesAndIslands)->Unit(benchmark::kMillisecond)
 
-// Targets: 100 ms for the sixty-face solids, 1 s for the largest bipyramid the planner lists
-// (the needle 10, 200, 200 closes the 125-sided one, 250 faces).
+// Targets: 100 ms for the sixty-face solids, 1 s for the largest solids the planner lists for
+// the needle 10, 200, 200: the 62-sided bipyramid (124 faces) and the gyroelongated 36-sided one
+// (144 faces).
 KIT_CASE(icosahedron_48_A4, 48, 48, 48, "icosahedron", kA4);
 KIT_CASE(icosahedron_48_A5, 48, 48, 48, "icosahedron", kA5);
 KIT_CASE(pentakis_dodecahedron_38_38_43_A4, 38, 38, 43, "pentakis-dodecahedron", kA4);
@@ -49,6 +50,7 @@ KIT_CASE(triakis_icosahedron_29_29_50_A5, 29, 29, 50, "triakis-icosahedron", kA5
 KIT_CASE(gyroelongated_bipyramid_24_20_120_120_A4, 20, 120, 120, "gyroelongated-bipyramid-24", kA4);
 KIT_CASE(disdyakis_dodecahedron_31_41_50_A4, 31, 41, 50, "disdyakis-dodecahedron", kA4);
 KIT_CASE(disdyakis_triacontahedron_27_42_50_A5, 27, 42, 50, "disdyakis-triacontahedron", kA5);
-KIT_CASE(bipyramid_125_10_200_200_A4, 10, 200, 200, "bipyramid-125", kA4);
+KIT_CASE(bipyramid_62_10_200_200_A4, 10, 200, 200, "bipyramid-62", kA4);
+KIT_CASE(gyroelongated_bipyramid_36_10_200_200_A4, 10, 200, 200, "gyroelongated-bipyramid-36", kA4);
 
 }  // namespace

@@ -204,8 +204,8 @@ TEST(Kit, PiecesAndSheetsNeverGrowBack) {
     }
 }
 
-TEST(Kit, NoSearchOrderFindsFewerPiecesThanTheKit) {
-    // The kit keeps the best of both searches: neither alone does better on any solid of these plans.
+TEST(Kit, JoiningIslandsNeverLosesToGrowingTreesAlone) {
+    // The kit keeps the best of both searches: the trees alone never do better on a solid of these plans.
     const struct {
         TriangleSides Sides;
         KitArea Area;
