@@ -67,19 +67,19 @@ TEST(FormatPlanTable, OneRowPerSolidWithSheetsAndCatalanProportions) {
 }
 
 TEST(FormatPlanTable, NamesTheNearestSturdyTriangleWhenNothingCloses) {
-    const std::string t = FormatPlanTable(10, 10, 19, PlanPolyhedra(10, 10, 19), 12);
+    // Every solid of 10, 190, 199 folds some edge past 165 degrees: the nearest that does not.
+    const std::string t = FormatPlanTable(10, 190, 199, {}, 12);
     EXPECT_NE(t.find("closes no sturdy convex solid"), std::string::npos) << t;
-    // 11, 11, 19 is as near, but its bipyramid folds flatter than 165 degrees allow.
-    EXPECT_NE(t.find("Nearest triangle that does: 10, 10, 17 mm (bipyramid-3)\n"), std::string::npos) << t;
+    EXPECT_NE(t.find("Nearest triangle that does: 12, 190, 198 mm (scalenohedron-rim12-7)\n"), std::string::npos) << t;
     int32_t leftOut = 0;
     const std::vector<Polyhedron> plan = PlanPolyhedra(200, 200, 10, {false, &leftOut});
     const std::string flat = FormatPlanTable(200, 200, 10, plan, 10, leftOut);
-    EXPECT_NE(flat.find("\n165 flat solids left out; --all lists them.\n"), std::string::npos) << flat;
+    EXPECT_NE(flat.find("\n166 flat solids left out; --all lists them.\n"), std::string::npos) << flat;
 }
 
 TEST(FormatPlanTable, FoldsAFamilyIntoOneLineWithItsRanges) {
     const std::vector<Polyhedron> plan = PlanPolyhedra(200, 200, 10);
-    const std::string table = FormatPlanTable(200, 200, 10, plan, 20, 165, true);
+    const std::string table = FormatPlanTable(200, 200, 10, plan, 20, 166, true);
     const auto rows = Rows(table);
     ASSERT_EQ(rows.size(), 2u + 2u) << table;
     // name faces edges vertices sheets height radius catalan per-vertex notes...
@@ -101,10 +101,10 @@ TEST(FormatPlanTable, FoldsAFamilyIntoOneLineWithItsRanges) {
     std::snprintf(range, sizeof range, "200:%.2Lf-%.2Lf", lo, hi);
     EXPECT_EQ(rows[2].back(), range) << table;
     EXPECT_NE(table.find("--members lists each"), std::string::npos) << table;
-    EXPECT_NE(table.find("165 flat solids left out"), std::string::npos) << table;
+    EXPECT_NE(table.find("166 flat solids left out"), std::string::npos) << table;
 
     // Unfolded, every member has its line and the legend no family.
-    const std::string each = FormatPlanTable(200, 200, 10, plan, 20, 165);
+    const std::string each = FormatPlanTable(200, 200, 10, plan, 20, 166);
     EXPECT_EQ(Rows(each).size(), 2u + 81u) << each;
     EXPECT_EQ(each.find("NAME-N..M"), std::string::npos) << each;
 }
