@@ -105,6 +105,17 @@ void TMainFm::CreateControls() {
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     PaintBox1 = new TPaintBox(this, QStringLiteral("PaintBox1"), FromQColor(palette().color(QPalette::Button)));
+    CreateStatusBar();
+    Splitter1 = new TSplitter(this, QStringLiteral("Splitter1"));
+    Splitter1->CurrentSize = [this] { return panelWidth_; };
+    Splitter1->OnMoved = [this](int size) { SetPanelWidth(size); };
+
+    CreatePanelControls();
+    ConnectHandlers();
+}
+
+// The designed status bar: the face count and the paper, in panels of the designed widths.
+void TMainFm::CreateStatusBar() {
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(false);
@@ -121,10 +132,10 @@ void TMainFm::CreateControls() {
         panel->installEventFilter(this);
     }
     StatusBar1->installEventFilter(this);
-    Splitter1 = new TSplitter(this, QStringLiteral("Splitter1"));
-    Splitter1->CurrentSize = [this] { return panelWidth_; };
-    Splitter1->OnMoved = [this](int size) { SetPanelWidth(size); };
+}
 
+// The control panel's designed controls, at their designed places.
+void TMainFm::CreatePanelControls() {
     PrinterSetBtn = MakeButton(QStringLiteral("PrinterSetBtn"), QStringLiteral("印刷設定"), {8, 490, 65, 22}, 15);
     SpeedButton1 = new QToolButton(Panel1);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
@@ -165,7 +176,10 @@ void TMainFm::CreateControls() {
     ImageCbx->setGeometry(16, 344, 65, 17);
     ScreenBtn = MakeButton(QStringLiteral("ScreenBtn"), QStringLiteral("Screen"), {16, 368, 97, 25});
     PrintBtn = MakeButton(QStringLiteral("PrintBtn"), QStringLiteral("Print"), {16, 400, 97, 25});
+}
 
+// Every control's handler, the preview's menu, the shortcuts and the tab order.
+void TMainFm::ConnectHandlers() {
     for (TTrackBar* t : {SideLineTb1, SideLineTb2, SideLineTb3})
         t->OnChange = [this](TTrackBar* s) { SideLineTbChange(s); };
     for (TTrackBar* t : {FlangeTb, FlangeAngTb}) t->OnChange = [this](TTrackBar* s) { PrmTbChange(s); };
@@ -181,33 +195,7 @@ void TMainFm::CreateControls() {
     click(PrinterSetBtn, &TMainFm::PrinterSetBtnClick);
 
     PaintBox1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(PaintBox1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        QMenu menu(this);
-        QAction* svg = menu.addAction(QStringLiteral("カットファイルを保存 (SVG)…"));
-        svg->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
-        QAction* dxf = menu.addAction(QStringLiteral("カットファイルを保存 (DXF)…"));
-        QAction* png = menu.addAction(QStringLiteral("画像を保存 (PNG)…"));
-        QAction* cutOnce = menu.addAction(QStringLiteral("共有線を一度だけ切る"));
-        cutOnce->setObjectName(QStringLiteral("CutOnceAction"));
-        cutOnce->setCheckable(true);
-        cutOnce->setChecked(CutOnceChosen(SettingsFile()));
-        menu.addSeparator();
-        QAction* plan = menu.addAction(QStringLiteral("立体を組む…"));
-        QAction* best = menu.addAction(QStringLiteral("最も多く入る向き"));
-        QAction* chosen = menu.exec(PaintBox1->mapToGlobal(at));
-        if (chosen == best) {
-            Guarded([this] { BestOrientation(); });
-        } else if (chosen == plan) {
-            if (OnOpenPlanner) Guarded([&] { OnOpenPlanner(); });
-        } else if (chosen == cutOnce) {
-            Guarded([&] { ChooseCutOnce(SettingsFile(), cutOnce->isChecked()); });
-        } else if (chosen == svg || chosen == dxf || chosen == png) {
-            const ExportFormat format = chosen == svg   ? ExportFormat::Svg
-                                        : chosen == dxf ? ExportFormat::Dxf
-                                                        : ExportFormat::Png;
-            Guarded([&] { SaveSheetFile(format); });
-        }
-    });
+    connect(PaintBox1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { ShowPreviewMenu(at); });
     // Ctrl+P prints as the button does, through the button.
     auto* print = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), this);
     connect(print, &QShortcut::activated, PrintBtn, [this] {
@@ -219,6 +207,35 @@ void TMainFm::CreateControls() {
     QWidget* order[] = {SideLineTb1,   SideLineTb2, SideLineTb3, RttBtn,   FlangeTb,   FlangeAngTb,
                         HotchpotchBtn, ImageCbx,    ScreenBtn,   PrintBtn, ScrSizeBtn, PrinterSetBtn};
     for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+}
+
+// The preview's own menu: the files, the cut-once choice, the planner and the best orientation.
+void TMainFm::ShowPreviewMenu(const QPoint& at) {
+    QMenu menu(this);
+    QAction* svg = menu.addAction(QStringLiteral("カットファイルを保存 (SVG)…"));
+    svg->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    QAction* dxf = menu.addAction(QStringLiteral("カットファイルを保存 (DXF)…"));
+    QAction* png = menu.addAction(QStringLiteral("画像を保存 (PNG)…"));
+    QAction* cutOnce = menu.addAction(QStringLiteral("共有線を一度だけ切る"));
+    cutOnce->setObjectName(QStringLiteral("CutOnceAction"));
+    cutOnce->setCheckable(true);
+    cutOnce->setChecked(CutOnceChosen(SettingsFile()));
+    menu.addSeparator();
+    QAction* plan = menu.addAction(QStringLiteral("立体を組む…"));
+    QAction* best = menu.addAction(QStringLiteral("最も多く入る向き"));
+    QAction* chosen = menu.exec(PaintBox1->mapToGlobal(at));
+    if (chosen == best) {
+        Guarded([this] { BestOrientation(); });
+    } else if (chosen == plan) {
+        if (OnOpenPlanner) Guarded([&] { OnOpenPlanner(); });
+    } else if (chosen == cutOnce) {
+        Guarded([&] { ChooseCutOnce(SettingsFile(), cutOnce->isChecked()); });
+    } else if (chosen == svg || chosen == dxf || chosen == png) {
+        const ExportFormat format = chosen == svg   ? ExportFormat::Svg
+                                    : chosen == dxf ? ExportFormat::Dxf
+                                                    : ExportFormat::Png;
+        Guarded([&] { SaveSheetFile(format); });
+    }
 }
 
 void TMainFm::LayoutControls() {

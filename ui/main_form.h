@@ -148,6 +148,10 @@ private:
     TTriangle FTriangle{};
 
     void CreateControls();
+    void CreateStatusBar();
+    void CreatePanelControls();
+    void ConnectHandlers();
+    void ShowPreviewMenu(const QPoint& at);
     // The face image the sheet carries: only with "Image" checked and a pattern ready.
     bool MakeSheetFaceImage(TBitmap& face);
     void LayoutControls();
