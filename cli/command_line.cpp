@@ -438,6 +438,11 @@ int RunExport(const CliRequest& r, CliContext& ctx) {
     }
 }
 
+KitArea KitAreaOf(const ExportPage& page) {
+    return KitArea{page.Paper.WidthMm, page.Paper.HeightMm, page.Margins.Left,
+                   page.Margins.Top,   page.Margins.Right,  page.Margins.Bottom};
+}
+
 int RunPlan(const CliRequest& r, CliContext& ctx) {
     const TIniFile ini(SettingsFileFor(r, ctx));
     const SheetSettings st = ChooseSettings(r, ini);
@@ -448,8 +453,14 @@ int RunPlan(const CliRequest& r, CliContext& ctx) {
     int32_t flatLeftOut = 0;
     const std::vector<Polyhedron> plan =
         PlanPolyhedra(st.SideA, st.SideB, st.SideC, PlanOptions{r.AllSolids, &flatLeftOut});
+    // The sheets --kit writes, which turns a face where the sheet's rows cannot.
+    const KitArea area = KitAreaOf(page);
+    const bool kitFits = FaceFitsArea(st, area);
+    std::vector<int32_t> kitSheets;
+    for (const Polyhedron& p : plan)
+        kitSheets.push_back(kitFits ? static_cast<int32_t>(BuildKit(p, st, area).Sheets.size()) : 0);
     ctx.Out << FormatPlanTable(st.SideA, st.SideB, st.SideC, plan, facesPerSheet, flatLeftOut,
-                               !r.AllSolids && !r.EachMember);
+                               !r.AllSolids && !r.EachMember, kitSheets);
     if (!plan.empty()) {
         const std::string paper = DescribePaper(page.Paper) + (page.Landscape() ? " landscape" : " portrait");
         const std::string flaps =
@@ -457,6 +468,9 @@ int RunPlan(const CliRequest& r, CliContext& ctx) {
         if (facesPerSheet > 0)
             ctx.Out << "Sheets: " << facesPerSheet << (facesPerSheet == 1 ? " face" : " faces") << " on " << paper
                     << ", " << flaps << "\n";
+        else if (kitFits)
+            ctx.Out << "Sheets: no row of faces fits on " << paper << " with " << flaps
+                    << "; a kit turns each face to fit (kit column)\n";
         else ctx.Out << "Sheets: no face fits on " << paper << " with " << flaps << "\n";
     }
     return kExitOk;
@@ -534,8 +548,7 @@ int RunKit(const CliRequest& r, CliContext& ctx) {
     const ExportPage page = ChoosePage(r, ctx);
     const std::vector<Polyhedron> plan = PlanPolyhedra(st.SideA, st.SideB, st.SideC);
     const Polyhedron* solid = ChosenSolid(r, st, plan);
-    const KitArea area{page.Paper.WidthMm, page.Paper.HeightMm, page.Margins.Left,
-                       page.Margins.Top,   page.Margins.Right,  page.Margins.Bottom};
+    const KitArea area = KitAreaOf(page);
     if (!FaceFitsArea(st, area)) {
         const std::string paper = DescribePaper(page.Paper) + (page.Landscape() ? " landscape" : " portrait");
         // The argument to blame: the margins when the bare paper would hold the face, else the paper
@@ -561,7 +574,8 @@ int RunKit(const CliRequest& r, CliContext& ctx) {
         image = KitImage{&faceImage, FaceImageCorners(triangle, w)};
     }
     try {
-        const auto files = WriteKitFiles(kit, file, *format, dpi, r.Generations ? &image : nullptr);
+        const KitWriteResult written = WriteKitFiles(kit, file, *format, dpi, r.Generations ? &image : nullptr);
+        const auto& files = written.Files;
         const std::string paper = DescribePaper(page.Paper) + (page.Landscape() ? " landscape" : " portrait");
         for (size_t i = 0; i < files.size(); ++i) {
             ctx.Out << "wrote " << ShownArgument(files[i].string()) << ": " << solid->Key << ", ";
@@ -571,6 +585,11 @@ int RunKit(const CliRequest& r, CliContext& ctx) {
             ctx.Out << ", " << kit.Pieces << (kit.Pieces == 1 ? " piece" : " pieces") << ", " << kit.Seams << " seams, "
                     << paper << "\n";
         }
+        for (const auto& f : written.Removed)
+            ctx.Out << "removed " << ShownArgument(f.string()) << ": a sheet of an older kit of this name\n";
+        for (const auto& f : written.LeftAlone)
+            ctx.Out << "left alone " << ShownArgument(f.string())
+                    << ": named like a sheet, but not one Vorinth wrote\n";
         return kExitOk;
     } catch (const FileWriteError& e) {
         ctx.Err << "vorinth: " << OneLine(WriteFailure(e)) << "\n";

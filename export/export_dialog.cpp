@@ -77,6 +77,12 @@ ExportPage PageOfPrinter(TPrinter& printer) {
     return page;
 }
 
+ExportPage KitPageOfPrinter(TPrinter& printer) {
+    const ExportPage page = PageOfPrinter(printer);
+    const bool toFile = !printer.HasOutput() || printer.Native().outputFormat() == QPrinter::PdfFormat;
+    return toFile ? WithFileMargins(page) : page;
+}
+
 SheetSaveOutcome SaveSheetWithDialog(QWidget* parent, TPrinter& printer, const SheetSaveRequest& request,
                                      const SheetSaveDialogs& dialogs) {
     SheetSaveOutcome outcome;

@@ -20,6 +20,9 @@ inline constexpr const char* kNoFaceFitsText = "用紙に収まる面があり�
 // The page the printer would print: its paper, margins, resolution and printable pixels; the A4
 // 600 dpi stand-in when there is nothing to print to.
 ExportPage PageOfPrinter(TPrinter& printer);
+// The page a kit is laid out for: the printer's, where a printer prints it; going into a file (no
+// printer, or printing to a PDF file) it keeps the command line's margins, so any printer prints it whole.
+ExportPage KitPageOfPrinter(TPrinter& printer);
 
 struct SheetSaveRequest {
     ExportFormat Format = ExportFormat::Svg;

@@ -84,10 +84,13 @@ ExportPage Landscaped(const ExportPage& page) {
 
 ExportPage StandInPage() { return ExportPage{}; }
 
-ExportPage FileStandInPage() {
-    ExportPage page = StandInPage();
+ExportPage WithFileMargins(ExportPage page) {
     page.Margins = PageMargins{kFileStandInMarginMm, kFileStandInMarginMm, kFileStandInMarginMm, kFileStandInMarginMm};
+    page.PrintableWidthPx.reset();
+    page.PrintableHeightPx.reset();
     return page;
 }
+
+ExportPage FileStandInPage() { return WithFileMargins(StandInPage()); }
 
 }  // namespace vorinth

@@ -1,5 +1,7 @@
 #include "polyhedra/kit.h"
 
+#include "polyhedra/kit_labels.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -916,6 +918,7 @@ Kit BuildKit(const Polyhedron& solid, const SheetSettings& st, const KitArea& ar
         l.Centre = chosen + P{bw / 2, bh / 2};
         sheet.Labels.push_back(l);
     }
+    FinishKitLabels(kit);
     return kit;
 }
 

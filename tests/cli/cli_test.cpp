@@ -1134,6 +1134,32 @@ TEST(Kit, OneSvgASheetNumberedAndNamedOnStandardOutput) {
     }
 }
 
+// A smaller kit under the same name clears the older one's extra sheets and says so; a file of such
+// a name that Vorinth did not write stays, named on standard output.
+TEST(Kit, AnOlderKitsExtraSheetsGoAndOthersAreNamed) {
+    TempDir dir;
+    const auto kit = [&](const char* sides) {
+        return RunVorinth(
+            {"--kit", "k.svg", "--polyhedron", "icosahedron", "--sides", sides, "--paper", "120x120", "--margin", "5"},
+            dir.path());
+    };
+    const Ran before = kit("48,48,48");
+    ASSERT_EQ(before.Code, 0) << before.Err;
+    const size_t many = Lines(before.Out);
+    WriteBytes(dir / ("k-" + std::to_string(many + 1) + ".svg"), "<svg/>");
+    const Ran after = kit("30,30,30");
+    ASSERT_EQ(after.Code, 0) << after.Err;
+    size_t few = 0;
+    while (after.Out.find("wrote k-" + std::to_string(few + 1) + ".svg: ") != std::string::npos) ++few;
+    ASSERT_LT(few, many) << after.Out;
+    std::string expected;
+    for (size_t i = few + 1; i <= many; ++i)
+        expected += "removed k-" + std::to_string(i) + ".svg: a sheet of an older kit of this name\n";
+    expected += "left alone k-" + std::to_string(many + 1) + ".svg: named like a sheet, but not one Vorinth wrote\n";
+    EXPECT_TRUE(after.Out.ends_with(expected)) << after.Out;
+    EXPECT_EQ(Entries(dir.path()), few + 1);
+}
+
 TEST(Kit, OneSheetIsTheFileItselfAndAPdfHoldsEverySheet) {
     TempDir dir;
     Ran r = RunVorinth({"--kit", "tet.png", "--polyhedron", "tetrahedron", "--sides", "48,48,48", "--paper", "A4",
