@@ -11,9 +11,11 @@
 
 #include "base/atomic_file.h"
 #include "bench_seed.h"
+#include "export/cut_paths.h"
 #include "export/export_sheet.h"
 #include "export/png_writer.h"
 #include "export/render_page.h"
+#include "export/sheet_geometry.h"
 #include "kaleidoscope/face_image.h"
 #include "pattern/automaton.h"
 #include "pattern/color_ramp.h"
@@ -128,5 +130,32 @@ void BM_LargePngPeakMemory(benchmark::State& state) {
     std::filesystem::remove(job.File);
 }
 BENCHMARK(BM_LargePngPeakMemory)->Arg(0)->Arg(1)->Iterations(1)->Repetitions(5)->Unit(benchmark::kSecond);
+
+// Cutting every line once on a square plotter page, no margins, of 10 mm faces without flaps: the literal
+// merge and join (arg 0) against the fast ones (arg 1), on pages of 250, 500 and 1000 mm a side.
+void BM_CutOnce(benchmark::State& state) {
+    const bool fast = state.range(0) != 0;
+    ExportPage page;
+    page.Paper = PaperSize{static_cast<Extended>(state.range(1)), static_cast<Extended>(state.range(1))};
+    page.Margins = PageMargins{0, 0, 0, 0};
+    SheetSettings settings;
+    settings.SideA = settings.SideB = settings.SideC = 10;
+    settings.FlapWidth = 0;
+    const SheetGeometry sheet = BuildSheetGeometry(page, settings, ComputeTriangle(10, 10, 10));
+    size_t paths = 0;
+    for (auto _ : state) {
+        const std::vector<CutPath> cut =
+            fast ? JoinCutLines(MergedCutLines(sheet)) : JoinCutLinesLiteral(MergedCutLinesLiteral(sheet));
+        paths = cut.size();
+        benchmark::DoNotOptimize(cut.data());
+    }
+    state.counters["faces"] = static_cast<double>(sheet.Faces.size());
+    state.counters["paths"] = static_cast<double>(paths);
+}
+BENCHMARK(BM_CutOnce)
+    ->ArgsProduct({{0, 1}, {250, 500, 1000}})
+    ->ArgNames({"fast", "mm"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -258,15 +258,16 @@ const std::vector<CliOption>& CliOptions() {
              r.PaperName = std::string(v);
          },
          nullptr, kSheetCommands},
-        {"--landscape", "", "lay the paper landscape, turned a quarter turn",
+        {"--landscape", "", "lay the paper landscape, its long side across",
          [](CliRequest& r, std::string_view) { Once(r.Landscape, "--landscape"); }, nullptr, kSheetCommands},
         {"--cut-once", "", "cut every line once, shared lines merged and joined into few paths (cut files only)",
          [](CliRequest& r, std::string_view) { Once(r.CutOnce, "--cut-once"); }, nullptr, "--export"},
         {"--margin", "MM", "margin on every side in mm, 0 to " + Mm(kMarginMax) + " (default: the printer's, else 5)",
          [](CliRequest& r, std::string_view v) {
              const auto m = Decimal(v);
-             if (!m || *m < 0 || *m > kMarginMax)
-                 Usage(AsGiven("--margin", v) + ": allowed 0 to " + Mm(kMarginMax) + " mm");
+             const std::string range = "allowed 0 to " + Mm(kMarginMax) + " mm";
+             if (!m) Usage(AsGiven("--margin", v) + ": not a number; " + range);
+             if (*m < 0 || *m > kMarginMax) Usage(AsGiven("--margin", v) + ": out of range; " + range);
              Once(r.Margin, "--margin", *m);
          },
          nullptr, kSheetCommands},
@@ -367,7 +368,9 @@ ExportPage ChoosePage(const CliRequest& r, CliContext& ctx) {
         page.PrintableWidthPx.reset();
         page.PrintableHeightPx.reset();
     }
-    if (r.Landscape) page = Landscaped(page);
+    // Landscape is the long side across: a paper given that way round, or a printer's landscape
+    // default, is turned no further.
+    if (r.Landscape && !page.Landscape()) page = Landscaped(page);
     return page;
 }
 
@@ -382,11 +385,22 @@ SheetSettings ChooseSettings(const CliRequest& r, const TIniFile& ini) {
 std::string SettingsFileFor(const CliRequest& r, CliContext& ctx) {
     if (r.SettingsFile) {
         std::error_code ec;
+        if (std::filesystem::is_directory(*r.SettingsFile, ec))
+            Usage(AsGiven("--settings", *r.SettingsFile) + ": a folder, not a settings file");
         if (!std::filesystem::is_regular_file(*r.SettingsFile, ec))
             Usage(AsGiven("--settings", *r.SettingsFile) + ": no such settings file");
         return *r.SettingsFile;
     }
     return ctx.DefaultSettingsFile ? ctx.DefaultSettingsFile() : std::string();
+}
+
+// A file to write needs a name: "out/" has none, and ".svg" is to the system a hidden file without an
+// extension, where the user gave the extension alone.
+void RequireFileName(std::string_view option, const std::string& value,
+                     bool (*knownExtension)(const std::filesystem::path&)) {
+    const std::filesystem::path name = std::filesystem::path(value).filename();
+    if (name.empty() || (name.extension().empty() && knownExtension("x" + name.string())))
+        Usage(AsGiven(option, value) + ": the file name is missing");
 }
 
 std::string SidesText(int32_t a, int32_t b, int32_t c) {
@@ -400,6 +414,8 @@ std::string WriteFailure(const FileWriteError& e) {
 }
 
 int RunExport(const CliRequest& r, CliContext& ctx) {
+    RequireFileName("--export", *r.ExportFile,
+                    [](const std::filesystem::path& p) { return ExportFormatOf(p).has_value(); });
     const std::filesystem::path file = *r.ExportFile;
     const auto format = ExportFormatOf(file);
     if (!format) Usage(AsGiven("--export", *r.ExportFile) + ": the file must end in .svg, .dxf or .png");
@@ -500,6 +516,8 @@ const Polyhedron* ChosenSolid(const CliRequest& r, const SheetSettings& st, cons
 }
 
 int RunRender3d(const CliRequest& r, CliContext& ctx) {
+    RequireFileName("--render-3d", *r.RenderFile,
+                    [](const std::filesystem::path& p) { return ExportFormatOf(p) == ExportFormat::Png; });
     const std::filesystem::path file = *r.RenderFile;
     if (ExportFormatOf(file) != ExportFormat::Png)
         Usage(AsGiven("--render-3d", *r.RenderFile) + ": the file must end in .png");
@@ -537,6 +555,7 @@ int RunRender3d(const CliRequest& r, CliContext& ctx) {
 }
 
 int RunKit(const CliRequest& r, CliContext& ctx) {
+    RequireFileName("--kit", *r.KitFile, [](const std::filesystem::path& p) { return KitFormatOf(p).has_value(); });
     const std::filesystem::path file = *r.KitFile;
     const auto format = KitFormatOf(file);
     if (!format) Usage(AsGiven("--kit", *r.KitFile) + ": the file must end in .pdf, .svg or .png");
@@ -666,6 +685,7 @@ CliRequest ParseCommandLine(std::span<const std::string_view> args) {
             Usage(std::string(name) + ": takes no value");
         }
         if (option->Run) {
+            if (r.Command == name) Usage(std::string(name) + ": given twice");
             if (r.Command)
                 Usage(std::string(name) + ": only one of the commands at a time, " + *r.Command + " was given");
             r.Command = std::string(name);

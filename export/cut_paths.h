@@ -31,6 +31,11 @@ std::vector<CutLine> MergedCutLines(const SheetGeometry& sheet, double tolerance
 // each from the end nearest where the last one stopped, starting at the paper's corner.
 std::vector<CutPath> JoinCutLines(const std::vector<CutLine>& lines, double tolerance = 2e-3);
 
+// The same two steps done literally, in quadratic time: the oracle the fast ones are checked
+// against. They give the same lines, and paths of the same count and length.
+std::vector<CutLine> MergedCutLinesLiteral(const SheetGeometry& sheet, double tolerance = 2e-3);
+std::vector<CutPath> JoinCutLinesLiteral(const std::vector<CutLine>& lines, double tolerance = 2e-3);
+
 // Length in mm, and how far the blade moves between paths (from the paper's corner).
 double CutLength(const std::vector<CutPath>& paths);
 double TravelLength(const std::vector<CutPath>& paths);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <cerrno>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -150,7 +151,8 @@ enum class Encoding { Bytes, Utf8Bom, Utf16Le, Utf16Be };
 struct Decoded {
     Encoding encoding = Encoding::Bytes;
     std::string text;
-    std::string oddByte;  // a UTF-16 file's incomplete last unit
+    std::string oddByte;   // a UTF-16 file's incomplete last unit
+    bool crLines = false;  // the file ends its lines with a bare CR; the text has LF instead
 };
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
@@ -178,7 +180,7 @@ void AppendUtf8(std::string& out, uint32_t cp) {
 bool IsHighSurrogate(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool IsLowSurrogate(uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
-Decoded Decode(std::string_view bytes) {
+Decoded DecodeUnits(std::string_view bytes) {
     Decoded d;
     if (bytes.starts_with(kUtf8Bom)) {
         d.encoding = Encoding::Utf8Bom;
@@ -215,23 +217,42 @@ Decoded Decode(std::string_view bytes) {
     return d;
 }
 
+// Lines that end in a bare CR, as old Mac editors write them: a file with no LF at all, and a CR
+// before its last byte (a CR only there stays text, see LineAt). Its CRs are LFs to the scanner and
+// go back on save; with no LF in the file the exchange is exact both ways.
+bool EndsLinesWithBareCr(std::string_view text) {
+    const size_t cr = text.find('\r');
+    return text.find('\n') == std::string_view::npos && cr != std::string_view::npos && cr + 1 < text.size();
+}
+
+Decoded Decode(std::string_view bytes) {
+    Decoded d = DecodeUnits(bytes);
+    if (EndsLinesWithBareCr(d.text)) {
+        d.crLines = true;
+        std::replace(d.text.begin(), d.text.end(), '\r', '\n');
+    }
+    return d;
+}
+
 std::string Encode(const Decoded& d) {
+    std::string text = d.text;
+    if (d.crLines) std::replace(text.begin(), text.end(), '\n', '\r');
     switch (d.encoding) {
-        case Encoding::Bytes: return d.text;
-        case Encoding::Utf8Bom: return std::string(kUtf8Bom) + d.text;
+        case Encoding::Bytes: return text;
+        case Encoding::Utf8Bom: return std::string(kUtf8Bom) + text;
         case Encoding::Utf16Le:
         case Encoding::Utf16Be: break;
     }
     const bool le = d.encoding == Encoding::Utf16Le;
     std::string out(le ? kUtf16LeBom : kUtf16BeBom);
-    out.reserve(2 + 2 * d.text.size() + d.oddByte.size());
+    out.reserve(2 + 2 * text.size() + d.oddByte.size());
     const auto put = [&](uint32_t u) {
         const char lo = static_cast<char>(u & 0xFF);
         const char hi = static_cast<char>(u >> 8);
         out += le ? lo : hi;
         out += le ? hi : lo;
     };
-    const std::string_view t = d.text;
+    const std::string_view t = text;
     for (size_t i = 0; i < t.size();) {
         // The text is what Decode made plus ASCII lines, so every sequence is whole; a
         // stray byte would still map to a unit of its own rather than be lost.

@@ -40,8 +40,6 @@ std::filesystem::path SettingsFilePathFor(const std::filesystem::path& exe, cons
     std::filesystem::path file = exe;
     file.replace_extension(".ini");
     if (FolderWritable(file.parent_path())) return file;
-    std::error_code ec;
-    std::filesystem::create_directories(configDir, ec);  // a failure shows when writing
     return configDir / file.filename();
 }
 
@@ -54,7 +52,11 @@ std::filesystem::path SettingsFilePathOfExe(const std::filesystem::path& exe) {
 }
 
 std::filesystem::path SettingsFilePath() {
-    return SettingsFilePathOfExe(ToPath(QCoreApplication::applicationFilePath()));
+    const std::filesystem::path file = SettingsFilePathOfExe(ToPath(QCoreApplication::applicationFilePath()));
+    // The window saves its settings; a command that only reads them makes nothing.
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);  // a failure shows when writing
+    return file;
 }
 
 }  // namespace vorinth

@@ -24,6 +24,7 @@
 #include "../export/png_read.h"
 #include "../settings/temp_dir.h"
 #include "cli/pattern_image.h"
+#include "export/cut_paths.h"
 #include "export/sheet_geometry.h"
 #include "settings/ini_file.h"
 #include "settings/stored_settings.h"
@@ -46,8 +47,9 @@ struct Ran {
 };
 
 struct RunOptions {
-    bool Unprivileged = false;          // as nobody, where we are root
-    std::vector<std::string> ExtraEnv;  // NAME=value added after the display is removed
+    bool Unprivileged = false;  // as nobody, where we are root
+    // NAME=value in place of the inherited NAME, after the display is removed; a bare NAME removes it.
+    std::vector<std::string> ExtraEnv;
     std::string Exe = VORINTH_EXE;
 };
 
@@ -58,15 +60,21 @@ Ran RunVorinth(const std::vector<std::string>& args, const fs::path& cwd, const 
     argv.push_back(opt.Exe);
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<std::string> env;
+    const auto replaced = [&opt](const std::string& v) {
+        for (const std::string& x : opt.ExtraEnv)
+            if (v.starts_with(x.substr(0, x.find('=')) + "=")) return true;
+        return false;
+    };
     for (char** e = environ; *e; ++e) {
         const std::string v(*e);
         if (v.starts_with("DISPLAY=") || v.starts_with("QT_QPA_PLATFORM=") || v.starts_with("WAYLAND_DISPLAY=") ||
-            v.starts_with("CUPS_SERVER="))
+            v.starts_with("CUPS_SERVER=") || replaced(v))
             continue;
         env.push_back(v);
     }
     env.push_back("CUPS_SERVER=/nonexistent/cups.sock");
-    env.insert(env.end(), opt.ExtraEnv.begin(), opt.ExtraEnv.end());
+    for (const std::string& x : opt.ExtraEnv)
+        if (x.find('=') != std::string::npos) env.push_back(x);
 
     TempDir io;
     const fs::path out = io / "out", err = io / "err";
@@ -148,7 +156,11 @@ const BadCase kBadCases[] = {
      {"--export", "s.svg", "--paper", "10x20"},
      2,
      "vorinth: --paper 10x20: unknown paper; allowed A4, A3, A5, B5, Letter, Legal or WxH in mm, each 50 to 1000"},
-    {"margin", {"--export", "s.svg", "--margin", "60"}, 2, "vorinth: --margin 60: allowed 0 to 50 mm"},
+    {"margin", {"--export", "s.svg", "--margin", "60"}, 2, "vorinth: --margin 60: out of range; allowed 0 to 50 mm"},
+    {"margin with a decimal comma",
+     {"--export", "s.svg", "--margin", "4,5"},
+     2,
+     "vorinth: --margin 4,5: not a number; allowed 0 to 50 mm"},
     {"margin for the paper",
      {"--export", "s.svg", "--paper", "60x60", "--margin", "25"},
      2,
@@ -211,6 +223,16 @@ const BadCase kBadCases[] = {
      2,
      "vorinth: --export シート.pdf: the file must end in .svg, .dxf or .png"},
     {"format", {"--export", "s.pdf"}, 2, "vorinth: --export s.pdf: the file must end in .svg, .dxf or .png"},
+    {"extension without a name", {"--export", ".svg"}, 2, "vorinth: --export .svg: the file name is missing"},
+    {"folder without a name", {"--export", "out/"}, 2, "vorinth: --export out/: the file name is missing"},
+    {"kit extension without a name",
+     {"--kit", "sheets/.PDF", "--polyhedron", "icosahedron"},
+     2,
+     "vorinth: --kit sheets/.PDF: the file name is missing"},
+    {"picture extension without a name",
+     {"--render-3d", ".png", "--polyhedron", "icosahedron"},
+     2,
+     "vorinth: --render-3d .png: the file name is missing"},
     {"given twice", {"--export", "s.svg", "--flap", "3", "--flap", "4"}, 2, "vorinth: --flap: given twice"},
     {"no command",
      {"--sides", "48,48,48"},
@@ -225,6 +247,15 @@ const BadCase kBadCases[] = {
      {"--export", "s.svg", "--settings", "none.ini"},
      2,
      "vorinth: --settings none.ini: no such settings file"},
+    {"settings file that is a folder",
+     {"--export", "s.svg", "--settings", "/tmp"},
+     2,
+     "vorinth: --settings /tmp: a folder, not a settings file"},
+    {"kit given twice",
+     {"--kit", "a.svg", "--kit", "b.svg", "--polyhedron", "icosahedron"},
+     2,
+     "vorinth: --kit: given twice"},
+    {"plan given twice", {"--plan", "--plan"}, 2, "vorinth: --plan: given twice"},
     {"plan with bad sides",
      {"--plan", "--sides", "48,48,100"},
      2,
@@ -818,6 +849,21 @@ TEST(CommandLine, DefaultsComeFromTheWindowsSettingsFile) {
     r = RunVorinth({"--export", "b.svg"}, out, installed);
     ASSERT_EQ(r.Code, 0) << r.Err;
     EXPECT_NE(ReadBytes(out / "b.svg").find("<title>Vorinth 60-60-70 mm"), std::string::npos);
+
+    // A user who has no configuration folder yet, in a home they may write: the commands read the
+    // defaults and make no folder, which only the window, saving, needs.
+    const fs::path home = dir / "home";
+    fs::create_directory(home);
+    ::chmod(home.c_str(), 0777);
+    RunOptions newUser = installed;
+    newUser.ExtraEnv = {"HOME=" + home.string(), "XDG_CONFIG_HOME"};
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"--plan", "--sides", "48,48,48"}, {"--export", "c.svg"}}) {
+        r = RunVorinth(command, out, newUser);
+        EXPECT_EQ(r.Code, 0) << command[0] << ": " << r.Err;
+        EXPECT_TRUE(fs::is_empty(home)) << command[0];
+    }
+    EXPECT_NE(ReadBytes(out / "c.svg").find("<title>Vorinth 48-48-48 mm"), std::string::npos);
     ::chmod(bin.c_str(), 0755);
 }
 
@@ -911,6 +957,23 @@ TEST(CommandLine, FilesWithoutAPrinterKeepAMarginAndAgree) {
         faces.push_back(FacesOfExport(r.Out));
     }
     EXPECT_EQ(std::count(faces.begin(), faces.end(), faces[0]), 5) << faces[0];
+    // Cut once, the files hold the merged paths instead of the faces' contours (here, flaps meeting
+    // at many junctions, rather more of them).
+    ExportPage a5 = FileStandInPage();
+    a5.Paper = PaperSize{148, 210};
+    const SheetGeometry sheet = BuildSheetGeometry(a5, SheetSettings{12, 11, 10, 5, 60}, ComputeTriangle(12, 11, 10));
+    ASSERT_EQ(sheet.Faces.size(), static_cast<size_t>(faces[0]));
+    const size_t merged = CutPathsOf(sheet, CutMode::Once).size();
+    ASSERT_NE(merged, sheet.Faces.size());
+    const auto occurrences = [](const std::string& text, const std::string& what) {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(occurrences(ReadBytes(dir / "s.svg"), "<path id=\"cut-"), sheet.Faces.size());
+    EXPECT_EQ(occurrences(ReadBytes(dir / "o.svg"), "<path id=\"cut-"), merged);
+    EXPECT_EQ(occurrences(ReadBytes(dir / "s.dxf"), "\nLWPOLYLINE\n"), sheet.Faces.size());
+    EXPECT_EQ(occurrences(ReadBytes(dir / "o.dxf"), "\nLWPOLYLINE\n"), merged);
     const Ran plan = RunVorinth({"--plan", "--settings", "v.ini", "--sides", "12,11,10", "--paper", "A5"}, dir.path());
     EXPECT_NE(plan.Out.find(std::to_string(faces[0]) + " faces per sheet"), std::string::npos) << plan.Out;
 
@@ -935,6 +998,38 @@ TEST(CommandLine, FilesWithoutAPrinterKeepAMarginAndAgree) {
             inMargin += margin && png.Darkness(x, y) > 0;
         }
     EXPECT_EQ(inMargin, 0);
+}
+
+// Landscape is the long side across, whichever way round the paper was given, and every command
+// reports the paper as it was used.
+TEST(CommandLine, PaperIsReportedAsLaid) {
+    TempDir dir;
+    WriteBytes(dir / "v.ini", "");
+    const struct {
+        std::vector<std::string> paper;
+        std::string laid;
+    } cases[] = {
+        {{"--paper", "A4"}, "A4 portrait"},
+        {{"--paper", "A4", "--landscape"}, "A4 landscape"},
+        {{"--paper", "50x1000", "--landscape"}, "1000 x 50 mm landscape"},
+        {{"--paper", "1000x50", "--landscape"}, "1000 x 50 mm landscape"},
+        {{"--paper", "1000x50"}, "1000 x 50 mm landscape"},
+        {{"--paper", "50x1000"}, "50 x 1000 mm portrait"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.laid);
+        std::vector<std::string> args = {"--settings", "v.ini", "--sides", "10,10,10", "--flap", "0"};
+        args.insert(args.end(), c.paper.begin(), c.paper.end());
+        std::vector<std::string> exportArgs = {"--export", "s.svg"};
+        exportArgs.insert(exportArgs.end(), args.begin(), args.end());
+        const Ran sheet = RunVorinth(exportArgs, dir.path());
+        ASSERT_EQ(sheet.Code, 0) << sheet.Err;
+        EXPECT_TRUE(sheet.Out.ends_with(" faces, " + c.laid + "\n")) << sheet.Out;
+        args.insert(args.begin(), "--plan");
+        const Ran plan = RunVorinth(args, dir.path());
+        ASSERT_EQ(plan.Code, 0) << plan.Err;
+        EXPECT_NE(plan.Out.find(" faces on " + c.laid + ", flaps 0 mm"), std::string::npos) << plan.Out;
+    }
 }
 
 TEST(Plan, TriangleThatClosesNothingNamesTheNearestThatDoes) {

@@ -11,6 +11,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "export/cut_paths.h"
@@ -118,6 +119,18 @@ double UnionLength(const std::vector<Seg>& segs) {
     return total;
 }
 
+// The lines as unordered pairs of end points, in one order, to compare two ways of merging.
+std::vector<std::tuple<float, float, float, float>> Unordered(const std::vector<CutLine>& lines) {
+    std::vector<std::tuple<float, float, float, float>> out;
+    for (const CutLine& l : lines) {
+        const auto a = std::tuple{l.From.x, l.From.y}, b = std::tuple{l.To.x, l.To.y};
+        const auto& [lo, hi] = std::minmax(a, b);
+        out.emplace_back(std::get<0>(lo), std::get<1>(lo), std::get<0>(hi), std::get<1>(hi));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 struct CutCase {
     const char* name;
     SheetSettings settings;
@@ -194,6 +207,16 @@ TEST(CutOnce, EveryLineOnceInFewPaths) {
         const double before = CutLength(perFace) / lines, after = CutLength(once) / lines;
         EXPECT_NEAR(after, 1.0, 5e-4);
         EXPECT_GE(before, after);
+        // The blade never travels further between paths than it would going face by face.
+        EXPECT_LE(TravelLength(once), TravelLength(perFace));
+
+        // The fast way gives the literal one's lines, and paths as few and as long.
+        const std::vector<CutLine> lit = MergedCutLinesLiteral(sheet);
+        EXPECT_EQ(Unordered(MergedCutLines(sheet)), Unordered(lit));
+        const std::vector<CutPath> literal = JoinCutLinesLiteral(lit);
+        EXPECT_EQ(once.size(), literal.size());
+        EXPECT_NEAR(CutLength(once), CutLength(literal), 1e-6 * CutLength(literal));
+        EXPECT_LE(TravelLength(literal), TravelLength(perFace));
         std::printf("%-32s %6zu %10.1f %10.1f %10.1f %8.3f %8.3f %7zu %10.1f %10.1f\n", c.name, sheet.Faces.size(),
                     lines, CutLength(perFace), CutLength(once), before, after, once.size(), TravelLength(perFace),
                     TravelLength(once));

@@ -69,10 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string stepwise = text;
     for (const auto& w : writes) stepwise = vorinth::UpdateIniFile(stepwise, {&w, 1});
     Check(stepwise == vorinth::UpdateIniFile(text, writes));
-    // Files with a byte-order mark are re-encoded as a whole; for 8-bit text, old and new
-    // differ in one place only, where at most one old line was cut out and the new key
-    // line went in.
+    // Files with a byte-order mark, or lines ending in a bare CR (no LF, a CR before the last byte),
+    // are re-encoded as a whole; for other 8-bit text, old and new differ in one place only, where at
+    // most one old line was cut out and the new key line went in.
     if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF") || text.starts_with("\xEF\xBB\xBF")) return 0;
+    const size_t cr = text.find('\r');
+    if (text.find('\n') == std::string::npos && cr != std::string::npos && cr + 1 < text.size()) return 0;
     Check(now == vorinth::SetIniValue(text, "TMainFm", "Left", std::to_string(value)));
     size_t prefix = 0;
     while (prefix < text.size() && prefix < now.size() && text[prefix] == now[prefix]) ++prefix;

@@ -3,6 +3,7 @@
 // means, so each read has one right answer and each write one right result.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <optional>
@@ -280,9 +281,19 @@ TEST(TIniFileRandom, ReadsFindTheEncodedValueAndWritesTouchOneLine) {
         const std::vector<GenLine> lines = gen.Lines();
         const std::string eol = gen.Chance(50) ? "\r\n" : "\n";
         const std::string text = Join(lines, eol, !gen.Chance(20));
-        // A file without any line end gets the default one.
+        // A file without any line end gets the default one. One without LF whose CR comes before its
+        // last byte (a line of garbage) ends its lines with a bare CR, which a save keeps: its lines
+        // are compared with LF for CR.
         const std::string fileEol = text.find('\n') == std::string::npos ? "\n" : eol;
         const bool utf16 = gen.Chance(25);
+        const size_t firstCr = text.find('\r');
+        const bool bareCr =
+            text.find('\n') == std::string::npos && firstCr != std::string::npos && firstCr + 1 < text.size();
+        const auto linesOf = [&](std::string bytes) {
+            if (utf16) bytes = Narrow(bytes);
+            if (bareCr) std::replace(bytes.begin(), bytes.end(), '\r', '\n');
+            return Split(bytes, fileEol);
+        };
         testing::WriteBytes(file, utf16 ? Widen(text) : text);
         const Expectation e = Expect(lines);
         SCOPED_TRACE("file " + std::to_string(n) + (utf16 ? ", UTF-16" : ""));
@@ -309,7 +320,7 @@ TEST(TIniFileRandom, ReadsFindTheEncodedValueAndWritesTouchOneLine) {
         ini.WriteInteger(kSection, kKey, v);
         ASSERT_EQ(ini.ReadInteger(kSection, kKey, 0), v);
         const std::string cr = fileEol == "\r\n" ? "\r" : "";
-        std::vector<std::string> want = Split(text, fileEol);
+        std::vector<std::string> want = linesOf(utf16 ? Widen(text) : text);
         const std::string written = std::string(kKey) + "=" + std::to_string(v) + cr;
         if (e.keyLine) {
             want[*e.keyLine] = written;
@@ -320,7 +331,7 @@ TEST(TIniFileRandom, ReadsFindTheEncodedValueAndWritesTouchOneLine) {
             want.push_back(written);
         }
         const std::string after = testing::ReadBytes(file);
-        ASSERT_EQ(Split(utf16 ? Narrow(after) : after, fileEol), want);
+        ASSERT_EQ(linesOf(after), want);
 
         // A text value over it comes back whole from the file, and no other line changes.
         const size_t keyAt = e.keyLine ? *e.keyLine : e.insertAt ? *e.insertAt : want.size() - 1;
@@ -330,7 +341,7 @@ TEST(TIniFileRandom, ReadsFindTheEncodedValueAndWritesTouchOneLine) {
         ASSERT_EQ(reread.ReadString(kSection, kKey, "-"), textValue);
         ASSERT_EQ(reread.ReadInteger(kSection, kKey, 0x5EED), 0x5EED);
         const std::string afterText = testing::ReadBytes(file);
-        std::vector<std::string> got = Split(utf16 ? Narrow(afterText) : afterText, fileEol);
+        std::vector<std::string> got = linesOf(afterText);
         ASSERT_EQ(got.size(), want.size());
         ASSERT_TRUE(got[keyAt].starts_with(std::string(kKey) + "=")) << got[keyAt];
         got[keyAt] = want[keyAt];

@@ -45,6 +45,7 @@ TEST(SettingsFilePathFor, WritableFolderKeepsTheFileBesideTheExecutable) {
     EXPECT_EQ(EntryCount(dir.path()), 1u) << "the writability probe was left behind";
 }
 
+// Only the window, which saves, makes the configuration folder; asking where the file is makes nothing.
 TEST(SettingsFilePathFor, FolderThatCannotHoldFilesFallsBackToConfigFolder) {
     TempDir dir;
     WriteBytes(dir / "plain", "a file, not a folder");
@@ -52,7 +53,7 @@ TEST(SettingsFilePathFor, FolderThatCannotHoldFilesFallsBackToConfigFolder) {
     const std::filesystem::path exes[] = {dir / "plain" / "vorinth", dir / "missing" / "vorinth.bin"};
     for (const auto& exe : exes) {
         EXPECT_EQ(SettingsFilePathFor(exe, config), config / exe.filename().replace_extension(".ini")) << exe;
-        EXPECT_TRUE(std::filesystem::is_directory(config));
+        EXPECT_FALSE(std::filesystem::exists(dir / "config"));
     }
 }
 
@@ -64,7 +65,7 @@ TEST(SettingsFilePathFor, ReadOnlyFolderFallsBackToConfigFolder) {
         ASSERT_EQ(::chmod((dir / "ro").c_str(), 0555), 0);
         ASSERT_NE(::access((dir / "ro").c_str(), W_OK), 0) << "permission bits do not bind this user";
         EXPECT_EQ(SettingsFilePathFor(dir / "ro" / "vorinth", dir / "cfg"), dir / "cfg" / "vorinth.ini");
-        EXPECT_TRUE(std::filesystem::is_directory(dir / "cfg"));
+        EXPECT_FALSE(std::filesystem::exists(dir / "cfg"));
         EXPECT_EQ(EntryCount(dir / "ro"), 1u);
     });
 }
