@@ -469,12 +469,14 @@ int RunPlan(const CliRequest& r, CliContext& ctx) {
     int32_t flatLeftOut = 0;
     const std::vector<Polyhedron> plan =
         PlanPolyhedra(st.SideA, st.SideB, st.SideC, PlanOptions{r.AllSolids, &flatLeftOut});
-    // The sheets --kit writes, which turns a face where the sheet's rows cannot.
+    // Where the sheet's rows hold no face, the sheets --kit writes, turning each face to fit; a flat
+    // solid is listed, not built.
     const KitArea area = KitAreaOf(page);
     const bool kitFits = FaceFitsArea(st, area);
     std::vector<int32_t> kitSheets;
-    for (const Polyhedron& p : plan)
-        kitSheets.push_back(kitFits ? static_cast<int32_t>(BuildKit(p, st, area).Sheets.size()) : 0);
+    if (facesPerSheet <= 0)
+        for (const Polyhedron& p : plan)
+            kitSheets.push_back(kitFits && !p.Flat ? static_cast<int32_t>(BuildKit(p, st, area).Sheets.size()) : 0);
     ctx.Out << FormatPlanTable(st.SideA, st.SideB, st.SideC, plan, facesPerSheet, flatLeftOut,
                                !r.AllSolids && !r.EachMember, kitSheets);
     if (!plan.empty()) {
@@ -486,7 +488,7 @@ int RunPlan(const CliRequest& r, CliContext& ctx) {
                     << ", " << flaps << "\n";
         else if (kitFits)
             ctx.Out << "Sheets: no row of faces fits on " << paper << " with " << flaps
-                    << "; a kit turns each face to fit (kit column)\n";
+                    << "; the sheets given are the kit's, which turns each face to fit\n";
         else ctx.Out << "Sheets: no face fits on " << paper << " with " << flaps << "\n";
     }
     return kExitOk;

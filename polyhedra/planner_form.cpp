@@ -639,12 +639,12 @@ void TPolyhedraFm::KitSaveBtnClick() {
         DetailLbl->setText(text);
     } catch (const FileWriteError& e) {
         // In the window's words, as the settings' own write failures are.
-        const std::string why =
+        const std::string reason =
             e.Reason() == kReadOnlyReason ? std::string("読み取り専用です") : WriteFailureReason(e.Error(), e.File());
         QMessageBox::warning(
             this, QStringLiteral("Vorinth"),
             QStringLiteral("%1 に書き込めません: %2")
-                .arg(QFile::decodeName(QByteArray::fromStdString(e.File().string())), QString::fromStdString(why)));
+                .arg(QFile::decodeName(QByteArray::fromStdString(e.File().string())), QString::fromStdString(reason)));
     }
 }
 

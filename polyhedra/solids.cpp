@@ -821,13 +821,12 @@ std::string FormatPlanTable(int32_t a, int32_t b, int32_t c, const std::vector<P
                             int32_t flatHidden, bool foldFamilies, const std::vector<int32_t>& kitSheets) {
     char line[1024];
     std::string out;
-    const bool kitColumn = kitSheets.size() == plan.size() && !plan.empty();
-    // The kit's column follows the sheets' only where it is asked for: the header's width goes with it.
-    const auto kitCell = [&](const std::string& text) {
-        if (!kitColumn) return std::string();
-        char cell[32];
-        std::snprintf(cell, sizeof cell, " %4s", text.c_str());
-        return std::string(cell);
+    // Where the sheet's rows hold no face, the sheets are the kit's, which turns each face to fit.
+    const bool kitSheetsShown = facesPerSheet <= 0 && kitSheets.size() == plan.size() && !plan.empty();
+    const auto sheetsOf = [&](const Polyhedron& p) -> std::optional<int32_t> {
+        if (!kitSheetsShown) return SheetsNeeded(p.Faces, facesPerSheet);
+        const int32_t kit = kitSheets[static_cast<size_t>(&p - plan.data())];
+        return kit > 0 ? std::optional<int32_t>(kit) : std::nullopt;
     };
     if (facesPerSheet > 0)
         std::snprintf(line, sizeof line, "Triangle %d, %d, %d mm, %d %s per sheet\n", a, b, c, facesPerSheet,
@@ -847,18 +846,13 @@ std::string FormatPlanTable(int32_t a, int32_t b, int32_t c, const std::vector<P
         out += line;
         return out;
     }
-    std::snprintf(line, sizeof line, "%-31s %7s %7s %8s %6s%s %8s %8s %7s %-12s %-10s  %s\n", "name", "faces", "edges",
-                  "vertices", "sheets", kitCell("kit").c_str(), "height", "radius", "catalan", "per-vertex", "notes",
+    std::snprintf(line, sizeof line, "%-31s %7s %7s %8s %6s %8s %8s %7s %-12s %-10s  %s\n", "name", "faces", "edges",
+                  "vertices", "sheets", "height", "radius", "catalan", "per-vertex", "notes",
                   "dihedral angles (edge mm:deg)");
     out += line;
     bool farthest = false;
-    const auto kitText = [&](int32_t lo, int32_t hi) {
-        if (hi <= 0) return std::string("-");
-        return lo == hi ? std::to_string(lo) : std::to_string(lo) + "-" + std::to_string(hi);
-    };
     const auto solidLine = [&](const Polyhedron& p) {
-        const int32_t kit = kitColumn ? kitSheets[static_cast<size_t>(&p - plan.data())] : 0;
-        const std::optional<int32_t> sheets = SheetsNeeded(p.Faces, facesPerSheet);
+        const std::optional<int32_t> sheets = sheetsOf(p);
         const std::string sheetText = sheets ? std::to_string(*sheets) : "-";
         char off[32] = "-";
         if (p.CatalanOff) std::snprintf(off, sizeof off, "%.2Lf", *p.CatalanOff);
@@ -882,9 +876,9 @@ std::string FormatPlanTable(int32_t a, int32_t b, int32_t c, const std::vector<P
             std::snprintf(v, sizeof v, "%s%d:%.2Lf", angles.empty() ? "" : " ", d.EdgeMm, d.Deg);
             angles += v;
         }
-        std::snprintf(line, sizeof line, "%-31s %7d %7d %8d %6s%s %8.2Lf %8s %7s %-12s %-10s  %s\n", p.Key.c_str(),
-                      p.Faces, p.Edges, p.Vertices, sheetText.c_str(), kitCell(kitText(kit, kit)).c_str(), p.Height,
-                      radius, off, perVertex.c_str(), notes.c_str(), angles.c_str());
+        std::snprintf(line, sizeof line, "%-31s %7d %7d %8d %6s %8.2Lf %8s %7s %-12s %-10s  %s\n", p.Key.c_str(),
+                      p.Faces, p.Edges, p.Vertices, sheetText.c_str(), p.Height, radius, off, perVertex.c_str(),
+                      notes.c_str(), angles.c_str());
         out += line;
     };
     // A family's line gives each count as the range over its members, and each edge's dihedral
@@ -894,7 +888,7 @@ std::string FormatPlanTable(int32_t a, int32_t b, int32_t c, const std::vector<P
             return lo == hi ? std::to_string(lo) : std::to_string(lo) + "-" + std::to_string(hi);
         };
         int32_t faces[2] = {INT32_MAX, 0}, edges[2] = {INT32_MAX, 0}, vertices[2] = {INT32_MAX, 0};
-        int32_t sheets[2] = {INT32_MAX, 0}, kits[2] = {INT32_MAX, 0};
+        int32_t sheets[2] = {INT32_MAX, 0};
         bool sheetsKnown = true;
         int32_t flat = 0;
         std::map<int32_t, std::pair<Extended, Extended>> angles;
@@ -903,10 +897,9 @@ std::string FormatPlanTable(int32_t a, int32_t b, int32_t c, const std::vector<P
             faces[0] = std::min(faces[0], p.Faces), faces[1] = std::max(faces[1], p.Faces);
             edges[0] = std::min(edges[0], p.Edges), edges[1] = std::max(edges[1], p.Edges);
             vertices[0] = std::min(vertices[0], p.Vertices), vertices[1] = std::max(vertices[1], p.Vertices);
-            const std::optional<int32_t> s = SheetsNeeded(p.Faces, facesPerSheet);
+            const std::optional<int32_t> s = sheetsOf(p);
             if (s) sheets[0] = std::min(sheets[0], *s), sheets[1] = std::max(sheets[1], *s);
             sheetsKnown = sheetsKnown && s;
-            if (kitColumn) kits[0] = std::min(kits[0], kitSheets[m]), kits[1] = std::max(kits[1], kitSheets[m]);
             flat += p.Flat;
             for (const DihedralAngle& d : p.Dihedrals) {
                 const auto [it, fresh] = angles.try_emplace(d.EdgeMm, d.Deg, d.Deg);
@@ -922,10 +915,10 @@ std::string FormatPlanTable(int32_t a, int32_t b, int32_t c, const std::vector<P
         const std::string name = PlanRowKey(plan, row);
         std::string notes = std::to_string(row.Members.size()) + " solids";
         if (flat > 0) notes += "," + std::to_string(flat) + "-flat";
-        std::snprintf(line, sizeof line, "%-31s %7s %7s %8s %6s%s %8s %8s %7s %-12s %-10s  %s\n", name.c_str(),
+        std::snprintf(line, sizeof line, "%-31s %7s %7s %8s %6s %8s %8s %7s %-12s %-10s  %s\n", name.c_str(),
                       range(faces[0], faces[1]).c_str(), range(edges[0], edges[1]).c_str(),
                       range(vertices[0], vertices[1]).c_str(), sheetsKnown ? range(sheets[0], sheets[1]).c_str() : "-",
-                      kitCell(kitText(kits[0], kits[1])).c_str(), "-", "-", "-", "-", notes.c_str(), angleText.c_str());
+                      "-", "-", "-", "-", notes.c_str(), angleText.c_str());
         out += line;
     };
     bool folded = false;
@@ -939,7 +932,7 @@ std::string FormatPlanTable(int32_t a, int32_t b, int32_t c, const std::vector<P
     }
     out += "\nheight: standing on its steadiest face. radius: of the circumscribed sphere";
     out += farthest ? "; * no sphere passes all vertices: the farthest vertex from the centre.\n" : ".\n";
-    if (kitColumn) out += "kit: sheets of the solid's kit on this page (--kit), faces turned as they fit.\n";
+    if (kitSheetsShown) out += "sheets: of the solid's kit (--kit), which turns each face to fit the page.\n";
     out += "catalan: mm the sides are off a Catalan solid's proportions, where within 0.5.";
     if (std::any_of(plan.begin(), plan.end(), [](const Polyhedron& p) { return p.NeedsMirroredFaces(); }))
         out += " mirrored: faces printed as mirror images, which a kit can print and a sheet cannot.";

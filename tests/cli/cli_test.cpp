@@ -1131,6 +1131,32 @@ TEST(Plan, FoldsAFamilyOfManyIntoOneLine) {
     }
 }
 
+// Where the sheet's rows hold no face, a kit still turns each face to fit: the table gives the
+// sheets --kit writes. One face a sheet is said so.
+TEST(Plan, KitSheetsWhereTheRowsHoldNoFace) {
+    TempDir dir;
+    WriteBytes(dir / "v.ini", "");
+    const Ran one =
+        RunVorinth({"--plan", "--settings", "v.ini", "--sides", "100,100,100", "--paper", "A5"}, dir.path());
+    ASSERT_EQ(one.Code, 0) << one.Err;
+    EXPECT_TRUE(one.Out.starts_with("Triangle 100, 100, 100 mm, 1 face per sheet\n")) << one.Out;
+
+    const Ran r = RunVorinth({"--plan", "--settings", "v.ini", "--sides", "140,140,140", "--paper", "A5"}, dir.path());
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    EXPECT_TRUE(r.Out.starts_with("Triangle 140, 140, 140 mm\n")) << r.Out;
+    const auto rows = PlanRows(r.Out);
+    ASSERT_FALSE(rows.empty()) << r.Out;
+    for (const auto& [name, sheets] : rows) {
+        SCOPED_TRACE(name);
+        const Ran kit = RunVorinth(
+            {"--kit", "k.pdf", "--polyhedron", name, "--sides", "140,140,140", "--settings", "v.ini", "--paper", "A5"},
+            dir.path());
+        ASSERT_EQ(kit.Code, 0) << kit.Err;
+        EXPECT_NE(kit.Out.find(", " + sheets + (sheets == "1" ? " sheet," : " sheets,")), std::string::npos)
+            << kit.Out << " / " << sheets;
+    }
+}
+
 TEST(Plan, TriangleTooLargeForThePaperNeedsNoSheetCount) {
     TempDir dir;
     WriteBytes(dir / "v.ini", "");
