@@ -96,4 +96,29 @@ void BM_FaceImageMap(benchmark::State& state) {
 BENCHMARK(BM_FaceImageMap<false>)->Name("FaceImageMap/literal")->Arg(400)->Arg(1200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FaceImageMap<true>)->Name("FaceImageMap/fast")->Arg(400)->Arg(1200)->Unit(benchmark::kMillisecond);
 
+// A new triangle's fill alone, for the view (fill 0: what touches the triangle) and the sheet (1:
+// the whole image): every pixel asked and searched from, against the pixels along the edges only.
+template <bool Fast>
+void BM_FaceImageFill(benchmark::State& state) {
+    Setup s;
+    const int32_t w = static_cast<int32_t>(state.range(0));
+    const FaceFill fill = state.range(1) ? FaceFill::Box : FaceFill::Triangle;
+    const FaceGeometry g = ComputeFaceGeometry(s.triangle, w, s.view.W, s.view.H);
+    const std::vector<int32_t> cells = PixelCells(g, s.view.W, s.view.H, w);
+    for (auto _ : state) {
+        if constexpr (Fast) benchmark::DoNotOptimize(FillCells(g.Scaled, cells, w, fill).data());
+        else benchmark::DoNotOptimize(FillCellsLiteral(g.Scaled, cells, w, fill).data());
+    }
+}
+BENCHMARK(BM_FaceImageFill<false>)
+    ->Name("FaceImageFill/literal")
+    ->ArgNames({"w", "box"})
+    ->ArgsProduct({{400, 1200}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FaceImageFill<true>)
+    ->Name("FaceImageFill/fast")
+    ->ArgNames({"w", "box"})
+    ->ArgsProduct({{400, 1200}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -9,8 +9,12 @@ using namespace vorinth;
 
 namespace {
 
-// The kit of one solid on A4 portrait with 5 mm margins, the search for non-overlapping nets included.
-void KitOf(benchmark::State& state, int32_t a, int32_t b, int32_t c, const char* key) {
+constexpr KitArea kA4{210, 297, 5, 5, 5, 5}, kA5{148, 210, 5, 5, 5, 5};
+
+// The kit of one solid with 5 mm margins, the search for non-overlapping nets included. The
+// counters make the table of pieces and sheets; each case runs with the growing trees alone (old)
+// and with the islands joined too (new), for the ratio of their times.
+void KitOf(benchmark::State& state, int32_t a, int32_t b, int32_t c, const char* key, KitArea area, KitSearch search) {
     const std::vector<Polyhedron> plan = PlanPolyhedra(a, b, c);
     const Polyhedron* solid = FindSolid(plan, key);
     if (!solid) {
@@ -18,10 +22,9 @@ void KitOf(benchmark::State& state, int32_t a, int32_t b, int32_t c, const char*
         return;
     }
     const SheetSettings st{a, b, c, 5, 60};
-    const KitArea area{210, 297, 5, 5, 5, 5};
     Kit kit;
     for (auto _ : state) {
-        kit = BuildKit(*solid, st, area);
+        kit = BuildKit(*solid, st, area, search);
         benchmark::DoNotOptimize(kit.Sheets.data());
     }
     state.counters["faces"] = solid->Faces;
@@ -29,13 +32,25 @@ void KitOf(benchmark::State& state, int32_t a, int32_t b, int32_t c, const char*
     state.counters["sheets"] = static_cast<double>(kit.Sheets.size());
 }
 
-// Targets: 100 ms for the sixty-face solids, 1 s for the largest bipyramid the planner lists
-// (the needle 10, 200, 200 closes the 125-sided one, 250 faces).
-BENCHMARK_CAPTURE(KitOf, icosahedron_48, 48, 48, 48, "icosahedron")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(KitOf, pentakis_dodecahedron_38_38_43, 38, 38, 43, "pentakis-dodecahedron")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(KitOf, triakis_icosahedron_29_29_50, 29, 29, 50, "triakis-icosahedron")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(KitOf, bipyramid_125_10_200_200, 10, 200, 200, "bipyramid-125")->Unit(benchmark::kMillisecond);
+#define KIT_CASE(name, a, b, c, key, area)                                                                         \
+    BENCHMARK_CAPTURE(KitOf, name##_old, a, b, c, key, area, KitSearch::TreesOnly)->Unit(benchmark::kMillisecond); \
+    BENCHMARK_CAPTURE(KitOf, name##_new, a, b, c, key, area, KitSearch::TreesAndIslands)->Unit(benchmark::kMillisecond)
+
+// Targets: 100 ms for the sixty-face solids, 1 s for the largest solids the planner lists for
+// the needle 10, 200, 200: the 62-sided bipyramid (124 faces) and the gyroelongated 36-sided one
+// (144 faces).
+KIT_CASE(icosahedron_48_A4, 48, 48, 48, "icosahedron", kA4);
+KIT_CASE(icosahedron_48_A5, 48, 48, 48, "icosahedron", kA5);
+KIT_CASE(pentakis_dodecahedron_38_38_43_A4, 38, 38, 43, "pentakis-dodecahedron", kA4);
+KIT_CASE(pentakis_dodecahedron_38_38_43_A5, 38, 38, 43, "pentakis-dodecahedron", kA5);
+KIT_CASE(triakis_octahedron_29_29_50_A4, 29, 29, 50, "triakis-octahedron", kA4);
+KIT_CASE(triakis_octahedron_41_41_70_A5, 41, 41, 70, "triakis-octahedron", kA5);
+KIT_CASE(triakis_icosahedron_29_29_50_A4, 29, 29, 50, "triakis-icosahedron", kA4);
+KIT_CASE(triakis_icosahedron_29_29_50_A5, 29, 29, 50, "triakis-icosahedron", kA5);
+KIT_CASE(gyroelongated_bipyramid_24_20_120_120_A4, 20, 120, 120, "gyroelongated-bipyramid-24", kA4);
+KIT_CASE(disdyakis_dodecahedron_31_41_50_A4, 31, 41, 50, "disdyakis-dodecahedron", kA4);
+KIT_CASE(disdyakis_triacontahedron_27_42_50_A5, 27, 42, 50, "disdyakis-triacontahedron", kA5);
+KIT_CASE(bipyramid_62_10_200_200_A4, 10, 200, 200, "bipyramid-62", kA4);
+KIT_CASE(gyroelongated_bipyramid_36_10_200_200_A4, 10, 200, 200, "gyroelongated-bipyramid-36", kA4);
 
 }  // namespace

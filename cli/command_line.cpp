@@ -262,6 +262,13 @@ const std::vector<CliOption>& CliOptions() {
          [](CliRequest& r, std::string_view) { Once(r.Landscape, "--landscape"); }, nullptr, kSheetCommands},
         {"--cut-once", "", "cut every line once, shared lines merged and joined into few paths (cut files only)",
          [](CliRequest& r, std::string_view) { Once(r.CutOnce, "--cut-once"); }, nullptr, "--export"},
+        {"--dxf-version", "R2000|R12",
+         "the DXF's version: R2000 (default) or R12, with POLYLINE and VERTEX entities for old cutter software",
+         [](CliRequest& r, std::string_view v) {
+             if (v != "R2000" && v != "R12") Usage(AsGiven("--dxf-version", v) + ": allowed R2000 or R12");
+             Once(r.DxfVersionName, "--dxf-version", std::string(v));
+         },
+         nullptr, "--export"},
         {"--margin", "MM", "margin on every side in mm, 0 to " + Mm(kMarginMax) + " (default: the printer's, else 5)",
          [](CliRequest& r, std::string_view v) {
              const auto m = Decimal(v);
@@ -421,6 +428,7 @@ int RunExport(const CliRequest& r, CliContext& ctx) {
     if (!format) Usage(AsGiven("--export", *r.ExportFile) + ": the file must end in .svg, .dxf or .png");
     if (r.Dpi && *format != ExportFormat::Png) Usage("--dpi: only for a .png file");
     if (r.CutOnce && *format == ExportFormat::Png) Usage("--cut-once: only for a cut file (.svg or .dxf)");
+    if (r.DxfVersionName && *format != ExportFormat::Dxf) Usage("--dxf-version: only for a .dxf file");
     if (r.Seed && !r.Generations) Usage("--seed: only with --pattern N");
 
     const TIniFile ini(SettingsFileFor(r, ctx));
@@ -444,6 +452,7 @@ int RunExport(const CliRequest& r, CliContext& ctx) {
     }
     if (*format == ExportFormat::Png) job.PngDpi = r.Dpi.value_or(kDefaultPngDpi);
     job.Cut = r.CutOnce ? CutMode::Once : CutMode::PerFace;
+    if (r.DxfVersionName == "R12") job.Dxf = DxfVersion::R12;
     try {
         const ExportResult result = ExportSheet(job);
         ctx.Out << "wrote " << ShownArgument(*r.ExportFile) << ": " << DescribeExport(result, page) << "\n";

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/types.h"
+#include "export/sheet_geometry.h"
 
 namespace vorinth::cut_nodes {
 
@@ -16,8 +16,8 @@ struct P {
     double x = 0, y = 0;
 };
 
-inline P Of(TSglPoint p) { return P{p.x, p.y}; }
-inline TSglPoint Sgl(P p) { return TSglPoint{static_cast<float>(p.x), static_cast<float>(p.y)}; }
+inline P Of(MmPoint p) { return P{p.x, p.y}; }
+inline MmPoint Mm(P p) { return MmPoint{p.x, p.y}; }
 inline double Dist(P a, P b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 // Points within the tolerance of each other are one node; a grid of cells the tolerance wide finds

@@ -321,7 +321,7 @@ std::vector<CutPath> InBladeOrder(const TrailGraph& g, const std::vector<Trail>&
         else if (i != 0) std::reverse(tr.begin(), tr.end());
         CutPath path;
         path.Closed = trails[t].closed;
-        for (const int v : tr) path.Points.push_back(Sgl(g.nodes[static_cast<size_t>(v)]));
+        for (const int v : tr) path.Points.push_back(Mm(g.nodes[static_cast<size_t>(v)]));
         at = Of(path.Closed ? path.Points.front() : path.Points.back());
         out.push_back(std::move(path));
     }
@@ -334,7 +334,7 @@ std::vector<CutLine> MergedCutLines(const SheetGeometry& sheet, double tol) {
     const Graph g = ContourGraph(sheet, tol);
     std::vector<CutLine> out;
     for (const auto& [a, b] : SplitAtNodes(g, tol))
-        out.push_back({Sgl(g.nodes[static_cast<size_t>(a)]), Sgl(g.nodes[static_cast<size_t>(b)])});
+        out.push_back({Mm(g.nodes[static_cast<size_t>(a)]), Mm(g.nodes[static_cast<size_t>(b)])});
     // A stable order, whatever the hash set's.
     std::sort(out.begin(), out.end(), [](const CutLine& l, const CutLine& r) {
         return std::tie(l.From.y, l.From.x, l.To.y, l.To.x) < std::tie(r.From.y, r.From.x, r.To.y, r.To.x);

@@ -14,8 +14,8 @@ enum class CutMode {
 };
 
 struct CutPath {
-    std::vector<TSglPoint> Points;  // millimetres on the paper
-    bool Closed = false;            // the last point joins the first
+    std::vector<MmPoint> Points;  // millimetres on the paper
+    bool Closed = false;          // the last point joins the first
 };
 
 std::vector<CutPath> CutPathsOf(const SheetGeometry& sheet, CutMode mode);
@@ -23,7 +23,7 @@ std::vector<CutPath> CutPathsOf(const SheetGeometry& sheet, CutMode mode);
 // The sheet's cutting lines with every shared piece merged: straight pieces, none overlapping
 // another, meeting only at their ends. Points closer than `tolerance` mm count as one.
 struct CutLine {
-    TSglPoint From, To;
+    MmPoint From, To;
 };
 std::vector<CutLine> MergedCutLines(const SheetGeometry& sheet, double tolerance = 2e-3);
 

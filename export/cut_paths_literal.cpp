@@ -105,7 +105,7 @@ std::vector<CutLine> MergedCutLinesLiteral(const SheetGeometry& sheet, double to
             for (const int n : nodes.OnSegment(nodes.At(s.loNode), nodes.At(s.hiNode))) chain.push_back(n);
             chain.push_back(s.hiNode);
             for (size_t k = 0; k + 1 < chain.size(); ++k)
-                out.push_back({Sgl(nodes.At(chain[k])), Sgl(nodes.At(chain[k + 1]))});
+                out.push_back({Mm(nodes.At(chain[k])), Mm(nodes.At(chain[k + 1]))});
         }
     }
     // A stable order, whatever the hash map's.
@@ -245,7 +245,7 @@ std::vector<CutPath> JoinCutLinesLiteral(const std::vector<CutLine>& lines, doub
         else if (bestAt != 0) std::reverse(tr.begin(), tr.end());
         CutPath path;
         path.Closed = trailClosed[best];
-        for (const int v : tr) path.Points.push_back(Sgl(nodes.At(v)));
+        for (const int v : tr) path.Points.push_back(Mm(nodes.At(v)));
         at = Of(path.Closed ? path.Points.front() : path.Points.back());
         out.push_back(std::move(path));
     }

@@ -1,14 +1,37 @@
 #pragma once
-// The sheet as a DXF cut file, for the cutter programs that import DXF and not SVG: millimetres
-// ($INSUNITS 4), the paper's bottom-left corner at the origin, layer CUT with a polyline per cut path
-// (closed where the path is) and layer FOLD with the fold lines.
+// Cut files in DXF, for the cutter programs that import DXF and not SVG: millimetres ($INSUNITS 4),
+// the paper's bottom-left corner at the origin, coordinates in full double precision. R2000 by
+// default; R12 (AC1009, POLYLINE and VERTEX entities) for old cutter software.
 #include <string>
+#include <vector>
 
 #include "export/cut_paths.h"
 #include "export/sheet_geometry.h"
 
 namespace vorinth {
 
-std::string WriteDxf(const SheetGeometry& sheet, CutMode cut = CutMode::PerFace);
+enum class DxfVersion { R2000, R12 };
+
+// One layer of the drawing. Paths are millimetres on the paper, y down as everywhere else in the
+// program; a layer of lines writes every piece as its own LINE, any other a polyline per path.
+struct DxfLayer {
+    std::string Name;
+    int Color = 7;  // AutoCAD's colour index
+    bool Dashed = false;
+    bool Lines = false;
+    std::vector<CutPath> Paths;
+};
+
+struct DxfDrawing {
+    double PaperWidth = 0, PaperHeight = 0;
+    std::vector<DxfLayer> Layers;
+};
+
+std::string WriteDxf(const DxfDrawing& drawing, DxfVersion version = DxfVersion::R2000);
+
+// The sheet: layer CUT with a polyline per cut path (closed where the path is) and layer FOLD
+// with the fold lines.
+std::string WriteDxf(const SheetGeometry& sheet, CutMode cut = CutMode::PerFace,
+                     DxfVersion version = DxfVersion::R2000);
 
 }  // namespace vorinth

@@ -30,7 +30,7 @@ ExportResult ExportSheet(const ExportJob& job) {
         const SheetGeometry sheet = BuildSheetGeometry(job.Page, job.Settings, triangle);
         if (sheet.Faces.empty()) throw EmptySheetError();
         if (job.Format == ExportFormat::Dxf) {
-            WriteFileAtomically(job.File, WriteDxf(sheet, job.Cut));
+            WriteFileAtomically(job.File, WriteDxf(sheet, job.Cut, job.Dxf));
         } else {
             TBitmap sharp;
             const TBitmap* image = job.FaceImage;

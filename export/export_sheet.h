@@ -10,6 +10,7 @@
 #include "base/canvas.h"
 #include "base/units.h"
 #include "export/cut_paths.h"
+#include "export/dxf_writer.h"
 #include "export/page.h"
 #include "sheet/layout.h"
 
@@ -35,6 +36,7 @@ struct ExportJob {
     std::function<void(int32_t width, TBitmap& image)> FaceImageAt;
     std::optional<int32_t> PngDpi;   // the PNG's resolution; the page's own when not given
     CutMode Cut = CutMode::PerFace;  // for the cut files
+    DxfVersion Dxf = DxfVersion::R2000;
 };
 
 struct ExportResult {

@@ -1,6 +1,7 @@
 #include "export/sheet_geometry.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "base/numeric.h"
 #include "export/render_page.h"
@@ -10,22 +11,33 @@ namespace vorinth {
 
 namespace {
 
-TSglPoint OnPaper(const ExportPage& page, TSglPoint origin, TSglPoint p) {
-    // The raster position is Round(dpi * Sgl(origin + p)); the same single sum keeps us on it.
-    const float x = Sgl(static_cast<Extended>(origin.x) + p.x), y = Sgl(static_cast<Extended>(origin.y) + p.y);
-    return TSglPoint{Sgl(x + page.Margins.Left), Sgl(y + page.Margins.Top)};
+MmPoint OnPaper(const ExportPage& page, TSglPoint origin, TSglPoint p) {
+    // The raster rounds the single-precision sum, which differs from this by far less than a pixel.
+    return MmPoint{static_cast<double>(static_cast<Extended>(origin.x) + p.x + page.Margins.Left),
+                   static_cast<double>(static_cast<Extended>(origin.y) + p.y + page.Margins.Top)};
 }
+
+bool Same(MmPoint a, MmPoint b) { return std::hypot(a.x - b.x, a.y - b.y) < kSamePointMm; }
 
 }  // namespace
 
-std::vector<TSglPoint> CutContourOf(const TTriangle& corners, const std::array<std::array<TSglPoint, 2>, 3>& flaps,
-                                    bool withFlaps) {
-    std::vector<TSglPoint> contour;
+std::vector<MmPoint> WithoutRepeats(std::vector<MmPoint> points, bool closed) {
+    std::vector<MmPoint> out;
+    out.reserve(points.size());
+    for (const MmPoint& p : points)
+        if (out.empty() || !Same(out.back(), p)) out.push_back(p);
+    while (closed && out.size() > 1 && Same(out.back(), out.front())) out.pop_back();
+    return out;
+}
+
+std::vector<MmPoint> CutContourOf(const std::array<MmPoint, 3>& corners,
+                                  const std::array<std::array<MmPoint, 2>, 3>& flaps, bool withFlaps) {
+    std::vector<MmPoint> contour;
     for (int i = 0; i < 3; ++i) {
-        const TSglPoint a = corners[i], b = corners[(i + 1) % 3];
+        const MmPoint a = corners[i], b = corners[(i + 1) % 3];
         contour.push_back(a);
         if (!withFlaps) continue;
-        const TSglPoint fa = flaps[i][0], fb = flaps[i][1];
+        const MmPoint fa = flaps[i][0], fb = flaps[i][1];
         // On a short edge with a wide, flat flap the slanted sides cross before they reach the
         // flap width; the printed flap is then a bow tie, but the piece to cut ends where they meet.
         const Extended ex = static_cast<Extended>(b.x) - a.x, ey = static_cast<Extended>(b.y) - a.y;
@@ -39,14 +51,15 @@ std::vector<TSglPoint> CutContourOf(const TTriangle& corners, const std::array<s
         const Extended dax = static_cast<Extended>(fa.x) - a.x, day = static_cast<Extended>(fa.y) - a.y;
         const Extended dbx = static_cast<Extended>(fb.x) - b.x, dby = static_cast<Extended>(fb.y) - b.y;
         const Extended t = Div(ex * dby - ey * dbx, dax * dby - day * dbx);
-        contour.push_back(TSglPoint{Sgl(a.x + t * dax), Sgl(a.y + t * day)});
+        contour.push_back(MmPoint{static_cast<double>(a.x + t * dax), static_cast<double>(a.y + t * day)});
     }
-    return contour;
+    // Where a flap's sides just meet at its width, its two outer corners are one point.
+    return WithoutRepeats(std::move(contour), true);
 }
 
 SheetGeometry BuildSheetGeometry(const ExportPage& page, const SheetSettings& settings, const TTriangle& triangle) {
     SheetGeometry sheet{page, settings, {}};
-    const float flapAngle = Sgl(settings.FlapAngleDeg / 180.0L * Pi);
+    const Extended flapAngle = settings.FlapAngleDeg / 180.0L * Pi;
     const bool withFlaps = settings.FlapWidth > 0;
     // The layout itself decides which faces fit, so the file can never hold a face the printer leaves out.
     for (const SheetFace& f : PageFaces(page, settings, triangle)) {
@@ -54,12 +67,13 @@ SheetGeometry BuildSheetGeometry(const ExportPage& page, const SheetSettings& se
         face.Row = f.Row;
         face.Column = f.Column;
         face.Turned = f.Turned;
-        const TTriangle& v = f.Vertices;
+        for (int i = 0; i < 3; ++i) face.Corners[i] = OnPaper(page, f.Origin, f.Vertices[i]);
         for (int i = 0; i < 3; ++i) {
-            face.Corners[i] = OnPaper(page, f.Origin, v[i]);
-            TSglPoint a, b;
-            ComputeFlap(v[i], v[(i + 1) % 3], v[(i + 2) % 3], settings.FlapWidth, flapAngle, a, b);
-            face.Flaps[i] = {OnPaper(page, f.Origin, a), OnPaper(page, f.Origin, b)};
+            const MmPoint a = face.Corners[i], b = face.Corners[(i + 1) % 3], c = face.Corners[(i + 2) % 3];
+            std::array<Extended, 4> k{};
+            ComputeFlapExact({a.x, a.y, b.x, b.y, c.x, c.y}, settings.FlapWidth, flapAngle, k);
+            face.Flaps[i] = {MmPoint{static_cast<double>(k[0]), static_cast<double>(k[1])},
+                             MmPoint{static_cast<double>(k[2]), static_cast<double>(k[3])}};
         }
         if (withFlaps)
             for (int i = 0; i < 3; ++i) face.Folds.push_back(FoldLine{face.Corners[i], face.Corners[(i + 1) % 3]});

@@ -11,11 +11,11 @@ namespace vorinth {
 
 namespace {
 
-// Fixed decimals: a ten-thousandth of a millimetre is far below any printer or cutter. Never the
-// locale's: the window runs in the user's, where "%.4f" may write a decimal comma.
+// Fixed decimals: a millionth of a millimetre keeps the DXF's double coordinates to that figure.
+// Never the locale's: the window runs in the user's, where "%.6f" may write a decimal comma.
 std::string Num(Extended v) {
     char buf[64];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<double>(v), std::chars_format::fixed, 4);
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<double>(v), std::chars_format::fixed, 6);
     std::string s(buf, ec == std::errc() ? end : buf);
     if (s.find('.') != std::string::npos) {
         while (s.back() == '0') s.pop_back();
@@ -25,15 +25,19 @@ std::string Num(Extended v) {
     return s;
 }
 
-std::string Point(TSglPoint p) { return Num(p.x) + "," + Num(p.y); }
+std::string Point(MmPoint p) { return Num(p.x) + "," + Num(p.y); }
 
-std::string PathData(const CutPath& path) {
+// Repeated points left out: a zero-length piece makes some cutters stop or punch a hole.
+std::string PathData(const std::vector<MmPoint>& points, bool closed) {
     std::string d;
-    for (size_t i = 0; i < path.Points.size(); ++i) d += (i ? " L " : "M ") + Point(path.Points[i]);
-    return path.Closed ? d + " Z" : d;
+    const std::vector<MmPoint> distinct = WithoutRepeats(points, closed);
+    for (size_t i = 0; i < distinct.size(); ++i) d += (i ? " L " : "M ") + Point(distinct[i]);
+    return closed ? d + " Z" : d;
 }
 
-std::string ClosedPath(const std::vector<TSglPoint>& points) { return PathData({points, true}); }
+std::string PathData(const CutPath& path) { return PathData(path.Points, path.Closed); }
+
+std::string ClosedPath(const std::vector<MmPoint>& points) { return PathData(points, true); }
 
 // A unit-square image; each face's <use> stretches it over its box, as the printed page does.
 std::string ImageDef(const char* id, const TBitmap& image) {
@@ -94,8 +98,7 @@ std::string WriteSvg(const SheetGeometry& sheet, const TBitmap* faceImage, const
         std::string d = ClosedPath({f.Corners.begin(), f.Corners.end()});
         if (st.FlapWidth > 0)
             for (int e = 0; e < 3; ++e)
-                d += " M " + Point(f.Corners[e]) + " L " + Point(f.Flaps[e][0]) + " L " + Point(f.Flaps[e][1]) + " L " +
-                     Point(f.Corners[(e + 1) % 3]);
+                d += " " + PathData({f.Corners[e], f.Flaps[e][0], f.Flaps[e][1], f.Corners[(e + 1) % 3]}, false);
         svg += "      <path id=\"face-" + std::to_string(i + 1) + "\" d=\"" + d + "\"/>\n";
     }
     svg += "    </g>\n  </g>\n";
@@ -116,8 +119,7 @@ std::string WriteSvg(const SheetGeometry& sheet, const TBitmap* faceImage, const
     svg += "  <g id=\"fold\" inkscape:groupmode=\"layer\" inkscape:label=\"Fold\">\n";
     for (size_t i = 0; i < sheet.Faces.size(); ++i)
         for (const FoldLine& l : sheet.Faces[i].Folds)
-            svg += "    <path class=\"mountain\" d=\"M " + Point(l.From) + " L " + Point(l.To) + "\" " + foldStyle +
-                   "/>\n";
+            svg += "    <path class=\"mountain\" d=\"" + PathData({l.From, l.To}, false) + "\" " + foldStyle + "/>\n";
     svg += "  </g>\n</svg>\n";
     return svg;
 }

@@ -217,14 +217,22 @@ std::vector<int32_t> PixelCells(const FaceGeometry& g, int32_t W, int32_t H, int
     return cells;
 }
 
-void MakeFaceImageLiteral(const TTriangle& faceTriangle, const PatternView& pattern, TBitmap& bmp, int32_t w) {
+void MakeFaceImageLiteral(const TTriangle& faceTriangle, const PatternView& pattern, TBitmap& bmp, int32_t w,
+                          FaceFill fill) {
     CheckPattern(pattern);
     const FaceGeometry g = ComputeFaceGeometry(faceTriangle, w, pattern.W, pattern.H);
+    std::vector<int32_t> cells(static_cast<size_t>(w) * static_cast<size_t>(std::max(g.Height, 0)));
+    for (int32_t y = 0; y < g.Height; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            cells[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] =
+                PixelCell(g, pattern.W, pattern.H, x, y);
+    const std::vector<int32_t> filled = FillCellsLiteral(g.Scaled, cells, w, fill);
     SizeBitmap(bmp, w, g.Height);
     for (int32_t y = 0; y < g.Height; ++y) {
         uint8_t* line = bmp.ScanLine(y);
         for (int32_t x = 0; x < w; ++x) {
-            const int32_t cell = PixelCell(g, pattern.W, pattern.H, x, y);
+            const size_t i = static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x);
+            const int32_t cell = cells[i] >= 0 ? cells[i] : filled[i];
             if (cell < 0) continue;
             if (const TColor* c = CellColour(pattern, cell)) WritePixel(line, x, *c);
         }
@@ -290,6 +298,115 @@ std::vector<int32_t> NearestCellsOf(const std::vector<int32_t>& cells, int32_t w
     return out;
 }
 
+std::vector<int32_t> FillCellsLiteral(const TTriangle& scaled, const std::vector<int32_t>& cells, int32_t w,
+                                      FaceFill fill) {
+    if (fill == FaceFill::None || w <= 0) return std::vector<int32_t>(cells.size(), -1);
+    std::vector<bool> wanted(cells.size(), true);
+    if (fill == FaceFill::Triangle) {
+        const auto h = static_cast<int32_t>(cells.size() / static_cast<size_t>(w));
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                wanted[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] =
+                    TouchesTriangle(scaled, x, y);
+    }
+    return NearestCellsOf(cells, w, wanted);
+}
+
+namespace {
+
+enum PixelMark : uint8_t { kNotWanted, kWanted, kFilled };
+
+// The first and last x of row y that may touch the triangle, found in double with room to spare
+// for its rounding; first > last when none can. The pixels that touch form one stretch of a row,
+// since each edge's test is monotonic in x, rounding included.
+std::pair<int32_t, int32_t> RowCandidates(const TTriangle& t, int32_t y, int32_t w, int32_t h) {
+    const Extended cx = (t[0].x + t[1].x + t[2].x) / 3, cy = (t[0].y + t[1].y + t[2].y) / 3;
+    const double reach = -std::numbers::sqrt2 / 2, err = 1e-9 * (1.0 + w + h);
+    double lo = -1, hi = w;
+    for (int i = 0; i < 3; ++i) {
+        const TSglPoint a = t[i], b = t[(i + 1) % 3];
+        const double ex = double{b.x} - a.x, ey = double{b.y} - a.y, len = std::sqrt(ex * ex + ey * ey);
+        // Which side is inside, decided as TouchesTriangle decides it.
+        const Extended exl = b.x - a.x, eyl = b.y - a.y;
+        const double side = (exl * (cy - a.y) - eyl * (cx - a.x)) < 0 ? -1 : 1;
+        // The edge's distance across row y is d0 + slope * x.
+        const double d0 = side * (ex * (y - double{a.y}) + ey * a.x) / len, slope = -side * ey / len;
+        if (slope == 0) {
+            if (d0 < reach - err) return {0, -1};
+            continue;
+        }
+        const double x = (reach - d0) / slope, slack = 2 + err / std::fabs(slope);
+        if (slope > 0) lo = std::max(lo, x - slack);
+        else hi = std::min(hi, x + slack);
+    }
+    if (!(lo <= hi)) return {0, -1};
+    return {static_cast<int32_t>(std::ceil(std::max(lo, 0.0))), static_cast<int32_t>(std::min(hi, w - 1.0))};
+}
+
+bool Degenerate(const TTriangle& t) {
+    for (int i = 0; i < 3; ++i) {
+        const Extended ex = t[(i + 1) % 3].x - t[i].x, ey = t[(i + 1) % 3].y - t[i].y;
+        if (!(std::sqrt(ex * ex + ey * ey) > 0)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::vector<std::pair<int32_t, int32_t>> FillCells(const TTriangle& scaled, std::span<const int32_t> cells, int32_t w,
+                                                   FaceFill fill) {
+    std::vector<std::pair<int32_t, int32_t>> filled;
+    if (fill == FaceFill::None || w <= 0) return filled;
+    const auto h = static_cast<int32_t>(cells.size() / static_cast<size_t>(w));
+    std::vector<uint8_t> mark(cells.size(), kNotWanted);
+    std::vector<int32_t> wanted;  // the pixels without a cell that the fill may colour, in pixel order
+    const auto want = [&](int32_t x, int32_t y) {
+        const int32_t p = x + y * w;
+        if (cells[static_cast<size_t>(p)] >= 0) return;
+        mark[static_cast<size_t>(p)] = kWanted;
+        wanted.push_back(p);
+    };
+    if (fill == FaceFill::Box) {
+        wanted.reserve(cells.size());
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) want(x, y);
+    } else if (!Degenerate(scaled)) {
+        for (int32_t y = 0; y < h; ++y) {
+            const auto [first, last] = RowCandidates(scaled, y, w, h);
+            for (int32_t x = first; x <= last; ++x)
+                if (cells[static_cast<size_t>(x + y * w)] < 0 && TouchesTriangle(scaled, x, y)) want(x, y);
+        }
+    }
+    // The literal search starts from every pixel with a cell, in pixel order, but only those next
+    // to a wanted pixel ever reach one; starting from just those, in the same order, reaches
+    // every pixel in the same order from the same cell.
+    std::vector<int32_t> seeds;
+    for (const int32_t p : wanted) {
+        const int32_t x = p % w, y = p / w;
+        for (int32_t ny = std::max(y - 1, 0); ny <= std::min(y + 1, h - 1); ++ny)
+            for (int32_t nx = std::max(x - 1, 0); nx <= std::min(x + 1, w - 1); ++nx)
+                if (cells[static_cast<size_t>(nx + ny * w)] >= 0) seeds.push_back(nx + ny * w);
+    }
+    std::sort(seeds.begin(), seeds.end());
+    seeds.erase(std::unique(seeds.begin(), seeds.end()), seeds.end());
+    filled.reserve(wanted.size());
+    const auto reach = [&](int32_t p, int32_t cell) {
+        const int32_t x = p % w, y = p / w;
+        for (int32_t dy = -1; dy <= 1; ++dy)
+            for (int32_t dx = -1; dx <= 1; ++dx) {
+                const int32_t nx = x + dx, ny = y + dy;
+                if (nx < 0 || nx >= w || ny < 0 || ny >= h) continue;
+                const int32_t n = nx + ny * w;
+                if (mark[static_cast<size_t>(n)] != kWanted) continue;
+                mark[static_cast<size_t>(n)] = kFilled;
+                filled.emplace_back(n, cell);
+            }
+    };
+    for (const int32_t p : seeds) reach(p, cells[static_cast<size_t>(p)]);
+    for (size_t head = 0; head < filled.size(); ++head) reach(filled[head].first, filled[head].second);
+    return filled;
+}
+
 void FaceImageRenderer::BuildMap(int32_t w, int32_t W, int32_t H) {
     mapValid_ = false;
     const FaceGeometry g = ComputeFaceGeometry(triangle_, w, W, H);
@@ -305,18 +422,7 @@ void FaceImageRenderer::BuildMap(int32_t w, int32_t W, int32_t H) {
             ++runs_.back().X1;
             cells_.push_back(cell);
         }
-    filled_.clear();
-    if (fill_ != FaceFill::None) {
-        std::vector<bool> wanted(pixelCells.size(), true);
-        if (fill_ == FaceFill::Triangle)
-            for (int32_t y = 0; y < g.Height; ++y)
-                for (int32_t x = 0; x < w; ++x)
-                    wanted[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] =
-                        TouchesTriangle(g.Scaled, x, y);
-        const std::vector<int32_t> nearest = NearestCellsOf(pixelCells, w, wanted);
-        for (size_t i = 0; i < nearest.size(); ++i)
-            if (nearest[i] >= 0) filled_.emplace_back(static_cast<int32_t>(i), nearest[i]);
-    }
+    filled_ = FillCells(g.Scaled, pixelCells, w, fill_);
     mapW_ = w;
     mapH_ = g.Height;
     gridW_ = W;

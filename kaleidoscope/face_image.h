@@ -48,11 +48,6 @@ int32_t PixelCell(const FaceGeometry& g, int32_t W, int32_t H, int32_t x, int32_
 // for double to decide to PixelCell itself.
 std::vector<int32_t> PixelCells(const FaceGeometry& g, int32_t W, int32_t H, int32_t w);
 
-// The literal per-pixel algorithm: sets bmp to 24 bits, width w, height from the triangle, and
-// writes every pixel that shows a cell; the others keep what the bitmap held (white when fresh).
-// A failing call leaves the bitmap as it was.
-void MakeFaceImageLiteral(const TTriangle& faceTriangle, const PatternView& pattern, TBitmap& bmp, int32_t w);
-
 // Which of the pixels that show no cell take the colour of the nearest one that does.
 enum class FaceFill {
     None,      // all stay as the bitmap held them: the image as designed
@@ -60,8 +55,15 @@ enum class FaceFill {
     Box,       // every pixel of the image, so a face drawn from it on paper has no white seam
 };
 
-// Same pixels as MakeFaceImageLiteral, bit for bit, with FaceFill::None. The pixel-to-cell map depends only on the
-// triangle, w, W and H, so it is computed once and each new generation only looks up colours.
+// The literal per-pixel algorithm: sets bmp to 24 bits, width w, height from the triangle, and
+// writes every pixel that shows a cell, then those the fill colours; the others keep what the
+// bitmap held (white when fresh). A failing call leaves the bitmap as it was.
+void MakeFaceImageLiteral(const TTriangle& faceTriangle, const PatternView& pattern, TBitmap& bmp, int32_t w,
+                          FaceFill fill = FaceFill::None);
+
+// Same pixels as MakeFaceImageLiteral with the same fill, bit for bit. The pixel-to-cell map and the
+// fill depend only on the triangle, w, W and H, so they are computed once and each new generation
+// only looks up colours.
 class FaceImageRenderer {
 public:
     void SetTriangle(std::span<const TSglPoint> tri);  // the first three points; drops the map
@@ -96,5 +98,16 @@ private:
 // nearest pixel (in steps to any of the eight neighbours, through wanted pixels) that has one; -1
 // for every other pixel.
 std::vector<int32_t> NearestCellsOf(const std::vector<int32_t>& cells, int32_t w, const std::vector<bool>& wanted);
+
+// The fill of a w-wide map of cells (as PixelCells gives them for the triangle `scaled`, in
+// pixels): for every pixel the fill colours, the cell it takes; -1 for every other pixel. Asks
+// every pixel whether it is wanted and searches from every pixel with a cell.
+std::vector<int32_t> FillCellsLiteral(const TTriangle& scaled, const std::vector<int32_t>& cells, int32_t w,
+                                      FaceFill fill);
+
+// The same fill as (pixel, cell) pairs in no particular order, the pixel as x + y * w. For the triangle's
+// fill it visits only the few pixels along the edges, so a new triangle costs little more than its map.
+std::vector<std::pair<int32_t, int32_t>> FillCells(const TTriangle& scaled, std::span<const int32_t> cells, int32_t w,
+                                                   FaceFill fill);
 
 }  // namespace vorinth

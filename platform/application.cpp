@@ -162,6 +162,9 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     qtJapanese_ = std::make_unique<QTranslator>();
     if (qtJapanese_->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(qtJapanese_.get());
+    // Installed last, so it is asked first: the few texts Debian's catalog leaves in English.
+    qtGapsJapanese_ = std::make_unique<QTranslator>();
+    if (qtGapsJapanese_->load(QStringLiteral(":/translations/qt_gaps_ja.qm"))) installTranslator(qtGapsJapanese_.get());
     ArmIdle();
 }
 

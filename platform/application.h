@@ -40,6 +40,7 @@ private:
     void ArmIdle();
     std::unique_ptr<DeliveryWatch> watch_;
     std::unique_ptr<QTranslator> qtJapanese_;
+    std::unique_ptr<QTranslator> qtGapsJapanese_;
     bool watchTried_ = false;
     void RunIdle();
     QObject idleTarget_;

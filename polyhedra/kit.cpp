@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <optional>
 #include <queue>
 #include <random>
+#include <set>
 #include <tuple>
 #include <utility>
 
@@ -26,10 +28,10 @@ Extended Length(P a) { return std::sqrt(Dot(a, a)); }
 
 // Overlaps thinner than this are shared edges and corners, not paper on paper.
 constexpr Extended kTouch = 1e-6L;
-// Room between pieces on a sheet, so that each is cut on its own line.
-constexpr Extended kPieceGap = 2;
-// The least a seam's flap may shrink to: a quarter of the width asked, slanted sides at 15 degrees.
-constexpr Extended kLeastFlapShare = 0.25L, kLeastFlapAngleDeg = 15;
+// A seam's flap shrinks to a quarter of the width asked, slanted sides at 15 degrees, before it
+// narrows to a sliver: where two edges of a piece meet at a hair's angle (the faces round a nearly
+// flat corner), a sliver is the only flap that fits, and the only way to keep the piece whole.
+constexpr Extended kLeastFlapShare = 0.25L, kLeastFlapAngleDeg = 15, kSliverAngleDeg = 1;
 // Turns tried when fitting a piece into the printable area: every 2.5 degrees of a half turn.
 constexpr int32_t kTurns = 72;
 
@@ -39,6 +41,10 @@ struct Box {
         return x0 < o.x1 - kTouch && o.x0 < x1 - kTouch && y0 < o.y1 - kTouch && o.y0 < y1 - kTouch;
     }
 };
+
+Box Union(const Box& a, const Box& b) {
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
 
 // A convex polygon of at most four corners: a face or a flap.
 struct Convex {
@@ -166,6 +172,26 @@ Corners Unfold(const Polyhedron& s, const Sides& L, int32_t f, const Corners& fc
 
 Convex FaceConvex(const Corners& c) { return MakeConvex(c.data(), 3); }
 
+// The corners of the convex hull, counter-clockwise in the maths sense: all a piece's extents need.
+std::vector<P> Hull(std::vector<P> pts) {
+    std::sort(pts.begin(), pts.end(), [](P a, P b) { return std::pair(a.x, a.y) < std::pair(b.x, b.y); });
+    if (pts.size() < 3) return pts;
+    std::vector<P> h(2 * pts.size());
+    size_t k = 0;
+    for (size_t i = 0; i < pts.size(); ++i) {
+        while (k >= 2 && Cross(h[k - 1] - h[k - 2], pts[i] - h[k - 2]) <= 0) --k;
+        h[k++] = pts[i];
+    }
+    for (size_t i = pts.size() - 1, t = k + 1; i-- > 0;) {
+        while (k >= t && Cross(h[k - 1] - h[k - 2], pts[i] - h[k - 2]) <= 0) --k;
+        h[k++] = pts[i];
+    }
+    h.resize(k - 1);
+    return h;
+}
+
+P Turned(P p, Extended c, Extended s) { return {p.x * c - p.y * s, p.x * s + p.y * c}; }
+
 // Extents of a point set along each of the trial turns.
 struct Extents {
     std::array<Extended, kTurns> umin, umax, vmin, vmax;
@@ -245,6 +271,9 @@ struct Layout {
     std::vector<Corners> At;                   // corners in the piece's own frame
     std::vector<std::array<bool, 3>> Hinge;    // edge joins a face of the same piece on paper
     std::vector<std::vector<int32_t>> Pieces;  // solid faces, the root first
+    // Where the search already found room for each seam's least flap: true on the side to try
+    // first. Empty when the search leaves the choice to the flaps.
+    std::vector<std::array<bool, 3>> LeastFlapHere;
 };
 
 enum class Order { Nearest, Breadth, Random };
@@ -416,6 +445,361 @@ Layout Grow(const Growth& g, Order order, uint32_t seed, int32_t firstRoot) {
     return lay;
 }
 
+// ---- Island merging: every face a piece of its own, pieces joined across seams in order of priority. ----
+
+enum class Priority { LongFlat, FlatLong, Shuffled };
+
+// Seams to join, best first: long edges make compact pieces, flat edges fold least.
+std::vector<std::pair<int32_t, int32_t>> JoinOrder(const Solid& solid, const Sides& L, Priority priority,
+                                                   uint32_t seed) {
+    const Polyhedron& s = *solid.Source;
+    std::vector<Vec3> normal(static_cast<size_t>(solid.Faces));
+    for (size_t f = 0; f < normal.size(); ++f) {
+        const Vec3 &a = s.Points[static_cast<size_t>(s.Corners[f][0])],
+                   &b = s.Points[static_cast<size_t>(s.Corners[f][1])],
+                   &c = s.Points[static_cast<size_t>(s.Corners[f][2])];
+        const Vec3 u{b.x - a.x, b.y - a.y, b.z - a.z}, v{c.x - a.x, c.y - a.y, c.z - a.z};
+        Vec3 n{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
+        const Extended len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+        // Outward: the solid is centred at the origin and convex.
+        const Extended out = n.x * (a.x + b.x + c.x) + n.y * (a.y + b.y + c.y) + n.z * (a.z + b.z + c.z);
+        const Extended k = Div(out < 0 ? -1 : 1, len);
+        normal[f] = {k * n.x, k * n.y, k * n.z};
+    }
+    struct Entry {
+        Extended Length, Flat;
+        uint32_t Draw;
+        int32_t Face, Edge;
+    };
+    std::mt19937 rng(seed);
+    std::vector<Entry> entries;
+    for (int32_t f = 0; f < solid.Faces; ++f)
+        for (int32_t i = 0; i < 3; ++i) {
+            const Neighbour nb = solid.Across[static_cast<size_t>(f)][static_cast<size_t>(i)];
+            if (std::pair(nb.Face, nb.Edge) < std::pair(f, i)) continue;
+            const Vec3 &n = normal[static_cast<size_t>(f)], &m = normal[static_cast<size_t>(nb.Face)];
+            // Rounded so that edges alike up to rounding tie, and the next key decides.
+            const Extended flat = std::nearbyint((n.x * m.x + n.y * m.y + n.z * m.z) * 1e6L);
+            entries.push_back({L[static_cast<size_t>(i)], flat, static_cast<uint32_t>(rng()), f, i});
+        }
+    std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+        switch (priority) {
+            case Priority::LongFlat: return std::tuple(-a.Length, -a.Flat) < std::tuple(-b.Length, -b.Flat);
+            case Priority::FlatLong: return std::tuple(-a.Flat, -a.Length) < std::tuple(-b.Flat, -b.Length);
+            case Priority::Shuffled: break;
+        }
+        return std::tuple(-a.Length, a.Draw) < std::tuple(-b.Length, b.Draw);
+    });
+    std::vector<std::pair<int32_t, int32_t>> order;
+    for (const Entry& e : entries) order.push_back({e.Face, e.Edge});
+    return order;
+}
+
+// Pieces as islands that join whole. Every seam keeps room for its least flap on one side, and
+// every piece keeps within the printable area less a flap's width all round, so the flaps that
+// follow always find room.
+class Islands {
+public:
+    explicit Islands(const Growth& g) : g_(&g), flaps_(g.minFlapH > 0) {
+        const int32_t F = g.solid.Faces;
+        lay_.PieceOf.resize(static_cast<size_t>(F));
+        lay_.At.resize(static_cast<size_t>(F));
+        lay_.Hinge.assign(static_cast<size_t>(F), {false, false, false});
+        lay_.LeastFlapHere.assign(static_cast<size_t>(F), {false, false, false});
+        lay_.Pieces.resize(static_cast<size_t>(F));
+        hulls_.resize(static_cast<size_t>(F));
+        extents_.resize(static_cast<size_t>(F));
+        for (int32_t f = 0; f < F; ++f) Single(f);
+        for (int32_t f = 0; f < F; ++f)
+            for (int32_t i = 0; i < 3; ++i) {
+                const Neighbour nb = g.solid.Across[static_cast<size_t>(f)][static_cast<size_t>(i)];
+                if (std::pair(f, i) < std::pair(nb.Face, nb.Edge)) Here(f, i) = true;
+            }
+    }
+
+    int32_t Count() const {
+        return static_cast<int32_t>(std::count_if(lay_.Pieces.begin(), lay_.Pieces.end(),
+                                                  [](const std::vector<int32_t>& p) { return !p.empty(); }));
+    }
+
+    // Joins the pieces on either side of edge i of face f, if the joined piece keeps every rule.
+    bool Join(int32_t f, int32_t i) {
+        Neighbour nb = g_->solid.Across[static_cast<size_t>(f)][static_cast<size_t>(i)];
+        int32_t a = PieceOf(f), b = PieceOf(nb.Face);
+        if (a == b) return false;
+        // The smaller piece moves onto the larger.
+        if (Faces(b).size() > Faces(a).size()) {
+            std::swap(a, b);
+            const Neighbour self{f, i};
+            f = nb.Face;
+            i = nb.Edge;
+            nb = self;
+        }
+        const int32_t gFace = nb.Face, j = nb.Edge;
+        const Corners& old = lay_.At[static_cast<size_t>(gFace)];
+        const Corners want = Unfold(*g_->solid.Source, g_->L, f, lay_.At[static_cast<size_t>(f)], gFace, j);
+        const size_t j0 = static_cast<size_t>(j), j1 = static_cast<size_t>((j + 1) % 3),
+                     j2 = static_cast<size_t>((j + 2) % 3);
+        const P from = old[j1] - old[j0], to = want[j1] - want[j0];
+        const Extended turn = std::atan2(Cross(from, to), Dot(from, to));
+        const Extended c = std::cos(turn), sn = std::sin(turn);
+        auto move = [&](P p) { return Turned(p - old[j0], c, sn) + want[j0]; };
+        // A piece only turns on the paper: one that would have to be turned over cannot join.
+        if (Length(move(old[j2]) - want[j2]) > 1e-6L * (1 + Length(to))) return false;
+
+        Extents grown = ExtentsOf(a);
+        for (const P& v : HullOf(b)) Extend(grown, move(v));
+        if (!Fits(grown, g_->fitW, g_->fitH)) return false;
+        std::vector<Corners> moved;
+        for (const int32_t h : Faces(b)) {
+            Corners q = lay_.At[static_cast<size_t>(h)];
+            for (P& v : q) v = move(v);
+            moved.push_back(q);
+        }
+
+        // Faces: no paper on paper, and no edge along another face's edge but the hinge itself.
+        std::vector<Convex> movedShapes;
+        for (const Corners& q : moved) movedShapes.push_back(FaceConvex(q));
+        for (size_t m = 0; m < moved.size(); ++m) {
+            const Box near{movedShapes[m].box.x0 - 1, movedShapes[m].box.y0 - 1, movedShapes[m].box.x1 + 1,
+                           movedShapes[m].box.y1 + 1};
+            for (const int32_t h : Faces(a)) {
+                const Convex& shape = shapes_[static_cast<size_t>(h)];
+                if (!shape.box.Meets(near)) continue;
+                if (Overlap(shape, movedShapes[m])) return false;
+                const Corners& q = lay_.At[static_cast<size_t>(h)];
+                for (int32_t e = 0; e < 3; ++e)
+                    for (int32_t k = 0; k < 3; ++k) {
+                        if (h == f && e == i && Faces(b)[m] == gFace && k == j) continue;
+                        if (EdgesCollinearOverlap(q[static_cast<size_t>(e)], q[static_cast<size_t>((e + 1) % 3)],
+                                                  moved[m][static_cast<size_t>(k)],
+                                                  moved[m][static_cast<size_t>((k + 1) % 3)]))
+                            return false;
+                    }
+            }
+        }
+
+        // Least flaps: those on either part must keep clear of the other part; one that does not
+        // moves to its seam's other side, where that has room.
+        std::vector<std::array<Convex, 3>> movedLeast;
+        std::vector<std::pair<int32_t, int32_t>> dropped, added;
+        if (flaps_) {
+            for (const Corners& q : moved)
+                movedLeast.push_back({LeastFlap(*g_, q, 0), LeastFlap(*g_, q, 1), LeastFlap(*g_, q, 2)});
+            const std::vector<int32_t>& facesB = Faces(b);
+            std::map<int32_t, size_t> movedIndex;
+            for (size_t m = 0; m < facesB.size(); ++m) movedIndex[facesB[m]] = m;
+            auto leastOf = [&](int32_t h, int32_t e) -> const Convex& {
+                const auto it = movedIndex.find(h);
+                return it != movedIndex.end() ? movedLeast[it->second][static_cast<size_t>(e)]
+                                              : least_[static_cast<size_t>(h)][static_cast<size_t>(e)];
+            };
+            auto pieceAfter = [&](int32_t h) { return PieceOf(h) == b ? a : PieceOf(h); };
+            auto isHinge = [&](int32_t h, int32_t e) { return (h == f && e == i) || (h == gFace && e == j); };
+            std::set<std::pair<int32_t, int32_t>> gone;  // least flaps taken off their side
+            for (const auto& side : {std::pair(f, i), std::pair(gFace, j)})
+                if (Here(side.first, side.second)) gone.insert(side);
+            // Whether a least flap keeps clear of the faces and the least flaps of a piece after the join.
+            auto clearIn = [&](const Convex& flap, int32_t piece, const std::vector<int32_t>* only) {
+                auto parts = only ? std::vector<int32_t>{} : std::vector<int32_t>{piece};
+                if (!only && piece == a) parts.push_back(b);
+                auto check = [&](int32_t h) {
+                    const auto it = movedIndex.find(h);
+                    const Convex& shape =
+                        it != movedIndex.end() ? movedShapes[it->second] : shapes_[static_cast<size_t>(h)];
+                    if (Overlap(flap, shape)) return false;
+                    for (int32_t e = 0; e < 3; ++e) {
+                        const bool here = (Here(h, e) && !gone.count({h, e})) ||
+                                          std::find(added.begin(), added.end(), std::pair(h, e)) != added.end();
+                        if (here && !isHinge(h, e) && Overlap(flap, leastOf(h, e))) return false;
+                    }
+                    return true;
+                };
+                if (only) {
+                    for (const int32_t h : *only)
+                        if (!check(h)) return false;
+                    return true;
+                }
+                for (const int32_t part : parts)
+                    for (const int32_t h : Faces(part))
+                        if (!check(h)) return false;
+                return true;
+            };
+            // Only flaps near the other part can meet it.
+            auto reach = [&](const Box& box) {
+                const Extended r = g_->minFlapH + 1;
+                return Box{box.x0 - r, box.y0 - r, box.x1 + r, box.y1 + r};
+            };
+            Box boxA = shapes_[static_cast<size_t>(Faces(a).front())].box, boxB = movedShapes.front().box;
+            for (const int32_t h : Faces(a)) boxA = Union(boxA, shapes_[static_cast<size_t>(h)].box);
+            for (const Convex& m : movedShapes) boxB = Union(boxB, m.box);
+            const Box nearA = reach(boxA), nearB = reach(boxB);
+            std::vector<std::pair<int32_t, int32_t>> crowded;
+            for (const bool fromB : {false, true}) {
+                const std::vector<int32_t>& mine = Faces(fromB ? b : a);
+                const std::vector<int32_t>& theirs = Faces(fromB ? a : b);
+                for (const int32_t h : mine)
+                    for (int32_t e = 0; e < 3; ++e) {
+                        if (!Here(h, e) || isHinge(h, e)) continue;
+                        const Convex& flap = leastOf(h, e);
+                        if (!flap.box.Meets(fromB ? nearA : nearB)) continue;
+                        if (!clearIn(flap, a, &theirs)) crowded.push_back({h, e});
+                    }
+            }
+            for (const auto& [h, e] : crowded) {
+                gone.insert({h, e});
+                dropped.push_back({h, e});
+                const Neighbour other = g_->solid.Across[static_cast<size_t>(h)][static_cast<size_t>(e)];
+                if (!clearIn(leastOf(other.Face, other.Edge), pieceAfter(other.Face), nullptr)) return false;
+                added.push_back({other.Face, other.Edge});
+            }
+            for (const auto& side : gone)
+                if (std::find(dropped.begin(), dropped.end(), side) == dropped.end()) dropped.push_back(side);
+        }
+
+        // Commit.
+        for (size_t m = 0; m < moved.size(); ++m) {
+            const int32_t h = Faces(b)[m];
+            lay_.At[static_cast<size_t>(h)] = moved[m];
+            shapes_[static_cast<size_t>(h)] = movedShapes[m];
+            if (flaps_) least_[static_cast<size_t>(h)] = movedLeast[m];
+            lay_.PieceOf[static_cast<size_t>(h)] = a;
+            lay_.Pieces[static_cast<size_t>(a)].push_back(h);
+        }
+        lay_.Pieces[static_cast<size_t>(b)].clear();
+        hulls_[static_cast<size_t>(a)].clear();
+        hulls_[static_cast<size_t>(b)].clear();
+        extents_[static_cast<size_t>(a)] = std::make_shared<const Extents>(grown);
+        extents_[static_cast<size_t>(b)].reset();
+        lay_.Hinge[static_cast<size_t>(f)][static_cast<size_t>(i)] = true;
+        lay_.Hinge[static_cast<size_t>(gFace)][j0] = true;
+        for (const auto& [h, e] : dropped) Here(h, e) = false;
+        for (const auto& [h, e] : added) Here(h, e) = true;
+        return true;
+    }
+
+    // Breaks a piece back into single faces.
+    void Dissolve(int32_t piece) {
+        const std::vector<int32_t> faces = Faces(piece);
+        for (const int32_t f : faces) {
+            Single(f);
+            for (int32_t i = 0; i < 3; ++i) {
+                if (!lay_.Hinge[static_cast<size_t>(f)][static_cast<size_t>(i)]) continue;
+                const Neighbour nb = g_->solid.Across[static_cast<size_t>(f)][static_cast<size_t>(i)];
+                lay_.Hinge[static_cast<size_t>(f)][static_cast<size_t>(i)] = false;
+                lay_.Hinge[static_cast<size_t>(nb.Face)][static_cast<size_t>(nb.Edge)] = false;
+                // A lone face has room for a least flap on every edge.
+                Here(f, i) = true;
+            }
+        }
+    }
+
+    int32_t PieceOf(int32_t f) const { return lay_.PieceOf[static_cast<size_t>(f)]; }
+    const std::vector<int32_t>& Faces(int32_t piece) const { return lay_.Pieces[static_cast<size_t>(piece)]; }
+
+    // The pieces so far, numbered from 0.
+    Layout Result() const {
+        Layout out = lay_;
+        out.Pieces.clear();
+        for (const std::vector<int32_t>& faces : lay_.Pieces) {
+            if (faces.empty()) continue;
+            for (const int32_t f : faces) out.PieceOf[static_cast<size_t>(f)] = static_cast<int32_t>(out.Pieces.size());
+            out.Pieces.push_back(faces);
+        }
+        return out;
+    }
+
+private:
+    std::array<bool, 3>::reference Here(int32_t f, int32_t e) {
+        return lay_.LeastFlapHere[static_cast<size_t>(f)][static_cast<size_t>(e)];
+    }
+    bool Here(int32_t f, int32_t e) const { return lay_.LeastFlapHere[static_cast<size_t>(f)][static_cast<size_t>(e)]; }
+
+    // Face f alone as piece number f.
+    void Single(int32_t f) {
+        const size_t k = static_cast<size_t>(f);
+        lay_.PieceOf[k] = f;
+        lay_.Pieces[k] = {f};
+        lay_.At[k] = RootCorners(g_->L, g_->solid.Mirrored[k]);
+        if (shapes_.size() <= k) shapes_.resize(k + 1);
+        shapes_[k] = FaceConvex(lay_.At[k]);
+        if (least_.size() <= k) least_.resize(k + 1);
+        if (flaps_)
+            least_[k] = {LeastFlap(*g_, lay_.At[k], 0), LeastFlap(*g_, lay_.At[k], 1), LeastFlap(*g_, lay_.At[k], 2)};
+        hulls_[k].clear();
+        extents_[k].reset();
+    }
+
+    const Growth* g_;
+    bool flaps_;
+    Layout lay_;
+    std::vector<Convex> shapes_;                // by face, where it lies in its piece
+    std::vector<std::array<Convex, 3>> least_;  // by face, the least flap on each edge
+    std::vector<std::vector<P>> hulls_;         // by piece, made when first asked for
+
+    // Shared, since copies of the whole state are taken to try things out.
+    std::vector<std::shared_ptr<const Extents>> extents_;  // by piece, made when first asked for
+
+    Extents ExtentsOf(int32_t piece) {
+        std::shared_ptr<const Extents>& e = extents_[static_cast<size_t>(piece)];
+        if (!e) {
+            Extents made;
+            for (const P& v : HullOf(piece)) Extend(made, v);
+            e = std::make_shared<const Extents>(made);
+        }
+        return *e;
+    }
+
+    const std::vector<P>& HullOf(int32_t piece) {
+        std::vector<P>& h = hulls_[static_cast<size_t>(piece)];
+        if (h.empty()) {
+            std::vector<P> pts;
+            for (const int32_t f : Faces(piece))
+                for (const P& p : lay_.At[static_cast<size_t>(f)]) pts.push_back(p);
+            h = Hull(std::move(pts));
+        }
+        return h;
+    }
+};
+
+// Joins in the order given, then breaks up small pieces and joins their faces to their neighbours
+// wherever that leaves fewer pieces.
+Layout Merge(const Growth& g, const std::vector<std::pair<int32_t, int32_t>>& order) {
+    Islands islands(g);
+    for (const auto& [f, i] : order) islands.Join(f, i);
+    for (int32_t round = 0; round < 2; ++round) {
+        const int32_t before = islands.Count();
+        if (before <= 1) break;
+        // Small: at most half the faces of a piece on average, or two.
+        const size_t most = std::max<size_t>(2, static_cast<size_t>(g.solid.Faces / (2 * before)));
+        std::vector<int32_t> small;
+        for (int32_t p = 0; p < g.solid.Faces; ++p)
+            if (!islands.Faces(p).empty() && islands.Faces(p).size() <= most) small.push_back(p);
+        std::stable_sort(small.begin(), small.end(),
+                         [&](int32_t x, int32_t y) { return islands.Faces(x).size() < islands.Faces(y).size(); });
+        for (const int32_t piece : small) {
+            if (islands.Faces(piece).empty() || islands.Count() <= 1) continue;
+            const std::vector<int32_t> faces = islands.Faces(piece);
+            const Islands kept = islands;
+            const int32_t count = islands.Count();
+            islands.Dissolve(piece);
+            // Each face to a neighbouring piece first, then what is left to each other.
+            for (const bool outward : {true, false})
+                for (const auto& [f, i] : order) {
+                    const Neighbour nb = g.solid.Across[static_cast<size_t>(f)][static_cast<size_t>(i)];
+                    const bool mine = std::find(faces.begin(), faces.end(), f) != faces.end(),
+                               theirs = std::find(faces.begin(), faces.end(), nb.Face) != faces.end();
+                    if (!mine && !theirs) continue;
+                    if (outward && mine && theirs) continue;
+                    islands.Join(f, i);
+                }
+            if (islands.Count() >= count) islands = kept;
+        }
+        if (islands.Count() >= before) break;
+    }
+    return islands.Result();
+}
+
 // ---- Flaps: one per seam, on whichever side has room, shortened or trimmed only where needed. ----
 
 struct FlapChoice {
@@ -456,6 +840,14 @@ Flapped ChooseFlaps(const Solid& solid, const Layout& lay, int32_t flapWidth, Ex
                          [](const auto& p, const auto& q) { return p.first + p.second < q.first + q.second; });
         for (const auto& [i, j] : pairs) trials.push_back({h, angles[i], angles[j]});
     }
+    // Slivers last: narrowed at one end, then at both.
+    const Extended sliver = kSliverAngleDeg * Pi / 180;
+    for (const Extended h : heights)
+        for (const Extended a : angles) {
+            trials.push_back({h, sliver, a});
+            trials.push_back({h, a, sliver});
+        }
+    for (const Extended h : heights) trials.push_back({h, sliver, sliver});
     struct Seam {
         std::array<std::pair<int32_t, int32_t>, 2> Sides;  // (face, edge) on either side
         size_t Trial = 0;
@@ -492,7 +884,12 @@ Flapped ChooseFlaps(const Solid& solid, const Layout& lay, int32_t flapWidth, Ex
     // then each grows back to the largest that still keeps clear.
     const size_t least = trials.size() - 1;
     for (size_t k = 0; k < seams.size(); ++k) {
-        for (int32_t side = 0; side < 2 && seams[k].Side < 0; ++side) {
+        // Where the unfolding already found room for the least flaps, that side first.
+        const auto [f1, e1] = seams[k].Sides[1];
+        const int32_t first =
+            !lay.LeastFlapHere.empty() && lay.LeastFlapHere[static_cast<size_t>(f1)][static_cast<size_t>(e1)] ? 1 : 0;
+        for (int32_t n = 0; n < 2 && seams[k].Side < 0; ++n) {
+            const int32_t side = n ^ first;
             std::vector<P> outline;
             Convex shape;
             if (tryFlap(k, least, side, outline, shape)) {
@@ -537,14 +934,20 @@ struct PieceFit {
     P Min;  // the turned piece's box corner
 };
 
-P Turned(P p, Extended c, Extended s) { return {p.x * c - p.y * s, p.x * s + p.y * c}; }
-
 // The turn of the smallest box that fits the area; the box as wide as it is long or wider.
-bool FitPiece(const std::vector<P>& pts, Extended areaW, Extended areaH, PieceFit& best) {
+bool FitPiece(const std::vector<P>& points, Extended areaW, Extended areaH, PieceFit& best) {
+    const std::vector<P> pts = Hull(points);
     bool found = false;
+    // The whole turn's cosines and sines, made once.
+    static const auto table = [] {
+        std::array<std::pair<Extended, Extended>, 2 * kTurns> t{};
+        for (int32_t k = 0; k < 2 * kTurns; ++k)
+            t[static_cast<size_t>(k)] = {std::cos(Pi * k / kTurns), std::sin(Pi * k / kTurns)};
+        return t;
+    }();
     for (int32_t k = 0; k < 2 * kTurns; ++k) {
         const Extended th = Pi * k / kTurns;
-        const Extended c = std::cos(th), s = std::sin(th);
+        const auto [c, s] = table[static_cast<size_t>(k)];
         P lo{1e30L, 1e30L}, hi{-1e30L, -1e30L};
         for (const P& p : pts) {
             const P q = Turned(p, c, s);
@@ -682,51 +1085,41 @@ P Incentre(const Corners& c) {
     return Div(1, la + lb + lc) * (la * c[0] + lb * c[1] + lc * c[2]);
 }
 
-}  // namespace
+// ---- The stages of a kit. ----
 
-std::string PieceLetter(int32_t index) {
-    std::string s;
-    for (int32_t n = index + 1; n > 0; n = (n - 1) / 26) s.insert(s.begin(), static_cast<char>('A' + (n - 1) % 26));
-    return s;
-}
-
-bool FaceFitsArea(const SheetSettings& st, const KitArea& area) {
-    const Sides L{Extended(st.SideA), Extended(st.SideB), Extended(st.SideC)};
-    return SingleFaceFits(L, st.FlapWidth, st.FlapAngleDeg * Pi / 180, area.Width(), area.Height());
-}
-
-Kit BuildKit(const Polyhedron& solid, const SheetSettings& st, const KitArea& area) {
-    const Sides L{Extended(st.SideA), Extended(st.SideB), Extended(st.SideC)};
+// Unfold: the unfolding with the fewest pieces, then the fewest sheets, among the growing trees
+// and, unless asked not to, the merged islands. Each with its flaps, packed.
+Candidate ChooseUnfolding(const Solid& s, const Sides& L, const KitArea& area, int32_t flapWidth, Extended flapAngle,
+                          KitSearch search) {
     const Extended W = area.Width(), H = area.Height();
-    const Extended flapAngle = std::clamp(st.FlapAngleDeg, 1, 90) * Pi / 180;
-    const int32_t flapWidth = std::max(st.FlapWidth, 0);
-    if (!(W > 0 && H > 0) || !SingleFaceFits(L, flapWidth, flapAngle, W, H))
-        throw KitError("one face with its flaps does not fit the printable area");
-    const Solid s = PrepareSolid(solid);
-    if (s.Faces == 0) throw KitError("the solid has no faces");
-
-    // Growth checks the faces alone, with room for a flap on every side of the box.
-    const Growth growth{s,
-                        L,
-                        W - 2 * flapWidth,
-                        H - 2 * flapWidth,
-                        kLeastFlapShare * flapWidth,
-                        std::min(flapAngle, kLeastFlapAngleDeg * Pi / 180)};
+    // The search checks the faces alone, with room for a flap on every side of the box.
+    const Growth growth{
+        s, L, W - 2 * flapWidth, H - 2 * flapWidth, kLeastFlapShare * flapWidth, kSliverAngleDeg * Pi / 180};
     std::optional<Candidate> best;
     auto consider = [&](Layout lay) {
+        // More pieces lose whatever their sheets.
+        if (best && lay.Pieces.size() > best->Lay.Pieces.size()) return;
         Candidate c{std::move(lay), {}, {}, {}, 0};
         c.Flaps = ChooseFlaps(s, c.Lay, flapWidth, flapAngle);
         if (!c.Flaps.Ok || !Finish(c, W, H)) return;
         const auto score = [](const Candidate& k) { return std::pair(k.Lay.Pieces.size(), k.Sheets); };
         if (!best || score(c) < score(*best)) best = std::move(c);
     };
-    // A few orders and roots; the first whole net ends the search. The largest solids get fewer tries.
+    auto done = [&] { return best && best->Lay.Pieces.size() == 1; };
+    if (search == KitSearch::TreesAndIslands) {
+        // A few orders of priority; random ones only for the smaller solids.
+        const int32_t shuffles = s.Faces <= 64 ? 3 : s.Faces <= 128 ? 1 : 0;
+        consider(Merge(growth, JoinOrder(s, L, Priority::LongFlat, 0)));
+        if (!done()) consider(Merge(growth, JoinOrder(s, L, Priority::FlatLong, 0)));
+        for (int32_t t = 0; t < shuffles && !done(); ++t)
+            consider(Merge(growth, JoinOrder(s, L, Priority::Shuffled, static_cast<uint32_t>(t + 1))));
+    }
+    // A few orders and roots of growing trees. The largest solids get fewer tries.
     const int32_t tries = s.Faces <= 32 ? 24 : s.Faces <= 128 ? 12 : 6;
-    for (int32_t t = 0; t < tries; ++t) {
+    for (int32_t t = 0; t < tries && !done(); ++t) {
         const Order order = t % 3 == 0 ? Order::Nearest : t % 3 == 1 ? Order::Breadth : Order::Random;
         const int32_t root = static_cast<int32_t>((static_cast<int64_t>(t / 3) * 7919) % s.Faces);
         consider(Grow(growth, order, static_cast<uint32_t>(t + 1), root));
-        if (best && best->Lay.Pieces.size() == 1) break;
     }
     if (!best) {
         // Every face on its own always has room for its flaps.
@@ -742,27 +1135,47 @@ Kit BuildKit(const Polyhedron& solid, const SheetSettings& st, const KitArea& ar
         consider(std::move(lay));
         if (!best) throw std::logic_error("kit: single faces found no room for their flaps");
     }
-    const Candidate& c = *best;
+    return std::move(*best);
+}
 
-    Kit kit;
-    kit.Area = area;
-    kit.Settings = st;
-    kit.Pieces = static_cast<int32_t>(c.Lay.Pieces.size());
-    kit.Sheets.resize(static_cast<size_t>(c.Sheets));
-
-    // Pieces in reading order on each sheet, so that letters and numbers run down the pages.
-    std::vector<size_t> pieceOrder(c.Lay.Pieces.size());
-    for (size_t i = 0; i < pieceOrder.size(); ++i) pieceOrder[i] = i;
-    std::stable_sort(pieceOrder.begin(), pieceOrder.end(), [&](size_t a, size_t b) {
+// Pieces in reading order on each sheet, so that letters and numbers run down the pages.
+std::vector<size_t> ReadingOrder(const Candidate& c) {
+    std::vector<size_t> order(c.Lay.Pieces.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
         const Placement &pa = c.Places[a], &pb = c.Places[b];
         return std::tuple(pa.Sheet, pa.At.y, pa.At.x) < std::tuple(pb.Sheet, pb.At.y, pb.At.x);
     });
+    return order;
+}
 
-    // Each piece's frame to the paper.
-    struct Frame {
-        Extended c, s;
-        P shift;
-    };
+// Seam numbers in reading order, by solid face and edge; 0 on hinges.
+std::vector<std::array<int32_t, 3>> NumberSeams(const Solid& s, const Layout& lay, const std::vector<size_t>& order,
+                                                int32_t& count) {
+    std::vector<std::array<int32_t, 3>> seamOf(static_cast<size_t>(s.Faces), {0, 0, 0});
+    count = 0;
+    for (const size_t p : order)
+        for (const int32_t f : lay.Pieces[p])
+            for (int32_t i = 0; i < 3; ++i) {
+                if (lay.Hinge[static_cast<size_t>(f)][static_cast<size_t>(i)] ||
+                    seamOf[static_cast<size_t>(f)][static_cast<size_t>(i)])
+                    continue;
+                const Neighbour nb = s.Across[static_cast<size_t>(f)][static_cast<size_t>(i)];
+                seamOf[static_cast<size_t>(f)][static_cast<size_t>(i)] = ++count;
+                seamOf[static_cast<size_t>(nb.Face)][static_cast<size_t>(nb.Edge)] = count;
+            }
+    return seamOf;
+}
+
+// A piece's own frame to the paper: turned, then shifted.
+struct Frame {
+    Extended c = 1, s = 0;
+    P shift;
+    P operator()(P q) const { return Turned(q, c, s) + shift; }
+};
+
+// Pack, made concrete: where each piece's frame lands on its sheet.
+std::vector<Frame> PieceFrames(const Candidate& c, const KitArea& area) {
     std::vector<Frame> frames(c.Lay.Pieces.size());
     for (size_t p = 0; p < frames.size(); ++p) {
         const PieceFit& fit = c.Fits[p];
@@ -776,120 +1189,105 @@ Kit BuildKit(const Polyhedron& solid, const SheetSettings& st, const KitArea& ar
         }
         frames[p] = {std::cos(th), std::sin(th), P{area.Left + pl.At.x - lo.x, area.Top + pl.At.y - lo.y}};
     }
-    auto toPaper = [&](size_t piece, P q) {
-        const Frame& f = frames[piece];
-        return Turned(q, f.c, f.s) + f.shift;
-    };
+    return frames;
+}
 
-    // Seam numbers in reading order.
-    std::vector<std::array<int32_t, 3>> seamOf(static_cast<size_t>(s.Faces), {0, 0, 0});
-    std::vector<int32_t> sheetFace(static_cast<size_t>(s.Faces), -1);
+// Label: one piece onto its sheet with its faces, folds, flaps, seam numbers, cut contour and letter.
+void DrawPiece(const Solid& s, const Candidate& c, size_t p, const Frame& toPaper,
+               const std::vector<std::array<int32_t, 3>>& seamOf, std::string letter, KitSheet& sheet) {
     std::map<std::pair<int32_t, int32_t>, const FlapChoice*> flapAt;
-    for (const FlapChoice& fl : c.Flaps.Flaps) flapAt[{fl.Face, fl.Edge}] = &fl;
-    int32_t nextSeam = 0;
-    for (const size_t p : pieceOrder)
-        for (const int32_t f : c.Lay.Pieces[p])
-            for (int32_t i = 0; i < 3; ++i) {
-                if (c.Lay.Hinge[static_cast<size_t>(f)][static_cast<size_t>(i)] ||
-                    seamOf[static_cast<size_t>(f)][static_cast<size_t>(i)])
-                    continue;
-                const Neighbour nb = s.Across[static_cast<size_t>(f)][static_cast<size_t>(i)];
-                seamOf[static_cast<size_t>(f)][static_cast<size_t>(i)] = ++nextSeam;
-                seamOf[static_cast<size_t>(nb.Face)][static_cast<size_t>(nb.Edge)] = nextSeam;
-            }
-    kit.Seams = nextSeam;
-
-    int32_t letter = 0;
-    for (const size_t p : pieceOrder) {
-        KitSheet& sheet = kit.Sheets[static_cast<size_t>(c.Places[p].Sheet)];
-        KitPiece piece;
-        piece.Letter = PieceLetter(letter++);
-        const int32_t pieceIndex = static_cast<int32_t>(sheet.Pieces.size());
-        const std::vector<int32_t>& faces = c.Lay.Pieces[p];
-        std::map<int32_t, Corners> at;  // solid face -> corners on the paper
-        for (const int32_t f : faces) {
-            Corners q = c.Lay.At[static_cast<size_t>(f)];
-            for (P& v : q) v = toPaper(p, v);
-            at[f] = q;
-            sheetFace[static_cast<size_t>(f)] = static_cast<int32_t>(sheet.Faces.size());
-            KitFace kf;
-            kf.SolidFace = f;
-            kf.Piece = pieceIndex;
-            kf.Mirrored = s.Mirrored[static_cast<size_t>(f)];
-            kf.Corners = q;
-            kf.Seams = seamOf[static_cast<size_t>(f)];
-            piece.Faces.push_back(static_cast<int32_t>(sheet.Faces.size()));
-            sheet.Faces.push_back(kf);
-        }
-        for (const int32_t f : faces) {
-            const int32_t sf = sheetFace[static_cast<size_t>(f)];
-            const Corners& q = at[f];
-            for (int32_t i = 0; i < 3; ++i) {
-                const Neighbour nb = s.Across[static_cast<size_t>(f)][static_cast<size_t>(i)];
-                if (c.Lay.Hinge[static_cast<size_t>(f)][static_cast<size_t>(i)]) {
-                    if (f < nb.Face)
-                        sheet.Folds.push_back({q[static_cast<size_t>(i)], q[static_cast<size_t>((i + 1) % 3)]});
-                    continue;
-                }
-                const int32_t seam = seamOf[static_cast<size_t>(f)][static_cast<size_t>(i)];
-                sheet.Labels.push_back(EdgeLabel(q, i, std::to_string(seam), sf));
-                const auto fl = flapAt.find({f, i});
-                if (fl == flapAt.end()) continue;
-                KitFlap flap;
-                flap.Seam = seam;
-                flap.Face = sf;
-                flap.Edge = i;
-                flap.Trimmed = fl->second->Trimmed;
-                for (const P& v : fl->second->Outline) flap.Outline.push_back(toPaper(p, v));
-                sheet.Flaps.push_back(flap);
-                sheet.Folds.push_back({q[static_cast<size_t>(i)], q[static_cast<size_t>((i + 1) % 3)]});
-            }
-        }
-        // The cut contour: round the tree of faces, crossing every hinge, swinging out along every flap.
-        const int32_t root = faces.front();
-        int32_t f = root, k = 0;
-        const size_t limit = 3 * faces.size() + 3;
-        for (size_t step = 0; step < 2 * limit; ++step) {
-            const Corners& q = at[f];
-            const PageOrder o = OrderOf(q);
-            const int32_t u = o.Corner[static_cast<size_t>(k)], v = o.Corner[static_cast<size_t>((k + 1) % 3)];
-            const int32_t e = EdgeOf(u, v);
-            if (c.Lay.Hinge[static_cast<size_t>(f)][static_cast<size_t>(e)]) {
-                const Neighbour nb = s.Across[static_cast<size_t>(f)][static_cast<size_t>(e)];
-                const PageOrder og = OrderOf(at[nb.Face]);
-                int32_t kg = 0;
-                while (EdgeOf(og.Corner[static_cast<size_t>(kg)], og.Corner[static_cast<size_t>((kg + 1) % 3)]) !=
-                       nb.Edge)
-                    ++kg;
-                f = nb.Face;
-                k = (kg + 1) % 3;
-            } else {
-                piece.Outline.push_back(q[static_cast<size_t>(u)]);
-                const auto fl = flapAt.find({f, e});
-                if (fl != flapAt.end()) {
-                    std::vector<P> out;
-                    for (const P& v2 : fl->second->Outline) out.push_back(toPaper(p, v2));
-                    // The flap's outline runs from the edge's start corner; walk it the way the contour goes.
-                    const bool forward = Length(out.front() - q[static_cast<size_t>(u)]) < 1e-6L;
-                    if (!forward) std::reverse(out.begin(), out.end());
-                    for (size_t m = 1; m + 1 < out.size(); ++m) piece.Outline.push_back(out[m]);
-                }
-                k = (k + 1) % 3;
-            }
-            if (f == root && k == 0) break;
-        }
-        KitLabel l;
-        l.Kind = KitLabelKind::Piece;
-        l.Text = piece.Letter;
-        l.Face = sheetFace[static_cast<size_t>(root)];
-        l.Height = kPieceLetterHeight;
-        l.Centre = Incentre(at[root]);
-        l.Angle = 0;
-        sheet.Labels.push_back(l);
-        sheet.Pieces.push_back(std::move(piece));
+    for (const FlapChoice& fl : c.Flaps.Flaps)
+        if (static_cast<size_t>(c.Lay.PieceOf[static_cast<size_t>(fl.Face)]) == p) flapAt[{fl.Face, fl.Edge}] = &fl;
+    KitPiece piece;
+    piece.Letter = std::move(letter);
+    const int32_t pieceIndex = static_cast<int32_t>(sheet.Pieces.size());
+    const std::vector<int32_t>& faces = c.Lay.Pieces[p];
+    std::map<int32_t, Corners> at;         // solid face -> corners on the paper
+    std::map<int32_t, int32_t> sheetFace;  // solid face -> index into the sheet's faces
+    for (const int32_t f : faces) {
+        Corners q = c.Lay.At[static_cast<size_t>(f)];
+        for (P& v : q) v = toPaper(v);
+        at[f] = q;
+        sheetFace[f] = static_cast<int32_t>(sheet.Faces.size());
+        KitFace kf;
+        kf.SolidFace = f;
+        kf.Piece = pieceIndex;
+        kf.Mirrored = s.Mirrored[static_cast<size_t>(f)];
+        kf.Corners = q;
+        kf.Seams = seamOf[static_cast<size_t>(f)];
+        piece.Faces.push_back(static_cast<int32_t>(sheet.Faces.size()));
+        sheet.Faces.push_back(kf);
     }
+    for (const int32_t f : faces) {
+        const Corners& q = at[f];
+        for (int32_t i = 0; i < 3; ++i) {
+            const Neighbour nb = s.Across[static_cast<size_t>(f)][static_cast<size_t>(i)];
+            const KitLine edge{q[static_cast<size_t>(i)], q[static_cast<size_t>((i + 1) % 3)]};
+            if (c.Lay.Hinge[static_cast<size_t>(f)][static_cast<size_t>(i)]) {
+                if (f < nb.Face) sheet.Folds.push_back(edge);
+                continue;
+            }
+            const int32_t seam = seamOf[static_cast<size_t>(f)][static_cast<size_t>(i)];
+            sheet.Labels.push_back(EdgeLabel(q, i, std::to_string(seam), sheetFace[f]));
+            const auto fl = flapAt.find({f, i});
+            if (fl == flapAt.end()) continue;
+            KitFlap flap;
+            flap.Seam = seam;
+            flap.Face = sheetFace[f];
+            flap.Edge = i;
+            flap.Trimmed = fl->second->Trimmed;
+            for (const P& v : fl->second->Outline) flap.Outline.push_back(toPaper(v));
+            sheet.Flaps.push_back(flap);
+            sheet.Folds.push_back(edge);
+        }
+    }
+    // The cut contour: round the tree of faces, crossing every hinge, swinging out along every flap.
+    const int32_t root = faces.front();
+    int32_t f = root, k = 0;
+    const size_t limit = 3 * faces.size() + 3;
+    for (size_t step = 0; step < 2 * limit; ++step) {
+        const Corners& q = at[f];
+        const PageOrder o = OrderOf(q);
+        const int32_t u = o.Corner[static_cast<size_t>(k)], v = o.Corner[static_cast<size_t>((k + 1) % 3)];
+        const int32_t e = EdgeOf(u, v);
+        if (c.Lay.Hinge[static_cast<size_t>(f)][static_cast<size_t>(e)]) {
+            const Neighbour nb = s.Across[static_cast<size_t>(f)][static_cast<size_t>(e)];
+            const PageOrder og = OrderOf(at[nb.Face]);
+            int32_t kg = 0;
+            while (EdgeOf(og.Corner[static_cast<size_t>(kg)], og.Corner[static_cast<size_t>((kg + 1) % 3)]) != nb.Edge)
+                ++kg;
+            f = nb.Face;
+            k = (kg + 1) % 3;
+        } else {
+            piece.Outline.push_back(q[static_cast<size_t>(u)]);
+            const auto fl = flapAt.find({f, e});
+            if (fl != flapAt.end()) {
+                std::vector<P> out;
+                for (const P& v2 : fl->second->Outline) out.push_back(toPaper(v2));
+                // The flap's outline runs from the edge's start corner; walk it the way the contour goes.
+                const bool forward = Length(out.front() - q[static_cast<size_t>(u)]) < 1e-6L;
+                if (!forward) std::reverse(out.begin(), out.end());
+                for (size_t m = 1; m + 1 < out.size(); ++m) piece.Outline.push_back(out[m]);
+            }
+            k = (k + 1) % 3;
+        }
+        if (f == root && k == 0) break;
+    }
+    KitLabel l;
+    l.Kind = KitLabelKind::Piece;
+    l.Text = piece.Letter;
+    l.Face = sheetFace[root];
+    l.Height = kPieceLetterHeight;
+    l.Centre = Incentre(at[root]);
+    l.Angle = 0;
+    sheet.Labels.push_back(l);
+    sheet.Pieces.push_back(std::move(piece));
+}
 
-    // Each sheet's place in the kit, in a corner the pieces leave free.
+// Each sheet's place in the kit, in a corner the pieces leave free.
+void LabelSheets(Kit& kit) {
+    const KitArea& area = kit.Area;
+    const Extended W = area.Width(), H = area.Height();
     const int32_t count = static_cast<int32_t>(kit.Sheets.size());
     for (int32_t n = 0; n < count; ++n) {
         KitSheet& sheet = kit.Sheets[static_cast<size_t>(n)];
@@ -918,6 +1316,45 @@ Kit BuildKit(const Polyhedron& solid, const SheetSettings& st, const KitArea& ar
         l.Centre = chosen + P{bw / 2, bh / 2};
         sheet.Labels.push_back(l);
     }
+}
+
+}  // namespace
+
+std::string PieceLetter(int32_t index) {
+    std::string s;
+    for (int32_t n = index + 1; n > 0; n = (n - 1) / 26) s.insert(s.begin(), static_cast<char>('A' + (n - 1) % 26));
+    return s;
+}
+
+bool FaceFitsArea(const SheetSettings& st, const KitArea& area) {
+    const Sides L{Extended(st.SideA), Extended(st.SideB), Extended(st.SideC)};
+    return SingleFaceFits(L, st.FlapWidth, st.FlapAngleDeg * Pi / 180, area.Width(), area.Height());
+}
+
+Kit BuildKit(const Polyhedron& solid, const SheetSettings& st, const KitArea& area, KitSearch search) {
+    const Sides L{Extended(st.SideA), Extended(st.SideB), Extended(st.SideC)};
+    const Extended flapAngle = std::clamp(st.FlapAngleDeg, 1, 90) * Pi / 180;
+    const int32_t flapWidth = std::max(st.FlapWidth, 0);
+    if (!(area.Width() > 0 && area.Height() > 0) ||
+        !SingleFaceFits(L, flapWidth, flapAngle, area.Width(), area.Height()))
+        throw KitError("one face with its flaps does not fit the printable area");
+    const Solid s = PrepareSolid(solid);
+    if (s.Faces == 0) throw KitError("the solid has no faces");
+
+    const Candidate chosen = ChooseUnfolding(s, L, area, flapWidth, flapAngle, search);
+    Kit kit;
+    kit.Area = area;
+    kit.Settings = st;
+    kit.Pieces = static_cast<int32_t>(chosen.Lay.Pieces.size());
+    kit.Sheets.resize(static_cast<size_t>(chosen.Sheets));
+    const std::vector<size_t> order = ReadingOrder(chosen);
+    const std::vector<std::array<int32_t, 3>> seams = NumberSeams(s, chosen.Lay, order, kit.Seams);
+    const std::vector<Frame> frames = PieceFrames(chosen, area);
+    int32_t letter = 0;
+    for (const size_t p : order)
+        DrawPiece(s, chosen, p, frames[p], seams, PieceLetter(letter++),
+                  kit.Sheets[static_cast<size_t>(chosen.Places[p].Sheet)]);
+    LabelSheets(kit);
     FinishKitLabels(kit);
     return kit;
 }

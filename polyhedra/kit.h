@@ -88,8 +88,17 @@ public:
     using std::invalid_argument::invalid_argument;
 };
 
-// The kit of `solid` for the triangle and flaps of `settings`. Deterministic. Throws KitError.
-Kit BuildKit(const Polyhedron& solid, const SheetSettings& settings, const KitArea& area);
+// Room between pieces on a sheet, so that each is cut on its own line, in mm.
+constexpr Extended kPieceGap = 2;
+
+// How the kit looks for its unfolding. Growing trees alone is the older, quicker search, kept to
+// compare against.
+enum class KitSearch { TreesOnly, TreesAndIslands };
+
+// The kit of `solid` for the triangle and flaps of `settings`: fewest pieces, then fewest sheets.
+// Deterministic. Throws KitError.
+Kit BuildKit(const Polyhedron& solid, const SheetSettings& settings, const KitArea& area,
+             KitSearch search = KitSearch::TreesAndIslands);
 
 // Whether one face with flaps on all three edges fits the printable area, turned as best suits.
 bool FaceFitsArea(const SheetSettings& settings, const KitArea& area);

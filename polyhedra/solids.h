@@ -100,7 +100,8 @@ struct NearestTriangle {
 };
 
 // The triangle with sides in [minSide, maxSide] nearest to (a, b, c) that builds a sturdy solid:
-// fewest millimetres changed in all, then the smallest single change. Sides keep their places.
+// fewest millimetres changed in all, then the smallest single change, then the shortest A, B and C in
+// that order. Sides keep their places.
 // nullopt only when nothing in the range does.
 std::optional<NearestTriangle> NearestSturdyTriangle(int32_t a, int32_t b, int32_t c, int32_t minSide = 10,
                                                      int32_t maxSide = 200);

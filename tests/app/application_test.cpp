@@ -1,10 +1,23 @@
 // The application's idle event, message delivery and error report.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 #include <QWidget>
 #include <chrono>
 #include <memory>
@@ -208,6 +221,95 @@ TEST_F(ApplicationTest, QtsOwnDialogsSpeakJapanese) {
     EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("キャンセル"));
     QColorDialog colors;
     EXPECT_EQ(colors.windowTitle(), QStringLiteral("色を選択"));
+}
+
+namespace {
+
+// Whether a user sees w once its tab is picked: nothing on the way up is hidden but a tab's page.
+bool Shown(const QWidget* w, const QWidget& dialog) {
+    for (; w && w != &dialog; w = w->parentWidget())
+        if (w->isHidden() && !qobject_cast<QStackedWidget*>(w->parentWidget())) return false;
+    return true;
+}
+
+// Every text a user reads in a dialog: captions, labels, buttons, group and tab titles.
+QStringList ShownTexts(const QWidget& dialog) {
+    QStringList texts{dialog.windowTitle()};
+    for (const QLabel* l : dialog.findChildren<QLabel*>())
+        if (Shown(l, dialog)) texts << l->text();
+    for (const QAbstractButton* b : dialog.findChildren<QAbstractButton*>())
+        if (Shown(b, dialog)) texts << b->text();
+    for (const QGroupBox* g : dialog.findChildren<QGroupBox*>())
+        if (Shown(g, dialog)) texts << g->title();
+    for (const QTabWidget* t : dialog.findChildren<QTabWidget*>())
+        if (Shown(t, dialog))
+            for (int i = 0; i < t->count(); ++i) texts << t->tabText(i);
+    return texts;
+}
+
+// The texts with an English word in them. Names that stay as they are in Japanese too do not count.
+QStringList English(const QStringList& texts) {
+    static const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));
+    static const QStringList kept = {QStringLiteral("OK"), QStringLiteral("PDF"), QStringLiteral("mm")};
+    QStringList english;
+    for (const QString& t : texts) {
+        QString rest = t;
+        for (const QString& k : kept) rest.remove(QRegularExpression(QStringLiteral("\\b%1\\b").arg(k)));
+        if (rest.contains(word)) english << t;
+    }
+    return english;
+}
+
+}  // namespace
+
+// Where Debian's Japanese catalog has gaps, our own catalog fills them: no English in the print
+// dialog (with its printer properties, when a printer offers them) or in the file dialog's list.
+TEST_F(ApplicationTest, QtsPrintAndFileDialogsShowNoEnglish) {
+    QPrinter printer;
+    QPrintDialog print(&printer);
+    print.setOption(QAbstractPrintDialog::PrintToFile, true);
+    print.show();
+    QCoreApplication::processEvents();
+    for (QPushButton* b : print.findChildren<QPushButton*>())
+        if (b->text().endsWith(QStringLiteral(">>"))) b->click();  // the options the dialog starts folded away
+    QCoreApplication::processEvents();
+    QStringList texts = ShownTexts(print);
+    for (const char* shown : {"ページ指定", "両面印刷", "なし", "長辺綴じ", "短辺綴じ"})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(shown))) << shown;
+    auto* properties = print.findChild<QPushButton*>(QStringLiteral("properties"));
+    ASSERT_NE(properties, nullptr);
+    ASSERT_TRUE(properties->isEnabled());
+    QTimer::singleShot(0, app_, [&texts] {
+        if (QWidget* open = QApplication::activeModalWidget()) {
+            texts << ShownTexts(*open);
+            open->close();
+        }
+    });
+    properties->click();
+    EXPECT_TRUE(texts.contains(QStringLiteral("詳細設定")));
+    print.hide();
+    EXPECT_EQ(English(texts).join(QStringLiteral(" | ")).toStdString(), "");
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    QFileDialog files(nullptr, QString(), dir.path());
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    files.setViewMode(QFileDialog::Detail);
+    files.show();
+    auto* list = files.findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(list, nullptr);
+    QModelIndex sub;
+    for (int i = 0; i < 200 && !sub.isValid(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        sub = list->model()->index(0, 2, list->rootIndex());
+    }
+    ASSERT_TRUE(sub.isValid()) << "the folder never showed";
+    QStringList shown = ShownTexts(files);
+    shown << sub.data().toString();
+    for (int c = 0; c < list->model()->columnCount(list->rootIndex()); ++c)
+        shown << list->model()->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(sub.data().toString().toStdString(), "フォルダ");
+    EXPECT_EQ(English(shown).join(QStringLiteral(" | ")).toStdString(), "");
 }
 
 TEST_F(ApplicationTest, ExeNameIsTheFullPathOfTheProgram) {

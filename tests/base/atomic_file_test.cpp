@@ -73,6 +73,7 @@ struct Case {
     // Further checks after the write; the folder's entries are checked by the table itself.
     std::function<void(const TempDir& dir, const fs::path& file)> check;
     std::set<std::string> entries;  // what the folder holds afterwards
+    mode_t umask = 022;             // the user's, while the row runs
 };
 
 mode_t Mode(const fs::path& p) { return LStat(p).mode & 07777; }
@@ -83,6 +84,18 @@ const Case kCases[] = {
      nullptr,
      [](const TempDir&, const fs::path& f) { EXPECT_EQ(Mode(f), 0644u); },
      {"a.svg"}},
+    {"new file under a private umask is private",
+     [](const TempDir& d) { return d / "a.svg"; },
+     nullptr,
+     [](const TempDir&, const fs::path& f) { EXPECT_EQ(Mode(f), 0600u); },
+     {"a.svg"},
+     077},
+    {"new file under a group's umask is the group's to write",
+     [](const TempDir& d) { return d / "a.svg"; },
+     nullptr,
+     [](const TempDir&, const fs::path& f) { EXPECT_EQ(Mode(f), 0664u); },
+     {"a.svg"},
+     002},
     {"read-only file is refused and kept",
      [](const TempDir& d) {
          WriteBytes(d / "a.svg", kOld);
@@ -241,7 +254,9 @@ TEST(WriteFileAtomically, TableOfExistingFiles) {
             TempDir dir;
             const fs::path file = c.setup(dir);
             const Stat before = LStat(file);
+            ::umask(c.umask);  // for the write alone; the scene is made under the usual one
             const std::string reason = Error(file, kNew);
+            ::umask(022);
             if (c.refused) {
                 EXPECT_EQ(reason, c.refused);
                 const Stat after = LStat(file);
@@ -310,6 +325,40 @@ int InChild(const std::function<void()>& fn) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     return status;
+}
+
+// Another user's file that everyone may write, in a sticky folder that everyone may write (as in /tmp):
+// the new file is made beside it, but the sticky bit refuses the rename over another's file, so the
+// file is rewritten in place, and the new file beside it goes again.
+TEST(WriteFileAtomically, OthersFileInAStickyFolderIsRewrittenInPlace) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make the file of a user other than the writer";
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    ASSERT_NE(nobody->pw_uid, 0u);
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const fs::path folder = dir / "shared", file = folder / "theirs.svg";
+    fs::create_directory(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
+    WriteBytes(file, kOld);
+    ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+    const Stat before = LStat(file);
+
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    const int status = InChild([&] {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0)
+            ::_exit(2);
+        ::_exit(Error(file, kNew).empty() ? 0 : 1);
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the write failed, 2: cannot become nobody";
+    EXPECT_EQ(ReadBytes(file), kNew);
+    const Stat after = LStat(file);
+    EXPECT_EQ(after.inode, before.inode);
+    EXPECT_EQ(after.uid, 0u);
+    EXPECT_EQ(after.mode & 07777, 0666u);
+    EXPECT_EQ(Entries(folder), std::set<std::string>{"theirs.svg"});
 }
 
 TEST(WriteFileAtomically, FullDiskAndKilledWritesLeaveTheOldFile) {

@@ -171,6 +171,14 @@ const BadCase kBadCases[] = {
      {"--export", "s.png", "--cut-once"},
      2,
      "vorinth: --cut-once: only for a cut file (.svg or .dxf)"},
+    {"dxf version",
+     {"--export", "s.dxf", "--dxf-version", "R14"},
+     2,
+     "vorinth: --dxf-version R14: allowed R2000 or R12"},
+    {"dxf version for SVG",
+     {"--export", "s.svg", "--dxf-version", "R12"},
+     2,
+     "vorinth: --dxf-version: only for a .dxf file"},
     {"no generations",
      {"--export", "s.svg", "--pattern", "0"},
      2,
@@ -949,6 +957,7 @@ TEST(CommandLine, FilesWithoutAPrinterKeepAMarginAndAgree) {
                                                   {"--export", "o.svg", "--cut-once"},
                                                   {"--export", "s.dxf"},
                                                   {"--export", "o.dxf", "--cut-once"},
+                                                  {"--export", "r.dxf", "--dxf-version", "R12"},
                                                   {"--export", "s.png", "--dpi", "300"}}) {
         std::vector<std::string> args = extra;
         args.insert(args.end(), common.begin(), common.end());
@@ -956,7 +965,7 @@ TEST(CommandLine, FilesWithoutAPrinterKeepAMarginAndAgree) {
         ASSERT_EQ(r.Code, 0) << r.Err;
         faces.push_back(FacesOfExport(r.Out));
     }
-    EXPECT_EQ(std::count(faces.begin(), faces.end(), faces[0]), 5) << faces[0];
+    EXPECT_EQ(std::count(faces.begin(), faces.end(), faces[0]), 6) << faces[0];
     // Cut once, the files hold the merged paths instead of the faces' contours (here, flaps meeting
     // at many junctions, rather more of them).
     ExportPage a5 = FileStandInPage();
@@ -974,6 +983,10 @@ TEST(CommandLine, FilesWithoutAPrinterKeepAMarginAndAgree) {
     EXPECT_EQ(occurrences(ReadBytes(dir / "o.svg"), "<path id=\"cut-"), merged);
     EXPECT_EQ(occurrences(ReadBytes(dir / "s.dxf"), "\nLWPOLYLINE\n"), sheet.Faces.size());
     EXPECT_EQ(occurrences(ReadBytes(dir / "o.dxf"), "\nLWPOLYLINE\n"), merged);
+    const std::string r12 = ReadBytes(dir / "r.dxf");
+    EXPECT_NE(r12.find("$ACADVER\n  1\nAC1009\n"), std::string::npos);
+    EXPECT_EQ(occurrences(r12, "\nPOLYLINE\n"), sheet.Faces.size());
+    EXPECT_EQ(occurrences(r12, "\nLWPOLYLINE\n"), 0u);
     const Ran plan = RunVorinth({"--plan", "--settings", "v.ini", "--sides", "12,11,10", "--paper", "A5"}, dir.path());
     EXPECT_NE(plan.Out.find(std::to_string(faces[0]) + " faces per sheet"), std::string::npos) << plan.Out;
 

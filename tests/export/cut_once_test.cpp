@@ -14,114 +14,32 @@
 #include <tuple>
 #include <vector>
 
+#include "cut_lines.h"
 #include "export/cut_paths.h"
 #include "export/sheet_geometry.h"
 #include "export/svg_writer.h"
 #include "sheet/triangle.h"
 
 using namespace vorinth;
+using namespace vorinth::testing;
 
 namespace {
-
-struct Seg {
-    double ax, ay, bx, by;
-    double Length() const { return std::hypot(bx - ax, by - ay); }
-};
 
 std::vector<Seg> Segments(const std::vector<CutPath>& paths) {
     std::vector<Seg> out;
     for (const CutPath& p : paths) {
         const size_t n = p.Points.size();
         for (size_t i = 0; i + 1 < n + (p.Closed ? 1 : 0); ++i) {
-            const TSglPoint a = p.Points[i], b = p.Points[(i + 1) % n];
+            const MmPoint a = p.Points[i], b = p.Points[(i + 1) % n];
             out.push_back({a.x, a.y, b.x, b.y});
         }
     }
     return out;
 }
 
-// Distance from p to the segment.
-double DistTo(const Seg& s, double px, double py) {
-    const double dx = s.bx - s.ax, dy = s.by - s.ay, len2 = dx * dx + dy * dy;
-    const double t = len2 == 0 ? 0 : std::clamp(((px - s.ax) * dx + (py - s.ay) * dy) / len2, 0.0, 1.0);
-    return std::hypot(s.ax + t * dx - px, s.ay + t * dy - py);
-}
-
-// How much of s lies on t, measured by samples along s.
-double SharedLength(const Seg& s, const Seg& t) {
-    constexpr double kTol = 1e-3;
-    if (std::max(s.ax, s.bx) < std::min(t.ax, t.bx) - kTol || std::max(t.ax, t.bx) < std::min(s.ax, s.bx) - kTol ||
-        std::max(s.ay, s.by) < std::min(t.ay, t.by) - kTol || std::max(t.ay, t.by) < std::min(s.ay, s.by) - kTol)
-        return 0;
-    constexpr int kSamples = 64;
-    int on = 0;
-    for (int k = 0; k < kSamples; ++k) {
-        const double f = (k + 0.5) / kSamples;
-        on += DistTo(t, s.ax + f * (s.bx - s.ax), s.ay + f * (s.by - s.ay)) < kTol;
-    }
-    return s.Length() * on / kSamples;
-}
-
-bool CoveredBy(const std::vector<Seg>& cover, const Seg& s) {
-    for (int k = 0; k <= 20; ++k) {
-        const double f = k / 20.0, x = s.ax + f * (s.bx - s.ax), y = s.ay + f * (s.by - s.ay);
-        bool on = false;
-        for (const Seg& c : cover)
-            if (DistTo(c, x, y) < 2e-3) {
-                on = true;
-                break;
-            }
-        if (!on) return false;
-    }
-    return true;
-}
-
-// The length of the lines the segments draw, each stretch counted once however many segments lie on
-// it: collinear segments are gathered onto their common line and their intervals joined there.
-double UnionLength(const std::vector<Seg>& segs) {
-    struct Line {
-        double px, py, ux, uy;  // a point on it and its unit direction
-        std::vector<std::pair<double, double>> spans;
-    };
-    std::vector<Line> lines;
-    for (const Seg& s : segs) {
-        const double len = s.Length();
-        if (len < 1e-9) continue;
-        const double ux = (s.bx - s.ax) / len, uy = (s.by - s.ay) / len;
-        const auto off = [](const Line& l, double x, double y) {
-            return std::fabs((x - l.px) * l.uy - (y - l.py) * l.ux);
-        };
-        Line* on = nullptr;
-        // Single-precision corners: a short flap edge's direction is known to about 1e-5.
-        for (Line& l : lines)
-            if (std::fabs(l.ux * uy - l.uy * ux) < 1e-3 && off(l, s.ax, s.ay) < 2e-3 && off(l, s.bx, s.by) < 2e-3) {
-                on = &l;
-                break;
-            }
-        if (!on) on = &lines.emplace_back(Line{s.ax, s.ay, ux, uy, {}});
-        const double ta = (s.ax - on->px) * on->ux + (s.ay - on->py) * on->uy;
-        const double tb = (s.bx - on->px) * on->ux + (s.by - on->py) * on->uy;
-        on->spans.emplace_back(std::min(ta, tb), std::max(ta, tb));
-    }
-    double total = 0;
-    for (Line& l : lines) {
-        std::sort(l.spans.begin(), l.spans.end());
-        double from = l.spans.front().first, to = l.spans.front().second;
-        for (const auto& [a, b] : l.spans) {
-            if (a > to + 1e-6) {
-                total += to - from;
-                from = a;
-            }
-            to = std::max(to, b);
-        }
-        total += to - from;
-    }
-    return total;
-}
-
 // The lines as unordered pairs of end points, in one order, to compare two ways of merging.
-std::vector<std::tuple<float, float, float, float>> Unordered(const std::vector<CutLine>& lines) {
-    std::vector<std::tuple<float, float, float, float>> out;
+std::vector<std::tuple<double, double, double, double>> Unordered(const std::vector<CutLine>& lines) {
+    std::vector<std::tuple<double, double, double, double>> out;
     for (const CutLine& l : lines) {
         const auto a = std::tuple{l.From.x, l.From.y}, b = std::tuple{l.To.x, l.To.y};
         const auto& [lo, hi] = std::minmax(a, b);
@@ -206,7 +124,7 @@ TEST(CutOnce, EveryLineOnceInFewPaths) {
         const double lines = UnionLength(contours);
         const double before = CutLength(perFace) / lines, after = CutLength(once) / lines;
         EXPECT_NEAR(after, 1.0, 5e-4);
-        EXPECT_GE(before, after);
+        EXPECT_GE(before, after - 1e-9);
         // The blade never travels further between paths than it would going face by face.
         EXPECT_LE(TravelLength(once), TravelLength(perFace));
 

@@ -1,5 +1,5 @@
-// The DXF cut file read back by ezdxf, an independent reader, and compared with the SVG of the same
-// sheet: the same lines, at the same true-scale lengths, in millimetres.
+// DXF cut files read back by ezdxf, an independent reader, and compared with the faces they cut and
+// with the SVG of the same sheet, in millimetres.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,11 +11,15 @@
 #include <vector>
 
 #include "../settings/temp_dir.h"
+#include "cut_lines.h"
+#include "export/dxf_writer.h"
 #include "export/export_sheet.h"
 #include "export/page.h"
+#include "export/sheet_geometry.h"
 #include "sheet/triangle.h"
 
 using namespace vorinth;
+using namespace vorinth::testing;
 using vorinth::testing::ReadBytes;
 using vorinth::testing::TempDir;
 namespace fs = std::filesystem;
@@ -23,15 +27,22 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Polyline {
-    std::string layer;
+    std::string kind, layer;
     bool closed = false;
     std::vector<std::pair<double, double>> points;
 };
 
 struct Read {
-    int errors = -1, units = -1;
-    std::vector<std::string> layers, others;
-    std::vector<Polyline> cuts, folds;  // folds as two-point polylines
+    std::string version;
+    int errors = -1, fixes = -1, units = -1;
+    std::vector<std::string> layers, audit, others;
+    std::vector<Polyline> polylines, lines;  // lines as two-point polylines
+    std::vector<Polyline> On(const std::string& layer, bool polys) const {
+        std::vector<Polyline> out;
+        for (const Polyline& p : polys ? polylines : lines)
+            if (p.layer == layer) out.push_back(p);
+        return out;
+    }
 };
 
 std::string Run(const std::string& command) {
@@ -52,27 +63,31 @@ Read ReadDxf(const fs::path& file) {
         std::istringstream f(line);
         std::string kind;
         f >> kind;
-        if (kind == "ERRORS") f >> r.errors;
+        if (kind == "VERSION") f >> r.version;
+        else if (kind == "ERRORS") f >> r.errors;
+        else if (kind == "FIXES") f >> r.fixes;
+        else if (kind == "AUDIT") r.audit.push_back(line);
         else if (kind == "INSUNITS") f >> r.units;
         else if (kind == "LAYER") r.layers.emplace_back(line.substr(6));
         else if (kind == "POLY") {
             Polyline p;
             std::string closed;
             size_t n = 0;
-            f >> p.layer >> closed >> n;
+            f >> p.kind >> p.layer >> closed >> n;
             p.closed = closed == "closed";
             for (size_t i = 0; i < n; ++i) {
                 double x = 0, y = 0;
                 f >> x >> y;
                 p.points.emplace_back(x, y);
             }
-            r.cuts.push_back(p);
+            r.polylines.push_back(p);
         } else if (kind == "LINE") {
             Polyline p;
             double x1, y1, x2, y2;
             f >> p.layer >> x1 >> y1 >> x2 >> y2;
+            p.kind = kind;
             p.points = {{x1, y1}, {x2, y2}};
-            r.folds.push_back(p);
+            r.lines.push_back(p);
         } else {
             r.others.push_back(line);
         }
@@ -98,83 +113,159 @@ std::vector<Polyline> SvgPaths(const std::string& svg, const std::string& layer)
     return out;
 }
 
-double Length(const Polyline& p) {
-    double total = 0;
-    for (size_t i = 0; i + 1 < p.points.size(); ++i)
-        total += std::hypot(p.points[i + 1].first - p.points[i].first, p.points[i + 1].second - p.points[i].second);
-    if (p.closed && p.points.size() > 1)
-        total += std::hypot(p.points.front().first - p.points.back().first,
-                            p.points.front().second - p.points.back().second);
-    return total;
+// Segments of polylines in y-down paper millimetres, as the faces have them.
+std::vector<Seg> SegmentsOf(const std::vector<Polyline>& polys, double height) {
+    std::vector<Seg> out;
+    for (const Polyline& p : polys) {
+        const size_t n = p.points.size();
+        for (size_t i = 0; i + 1 < n + (p.closed ? 1 : 0); ++i) {
+            const auto a = p.points[i], b = p.points[(i + 1) % n];
+            out.push_back({a.first, height - a.second, b.first, height - b.second});
+        }
+    }
+    return out;
 }
+
+std::vector<Seg> ContourSegments(const SheetGeometry& sheet) {
+    std::vector<Seg> out;
+    for (const ExportFace& f : sheet.Faces)
+        for (size_t i = 0; i < f.CutContour.size(); ++i) {
+            const MmPoint a = f.CutContour[i], b = f.CutContour[(i + 1) % f.CutContour.size()];
+            out.push_back({a.x, a.y, b.x, b.y});
+        }
+    return out;
+}
+
+struct SheetDxfCase {
+    const char* name;
+    SheetSettings settings;
+    PaperSize paper;
+    CutMode cut;
+    DxfVersion version;
+};
+
+const SheetDxfCase kSheetDxfCases[] = {
+    {"equilateral on A4, per face, R2000", {48, 48, 48, 5, 60}, {210, 297}, CutMode::PerFace, DxfVersion::R2000},
+    {"equilateral on A4, once, R2000", {48, 48, 48, 5, 60}, {210, 297}, CutMode::Once, DxfVersion::R2000},
+    {"equilateral on A4, per face, R12", {48, 48, 48, 5, 60}, {210, 297}, CutMode::PerFace, DxfVersion::R12},
+    {"scalene without flaps on A5 landscape, once, R12",
+     {30, 50, 40, 0, 45},
+     {210, 148},
+     CutMode::Once,
+     DxfVersion::R12},
+    {"obtuse on Letter, per face, R2000", {20, 60, 45, 6, 40}, {215.9L, 279.4L}, CutMode::PerFace, DxfVersion::R2000},
+    // 2 * 5 / tan(45 deg) = 10: each flap's slanted sides meet just at its outer edge.
+    {"flaps that end in a point, per face, R12", {10, 10, 10, 5, 45}, {148, 210}, CutMode::PerFace, DxfVersion::R12},
+    {"small on A5, once, R2000", {12, 11, 10, 2, 60}, {148, 210}, CutMode::Once, DxfVersion::R2000},
+};
 
 }  // namespace
 
-TEST(Dxf, ReadsBackAsTheSvgsLinesInMillimetres) {
+// Every DXF of a sheet read back by ezdxf: a clean audit, the version's own entities, the faces'
+// contours and folds at full precision, and the SVG's coordinates to its six decimals.
+TEST(Dxf, SheetReadsBackAsItsFaces) {
     TempDir dir;
-    const struct {
-        const char* name;
-        SheetSettings settings;
-        PaperSize paper;
-        CutMode cut;
-    } cases[] = {
-        {"equilateral on A4, per face", {48, 48, 48, 5, 60}, {210, 297}, CutMode::PerFace},
-        {"equilateral on A4, once", {48, 48, 48, 5, 60}, {210, 297}, CutMode::Once},
-        {"scalene without flaps on A5 landscape, once", {30, 50, 40, 0, 45}, {210, 148}, CutMode::Once},
-        {"obtuse on Letter, per face", {20, 60, 45, 6, 40}, {215.9L, 279.4L}, CutMode::PerFace},
-    };
-    for (const auto& c : cases) {
+    for (const SheetDxfCase& c : kSheetDxfCases) {
         SCOPED_TRACE(c.name);
         ExportJob job;
         job.Page = FileStandInPage();
         job.Page.Paper = c.paper;
         job.Settings = c.settings;
         job.Cut = c.cut;
+        job.Dxf = c.version;
         job.File = dir / "s.svg";
         job.Format = ExportFormat::Svg;
         const int32_t faces = ExportSheet(job).Faces;
         job.File = dir / "s.dxf";
         job.Format = ExportFormat::Dxf;
         ASSERT_EQ(ExportSheet(job).Faces, faces);
+        const SheetGeometry sheet = BuildSheetGeometry(
+            job.Page, c.settings, ComputeTriangle(c.settings.SideA, c.settings.SideB, c.settings.SideC));
+        ASSERT_EQ(sheet.Faces.size(), static_cast<size_t>(faces));
 
         const Read dxf = ReadDxf(job.File);
+        const bool r12 = c.version == DxfVersion::R12;
+        EXPECT_EQ(dxf.version, r12 ? "AC1009" : "AC1015");
         EXPECT_EQ(dxf.errors, 0);
-        EXPECT_EQ(dxf.units, 4);
-        EXPECT_NE(std::find(dxf.layers.begin(), dxf.layers.end(), "CUT"), dxf.layers.end());
-        EXPECT_NE(std::find(dxf.layers.begin(), dxf.layers.end(), "FOLD"), dxf.layers.end());
+        EXPECT_EQ(dxf.fixes, 0);
+        for (const std::string& a : dxf.audit) ADD_FAILURE() << a;
+        if (!r12) {
+            EXPECT_EQ(dxf.units, 4);
+        }
+        EXPECT_EQ(dxf.layers, (std::vector<std::string>{"0", "CUT", "FOLD"}));
         EXPECT_TRUE(dxf.others.empty()) << dxf.others.front();
 
-        const std::string svg = ReadBytes(dir / "s.svg");
-        const std::vector<Polyline> cuts = SvgPaths(svg, "cut"), folds = SvgPaths(svg, "fold");
-        ASSERT_EQ(dxf.cuts.size(), cuts.size());
-        ASSERT_EQ(dxf.folds.size(), folds.size());
         const double height = static_cast<double>(c.paper.HeightMm);
-        double svgLength = 0, dxfLength = 0, worst = 0;
-        for (size_t i = 0; i < cuts.size(); ++i) {
-            EXPECT_EQ(dxf.cuts[i].layer, "CUT");
-            EXPECT_EQ(dxf.cuts[i].closed, cuts[i].closed);
-            ASSERT_EQ(dxf.cuts[i].points.size(), cuts[i].points.size());
-            for (size_t k = 0; k < cuts[i].points.size(); ++k) {
-                // The origin is the paper's bottom-left corner, y up.
-                worst = std::max(worst, std::fabs(dxf.cuts[i].points[k].first - cuts[i].points[k].first));
-                worst = std::max(worst, std::fabs(height - dxf.cuts[i].points[k].second - cuts[i].points[k].second));
+        const std::vector<Polyline> cuts = dxf.On("CUT", true), folds = dxf.On("FOLD", false);
+        EXPECT_EQ(cuts.size(), dxf.polylines.size());
+        EXPECT_EQ(folds.size(), dxf.lines.size());
+        const bool flaps = c.settings.FlapWidth > 0;
+        ASSERT_EQ(folds.size(), flaps ? 3 * sheet.Faces.size() : 0u);
+        double worst = 0;
+        const auto near = [&](std::pair<double, double> p, MmPoint q) {
+            worst = std::max({worst, std::fabs(p.first - q.x), std::fabs(height - p.second - q.y)});
+        };
+        for (const Polyline& p : cuts) {
+            EXPECT_EQ(p.kind, r12 ? "POLYLINE" : "LWPOLYLINE");
+            // No zero-length piece anywhere, the closing one included.
+            for (size_t i = 0; i < p.points.size(); ++i) {
+                const auto a = p.points[i], b = p.points[(i + 1) % p.points.size()];
+                if (i + 1 < p.points.size() || p.closed) {
+                    EXPECT_GT(std::hypot(a.first - b.first, a.second - b.second), 1e-3);
+                }
             }
-            svgLength += Length(cuts[i]);
-            dxfLength += Length(dxf.cuts[i]);
+        }
+        if (c.cut == CutMode::PerFace) {
+            ASSERT_EQ(cuts.size(), sheet.Faces.size());
+            for (size_t i = 0; i < cuts.size(); ++i) {
+                const std::vector<MmPoint>& contour = sheet.Faces[i].CutContour;
+                EXPECT_TRUE(cuts[i].closed);
+                ASSERT_EQ(cuts[i].points.size(), contour.size());
+                for (size_t k = 0; k < contour.size(); ++k) near(cuts[i].points[k], contour[k]);
+            }
+        } else {
+            // Every line of every face's contour cut, nothing else, and each once.
+            const std::vector<Seg> contours = ContourSegments(sheet), cut = SegmentsOf(cuts, height);
+            int uncovered = 0, stray = 0;
+            for (const Seg& s : contours) uncovered += !CoveredBy(cut, s);
+            for (const Seg& s : cut) stray += !CoveredBy(contours, s);
+            EXPECT_EQ(uncovered, 0);
+            EXPECT_EQ(stray, 0);
+            double length = 0;
+            for (const Seg& s : cut) length += s.Length();
+            EXPECT_NEAR(length, UnionLength(contours), 1e-6 * length);
         }
         for (size_t i = 0; i < folds.size(); ++i) {
-            EXPECT_EQ(dxf.folds[i].layer, "FOLD");
-            for (size_t k = 0; k < 2; ++k) {
-                worst = std::max(worst, std::fabs(dxf.folds[i].points[k].first - folds[i].points[k].first));
-                worst = std::max(worst, std::fabs(height - dxf.folds[i].points[k].second - folds[i].points[k].second));
-            }
+            const FoldLine& l = sheet.Faces[i / 3].Folds[i % 3];
+            near(folds[i].points[0], l.From);
+            near(folds[i].points[1], l.To);
         }
-        EXPECT_LT(worst, 1e-4);  // the SVG keeps four decimals
-        EXPECT_NEAR(dxfLength, svgLength, 1e-3 * static_cast<double>(cuts.size()));
-        std::printf("%-45s %4d faces, %3zu cut paths (%zu closed), %3zu folds, cut %.1f mm in both, worst %.1e mm\n",
-                    c.name, faces, dxf.cuts.size(),
-                    static_cast<size_t>(
-                        std::count_if(dxf.cuts.begin(), dxf.cuts.end(), [](const Polyline& p) { return p.closed; })),
-                    dxf.folds.size(), dxfLength, worst);
+        EXPECT_LT(worst, 1e-9);
+        // Fold lines are never cut: no cut piece runs along one.
+        const std::vector<Seg> cut = SegmentsOf(cuts, height);
+        int foldsCut = 0;
+        for (const Seg& f : SegmentsOf(folds, height)) foldsCut += CoveredBy(cut, f);
+        EXPECT_EQ(foldsCut, 0);
+
+        // The SVG's paths, point for point, to its six decimals.
+        const std::string svg = ReadBytes(dir / "s.svg");
+        const std::vector<Polyline> svgCuts = SvgPaths(svg, "cut"), svgFolds = SvgPaths(svg, "fold");
+        ASSERT_EQ(svgCuts.size(), cuts.size());
+        ASSERT_EQ(svgFolds.size(), folds.size());
+        double fromSvg = 0;
+        const auto compare = [&](const std::vector<Polyline>& a, const std::vector<Polyline>& b) {
+            for (size_t i = 0; i < a.size(); ++i) {
+                EXPECT_EQ(a[i].closed, b[i].closed);
+                ASSERT_EQ(a[i].points.size(), b[i].points.size());
+                for (size_t k = 0; k < a[i].points.size(); ++k)
+                    fromSvg = std::max({fromSvg, std::fabs(a[i].points[k].first - b[i].points[k].first),
+                                        std::fabs(height - a[i].points[k].second - b[i].points[k].second)});
+            }
+        };
+        compare(cuts, svgCuts);
+        compare(folds, svgFolds);
+        EXPECT_LT(fromSvg, 1e-6);
+        std::printf("%-50s %4d faces, %3zu cut paths, %3zu folds, audit %d errors %d fixes, off the SVG %.1e mm\n",
+                    c.name, faces, cuts.size(), folds.size(), dxf.errors, dxf.fixes, fromSvg);
     }
 }

@@ -96,7 +96,7 @@ TEST(SheetGeometry, MatchesThePrintedRaster) {
             const ExportFace& face = geo.Faces[i];
             EXPECT_EQ(face.Turned, drawn[i].Turned);
             const auto flapCorners = FlapCornersOf(drawn[i].Vertices, c.settings);
-            std::vector<std::pair<TSglPoint, TSglPoint>> pairs;  // vector point, raster point (face coordinates)
+            std::vector<std::pair<MmPoint, TSglPoint>> pairs;  // vector point, raster point (face coordinates)
             for (int v = 0; v < 3; ++v) pairs.push_back({face.Corners[v], drawn[i].Vertices[v]});
             if (c.settings.FlapWidth > 0)
                 for (int e = 0; e < 3; ++e)
@@ -142,18 +142,18 @@ TEST(SheetGeometry, CutContourAndFolds) {
             ASSERT_EQ(pts.size(), points);
             double area = 0;
             for (size_t i = 0; i < pts.size(); ++i) {
-                const TSglPoint a = pts[i], b = pts[(i + 1) % pts.size()];
+                const MmPoint a = pts[i], b = pts[(i + 1) % pts.size()];
                 area += double(a.x) * b.y - double(b.x) * a.y;
             }
             EXPECT_NEAR(std::fabs(area) / 2, expected, 0.01 * expected);
             ASSERT_EQ(f.Folds.size(), w > 0 ? 3u : 0u);
             for (size_t e = 0; e < f.Folds.size(); ++e) {
-                const TSglPoint a = f.Corners[e], b = f.Corners[(e + 1) % 3], opp = f.Corners[(e + 2) % 3];
+                const MmPoint a = f.Corners[e], b = f.Corners[(e + 1) % 3], opp = f.Corners[(e + 2) % 3];
                 EXPECT_EQ(f.Folds[e].From, a);
                 EXPECT_EQ(f.Folds[e].To, b);
                 const double len = std::hypot(b.x - a.x, b.y - a.y);
-                auto side = [&](TSglPoint p) { return ((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x)) / len; };
-                for (const TSglPoint& corner : f.Flaps[e]) {
+                auto side = [&](MmPoint p) { return ((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x)) / len; };
+                for (const MmPoint& corner : f.Flaps[e]) {
                     EXPECT_NEAR(std::fabs(side(corner)), w, 1e-3);
                     EXPECT_LT(side(corner) * side(opp), 0) << "flap on the face's own side";
                 }

@@ -74,13 +74,11 @@ Rgb ColourAt(const DecodedPng& png, double xMm, double yMm) {
                                          << "," << want.g << "," << want.b;
 }
 
-TSglPoint Lerp(TSglPoint a, TSglPoint b, double t) {
-    return TSglPoint{float(a.x + (b.x - a.x) * t), float(a.y + (b.y - a.y) * t)};
-}
+MmPoint Lerp(MmPoint a, MmPoint b, double t) { return MmPoint{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
 // A point inside the face near corner `i`: a quarter of the way to the centroid.
-TSglPoint NearCorner(const ExportFace& f, int i) {
-    const TSglPoint c{(f.Corners[0].x + f.Corners[1].x + f.Corners[2].x) / 3,
-                      (f.Corners[0].y + f.Corners[1].y + f.Corners[2].y) / 3};
+MmPoint NearCorner(const ExportFace& f, int i) {
+    const MmPoint c{(f.Corners[0].x + f.Corners[1].x + f.Corners[2].x) / 3,
+                    (f.Corners[0].y + f.Corners[1].y + f.Corners[2].y) / 3};
     return Lerp(f.Corners[i], c, 0.25);
 }
 
@@ -110,7 +108,7 @@ TEST(SvgRendered, TrueScaleWherePrintPutsIt) {
         const SheetGeometry geo = BuildSheetGeometry(job.Page, job.Settings, ComputeTriangle(48, 48, 48));
         const ExportFace& f = FirstUpright(geo);
         ASSERT_EQ(f.Corners[0].y, f.Corners[1].y);  // side 1 lies along a row of pixels
-        const TSglPoint mid = Lerp(f.Corners[0], f.Corners[1], 0.5);
+        const MmPoint mid = Lerp(f.Corners[0], f.Corners[1], 0.5);
         const DarkRun side1 = HorizontalRun(png, mid.x, mid.y);
         EXPECT_NEAR(side1.LengthMm, 48.0, 0.1);
         // It starts where the printer's placement puts the corner.
@@ -141,15 +139,15 @@ TEST(SvgRendered, FaceImagesClippedAndTurned) {
         // The image turns with the face, so each corner keeps its colour: P0 red, P1 green, P2 blue
         // whether P0 sits top left (upright) or bottom right (turned).
         (f.Turned ? turned : upright)++;
-        const TSglPoint p0 = NearCorner(f, 0), p1 = NearCorner(f, 1), p2 = NearCorner(f, 2);
+        const MmPoint p0 = NearCorner(f, 0), p1 = NearCorner(f, 1), p2 = NearCorner(f, 2);
         EXPECT_TRUE(Is(ColourAt(png, p0.x, p0.y), red)) << (f.Turned ? "turned" : "upright");
         EXPECT_TRUE(Is(ColourAt(png, p1.x, p1.y), green)) << (f.Turned ? "turned" : "upright");
         EXPECT_TRUE(Is(ColourAt(png, p2.x, p2.y), blue)) << (f.Turned ? "turned" : "upright");
         // Halfway across each flap, inside the image's box for the slanted edges: paper white.
         for (int e = 0; e < 3; ++e) {
-            const TSglPoint onEdge = Lerp(f.Corners[e], f.Corners[(e + 1) % 3], 0.5);
-            const TSglPoint onFlap = Lerp(f.Flaps[e][0], f.Flaps[e][1], 0.5);
-            const TSglPoint mid = Lerp(onEdge, onFlap, 0.5);
+            const MmPoint onEdge = Lerp(f.Corners[e], f.Corners[(e + 1) % 3], 0.5);
+            const MmPoint onFlap = Lerp(f.Flaps[e][0], f.Flaps[e][1], 0.5);
+            const MmPoint mid = Lerp(onEdge, onFlap, 0.5);
             EXPECT_TRUE(Is(ColourAt(png, mid.x, mid.y), white)) << "flap " << e;
         }
     }

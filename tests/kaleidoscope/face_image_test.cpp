@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -74,7 +75,8 @@ const struct {
     const char* name;
     Draw draw;
 } kDrawers[] = {
-    {"literal", MakeFaceImageLiteral},
+    {"literal",
+     [](const TTriangle& t, const PatternView& p, TBitmap& bmp, int32_t w) { MakeFaceImageLiteral(t, p, bmp, w); }},
     {"renderer",
      [](const TTriangle& t, const PatternView& p, TBitmap& bmp, int32_t w) {
          FaceImageRenderer r;
@@ -226,19 +228,24 @@ TEST(FaceImage, RendererMatchesLiteralBitForBit) {
     const Pattern patterns[] = {RandomPattern(10, 17, 16, rnd), RandomPattern(100, 173, 256, rnd)};
     for (const auto& tri : triangles)
         for (const int32_t w : {1, 2, 300, 1000})
-            for (const auto& p : patterns) {
-                const std::string what =
-                    std::string(tri.name) + " w=" + std::to_string(w) + " W=" + std::to_string(p.W);
-                TBitmap literal, fast;
-                MakeFaceImageLiteral(tri.t, p.View(), literal, w);
-                FaceImageRenderer r;
-                r.SetTriangle(tri.t);
-                r.MakeFaceImage(p.View(), fast, w);
-                EXPECT_TRUE(SamePixels(literal, fast)) << what;
-                if (w >= 300) {
-                    EXPECT_GT(DrawnPixels(fast), 0) << what;
+            for (const auto& p : patterns)
+                for (const FaceFill fill : {FaceFill::None, FaceFill::Triangle, FaceFill::Box}) {
+                    // The fills at large widths are compared map for map below, much faster.
+                    if (fill != FaceFill::None && w > 300) continue;
+                    const std::string what = std::string(tri.name) + " w=" + std::to_string(w) +
+                                             " W=" + std::to_string(p.W) + " fill " +
+                                             std::to_string(static_cast<int>(fill));
+                    TBitmap literal, fast;
+                    MakeFaceImageLiteral(tri.t, p.View(), literal, w, fill);
+                    FaceImageRenderer r;
+                    r.SetTriangle(tri.t);
+                    r.SetFill(fill);
+                    r.MakeFaceImage(p.View(), fast, w);
+                    EXPECT_TRUE(SamePixels(literal, fast)) << what;
+                    if (w >= 300) {
+                        EXPECT_GT(DrawnPixels(fast), 0) << what;
+                    }
                 }
-            }
 }
 
 TEST(FaceImage, RendererFollowsEveryChangeOfItsInputs) {
@@ -248,10 +255,11 @@ TEST(FaceImage, RendererFollowsEveryChangeOfItsInputs) {
     FaceImageRenderer r;
     r.SetTriangle(t);
     int32_t w = 300;
+    FaceFill fill = FaceFill::None;
 
     const auto expectSame = [&](const char* step) {
         TBitmap literal, fast;
-        MakeFaceImageLiteral(t, p.View(), literal, w);
+        MakeFaceImageLiteral(t, p.View(), literal, w, fill);
         r.MakeFaceImage(p.View(), fast, w);
         EXPECT_TRUE(SamePixels(literal, fast)) << step;
     };
@@ -261,6 +269,11 @@ TEST(FaceImage, RendererFollowsEveryChangeOfItsInputs) {
     } steps[] = {
         {"first image", [] {}},
         {"same inputs again", [] {}},
+        {"the view's fill",
+         [&] {
+             fill = FaceFill::Triangle;
+             r.SetFill(fill);
+         }},
         {"new generation",
          [&] {
              for (auto& s : p.grid) s = static_cast<uint16_t>((s * 7 + 3) % 256);
@@ -278,6 +291,11 @@ TEST(FaceImage, RendererFollowsEveryChangeOfItsInputs) {
              r.SetTriangle(t);
          }},
         {"same size triangle handed over again", [&] { r.SetTriangle(t); }},
+        {"the sheet's fill",
+         [&] {
+             fill = FaceFill::Box;
+             r.SetFill(fill);
+         }},
         {"resolution 37", [&] { p = RandomPattern(37, 64, 40, rnd); }},
         {"same cell count, other shape", [&] { p = RandomPattern(64, 37, 40, rnd); }},
         {"other height only", [&] { p = RandomPattern(64, 40, 40, rnd); }},
@@ -442,4 +460,50 @@ TEST(FaceImageFill, NearestCellsTakeTheClosestAndStayInTheWantedPixels) {
     std::vector<bool> wall = all;
     for (const int i : {2, 7, 12}) wall[static_cast<size_t>(i)] = false;  // a column no fill crosses
     EXPECT_EQ(NearestCellsOf(cells, w, wall), (std::vector<int32_t>{7, 7, -1, 9, 9, -1, 7, -1, 9, -1, 7, 7, -1, 9, 9}));
+}
+
+// The fill that visits only the pixels along the edges against the one that asks every pixel,
+// cell for cell, on the view's large widths and on triangles of every shape and turning direction.
+TEST(FaceImageFill, EdgeFillMatchesLiteralFill) {
+    struct Case {
+        std::string name;
+        TTriangle t;
+        int32_t w, W;
+    };
+    std::vector<Case> cases = {
+        {"equilateral", kEquilateral48, 1200, 100},
+        {"obtuse 100-40-70", MainWindowTriangle(100, 40, 70), 1200, 100},
+        {"nearly flat 199-100-100", MainWindowTriangle(199, 100, 100), 1200, 37},
+        {"needle 200-199-2", MainWindowTriangle(200, 199, 2), 1200, 37},
+        {"right angle 30-50-40", MainWindowTriangle(30, 50, 40), 400, 500},
+        {"centroid on a pixel", {SglPoint(0, 0), SglPoint(300, 0), SglPoint(150, 300)}, 300, 10},
+        {"turning the other way", {SglPoint(0, 0), SglPoint(24, 41.5692f), SglPoint(48, 0)}, 400, 100},
+        {"vertical side", {SglPoint(0, 0), SglPoint(0, 40), SglPoint(30, 10)}, 400, 100},
+        {"narrow image", kEquilateral48, 3, 10},
+    };
+    TRandom rnd;
+    for (int32_t i = 0; i < 12; ++i)
+        cases.push_back({"random " + std::to_string(i), i % 2 == 0 ? RandomSides(rnd) : RandomTriangle(rnd),
+                         1 + rnd.Next(600), 10 + rnd.Next(200)});
+    for (const Case& c : cases) {
+        const int32_t H = Round(std::sqrt(3.0L) * c.W);
+        FaceGeometry g;
+        try {
+            g = ComputeFaceGeometry(c.t, c.w, c.W, H);
+        } catch (const FloatError&) {
+            continue;  // a random triangle the ray lookup rejects has no image to fill
+        }
+        const std::vector<int32_t> cells = PixelCells(g, c.W, H, c.w);
+        for (const FaceFill fill : {FaceFill::Triangle, FaceFill::Box}) {
+            SCOPED_TRACE(c.name + (fill == FaceFill::Box ? ", box" : ", triangle"));
+            const std::vector<int32_t> literal = FillCellsLiteral(g.Scaled, cells, c.w, fill);
+            std::vector<int32_t> fast(cells.size(), -1);
+            for (const auto& [pixel, cell] : FillCells(g.Scaled, cells, c.w, fill)) {
+                ASSERT_EQ(fast[static_cast<size_t>(pixel)], -1) << "pixel " << pixel << " filled twice";
+                fast[static_cast<size_t>(pixel)] = cell;
+            }
+            EXPECT_EQ(fast, literal);
+            EXPECT_GT(std::count_if(literal.begin(), literal.end(), [](int32_t v) { return v >= 0; }), 0);
+        }
+    }
 }

@@ -111,6 +111,26 @@ inline bool Overlap(const std::vector<Pt>& a, const std::vector<Pt>& b, double t
     return !separated(a, b) && !separated(b, a);
 }
 
+inline double SegmentDistance(Pt p, Pt q, Pt a) {
+    const Pt d = Sub(q, p);
+    const double len2 = Dot(d, d);
+    const double t = len2 > 0 ? std::clamp(Dot(Sub(a, p), d) / len2, 0.0, 1.0) : 0.0;
+    return Dist(a, {p.x + t * d.x, p.y + t * d.y});
+}
+
+// The least distance between two closed outlines that do not cross.
+inline double PolylineGap(const std::vector<Pt>& a, const std::vector<Pt>& b) {
+    double gap = 1e300;
+    for (int pass = 0; pass < 2; ++pass) {
+        const std::vector<Pt>& from = pass ? b : a;
+        const std::vector<Pt>& to = pass ? a : b;
+        for (const Pt& v : from)
+            for (size_t i = 0; i < to.size(); ++i)
+                gap = std::min(gap, SegmentDistance(to[i], to[(i + 1) % to.size()], v));
+    }
+    return gap;
+}
+
 inline bool InTriangle(const std::array<Pt, 3>& t, Pt p) {
     const double d0 = Cross(Sub(t[1], t[0]), Sub(p, t[0])), d1 = Cross(Sub(t[2], t[1]), Sub(p, t[1])),
                  d2 = Cross(Sub(t[0], t[2]), Sub(p, t[2]));
@@ -203,6 +223,11 @@ inline std::vector<std::string> CheckFoldBack(const PrintedKit& kit, const Polyh
         for (size_t i = 0; i < paper.size(); ++i)
             for (size_t j = i + 1; j < paper.size(); ++j)
                 if (Overlap(paper[i], paper[j], tol)) bad.push_back("two shapes overlap on a sheet");
+        // Each piece is cut on its own line: different pieces keep the gap between them.
+        for (size_t i = 0; i < s.Cuts.size(); ++i)
+            for (size_t j = i + 1; j < s.Cuts.size(); ++j)
+                if (PolylineGap(s.Cuts[i], s.Cuts[j]) < double(kPieceGap) - tol)
+                    bad.push_back("two pieces lie closer than " + std::to_string(double(kPieceGap)) + " mm");
     }
 
     // Which face edges each fold line is.
@@ -266,6 +291,13 @@ inline std::vector<std::string> CheckFoldBack(const PrintedKit& kit, const Polyh
             const double along = std::atan2(dir.y, dir.x);
             if (std::abs(std::sin(t.Angle - along)) > 1e-3)
                 bad.push_back("number " + t.Text + " is not parallel to its edge");
+            // Read from inside its face: the glyphs' up (the baseline turned back a quarter on the
+            // y-down page) points from the edge towards the face's third corner.
+            const Pt up{std::sin(t.Angle), -std::cos(t.Angle)};
+            const Pt mid{(f.P[size_t(edge)].x + f.P[size_t((edge + 1) % 3)].x) / 2,
+                         (f.P[size_t(edge)].y + f.P[size_t((edge + 1) % 3)].y) / 2};
+            if (Dot(up, Sub(f.P[size_t((edge + 2) % 3)], mid)) <= 0)
+                bad.push_back("number " + t.Text + " reads from outside its face");
             if (t.Height < 2.5 - 1e-9) bad.push_back("number " + t.Text + " is lower than 2.5 mm");
             seams[t.Text].push_back({face, edge});
             otherPiece[{face, edge}] = other;

@@ -28,6 +28,7 @@ struct KitCase {
     const char* Name;
     SheetSettings Settings;
     KitArea Area;
+    bool MirroredSolids = false;  // the plan holds solids with mirrored faces
 };
 
 class KitFoldBack : public ::testing::TestWithParam<KitCase> {};
@@ -37,6 +38,9 @@ TEST_P(KitFoldBack, EverySolidOfThePlanFoldsBackFromItsSheets) {
     const SheetSettings& st = k.Settings;
     const std::vector<Polyhedron> plan = PlanPolyhedra(st.SideA, st.SideB, st.SideC);
     ASSERT_FALSE(plan.empty());
+    if (k.MirroredSolids) {
+        EXPECT_TRUE(std::any_of(plan.begin(), plan.end(), [](const Polyhedron& p) { return p.NeedsMirroredFaces(); }));
+    }
     for (const Polyhedron& solid : plan) {
         SCOPED_TRACE(solid.Key);
         const Kit kit = BuildKit(solid, st, k.Area);
@@ -59,7 +63,13 @@ INSTANTIATE_TEST_SUITE_P(
                       KitCase{"steep_thin_flaps", {40, 50, 60, 3, 10}, Paper(210, 297, 5)},
                       KitCase{"no_flaps", {48, 48, 48, 0, 60}, Paper(210, 297, 5)},
                       // The needle closes the most bipyramids, up to 250 faces, on many sheets each.
-                      KitCase{"needle", {10, 200, 200, 5, 60}, Paper(210, 297, 5)}),
+                      KitCase{"needle", {10, 200, 200, 5, 60}, Paper(210, 297, 5)},
+                      // Nearly flat pyramids: the faces round each apex leave a hair's gap for a seam.
+                      KitCase{"flat_pyramids", {29, 29, 50, 5, 60}, Paper(148, 210, 5)},
+                      // Scalene solids whose faces come in mirrored pairs.
+                      KitCase{"mirrored_pairs", {31, 41, 50, 5, 60}, Paper(210, 297, 5), true},
+                      KitCase{"mirrored_pairs_a5", {27, 42, 50, 5, 60}, Paper(148, 210, 5), true},
+                      KitCase{"mirrored_pairs_large", {61, 82, 100, 6, 45}, Paper(210, 297, 5), true}),
     [](const ::testing::TestParamInfo<KitCase>& i) { return std::string(i.param.Name); });
 
 const Polyhedron& Solid(const std::vector<Polyhedron>& plan, const char* key) {
@@ -130,6 +140,73 @@ TEST(Kit, MirroredFacesArePrintedMirroredAndTheRestAreNot) {
         for (const KitFace& f : s.Faces) EXPECT_TRUE(f.Mirrored);
 }
 
+// Pieces and sheets on a table of solids and papers. Each row holds the figures the kit reaches
+// now; a change to the unfolding may lower them, never raise them. The comments give the figures
+// of the search that only grew trees.
+struct PieceCount {
+    TriangleSides Sides;
+    const char* Key;
+    const char* Paper;
+    int32_t Pieces, Sheets;
+};
+
+TEST(Kit, PiecesAndSheetsNeverGrowBack) {
+    const KitArea a4 = Paper(210, 297, 5), a5 = Paper(148, 210, 5);
+    const PieceCount rows[] = {
+        {{48, 48, 48}, "icosahedron", "A4", 1, 1},
+        {{48, 48, 48}, "icosahedron", "A5", 2, 2},
+        {{48, 48, 48}, "triaugmented-triangular-prism", "A5", 2, 2},
+        {{40, 40, 30}, "gyroelongated-bipyramid-6", "A5", 1, 1},  // 2, 2
+        {{40, 40, 30}, "gyroelongated-bipyramid-8", "A5", 2, 2},
+        {{29, 29, 50}, "triakis-tetrahedron", "A4", 1, 1},  // 2, 1
+        {{29, 29, 50}, "triakis-octahedron", "A4", 1, 1},   // 4, 1
+        {{29, 29, 50}, "triakis-octahedron", "A5", 1, 1},   // 4, 1
+        {{29, 29, 50}, "triakis-icosahedron", "A4", 1, 1},  // 10, 1
+        {{29, 29, 50}, "triakis-icosahedron", "A5", 2, 2},  // 10, 3
+        {{41, 41, 70}, "triakis-octahedron", "A4", 1, 1},   // 4, 1
+        {{41, 41, 70}, "triakis-octahedron", "A5", 2, 2},   // 4, 2
+        {{38, 38, 43}, "pentakis-dodecahedron", "A4", 2, 2},
+        {{38, 38, 43}, "pentakis-dodecahedron", "A5", 3, 3},
+        {{20, 120, 120}, "bipyramid-26", "A4", 2, 2},                // 3, 3
+        {{20, 120, 120}, "gyroelongated-bipyramid-12", "A4", 3, 2},  // 4, 3
+        {{20, 120, 120}, "gyroelongated-bipyramid-24", "A4", 4, 4},  // 12, 5
+        {{20, 120, 120}, "gyroelongated-bipyramid-24", "A5", 7, 7},
+        {{20, 120, 120}, "gyroelongated-bipyramid-33", "A4", 7, 6},  // 17, 7
+        {{31, 41, 50}, "disdyakis-dodecahedron", "A4", 2, 2},
+        {{27, 42, 50}, "disdyakis-triacontahedron", "A5", 7, 6},  // 8, 6
+    };
+    for (const PieceCount& row : rows) {
+        const std::string name = std::string(row.Key) + " " + std::to_string(row.Sides.A) + "," +
+                                 std::to_string(row.Sides.B) + "," + std::to_string(row.Sides.C) + " on " + row.Paper;
+        SCOPED_TRACE(name);
+        const SheetSettings st{row.Sides.A, row.Sides.B, row.Sides.C, 5, 60};
+        const auto plan = PlanPolyhedra(row.Sides.A, row.Sides.B, row.Sides.C);
+        const Kit kit = BuildKit(Solid(plan, row.Key), st, std::string(row.Paper) == "A4" ? a4 : a5);
+        EXPECT_LE(kit.Pieces, row.Pieces);
+        EXPECT_LE(static_cast<int32_t>(kit.Sheets.size()), row.Sheets);
+    }
+}
+
+TEST(Kit, JoiningIslandsNeverLosesToGrowingTreesAlone) {
+    // The kit keeps the best of both searches: the trees alone never do better on a solid of these plans.
+    const struct {
+        TriangleSides Sides;
+        KitArea Area;
+    } cases[] = {
+        {{29, 29, 50}, Paper(148, 210, 5)}, {{48, 48, 48}, Paper(148, 210, 5)}, {{38, 38, 43}, Paper(210, 297, 5)}};
+    for (const auto& c : cases) {
+        const SheetSettings st{c.Sides.A, c.Sides.B, c.Sides.C, 5, 60};
+        for (const Polyhedron& solid : PlanPolyhedra(c.Sides.A, c.Sides.B, c.Sides.C)) {
+            SCOPED_TRACE(solid.Key);
+            const Kit best = BuildKit(solid, st, c.Area), trees = BuildKit(solid, st, c.Area, KitSearch::TreesOnly);
+            EXPECT_LE(best.Pieces, trees.Pieces);
+            if (best.Pieces == trees.Pieces) {
+                EXPECT_LE(best.Sheets.size(), trees.Sheets.size());
+            }
+        }
+    }
+}
+
 TEST(Kit, AFaceLargerThanThePrintableAreaIsRefused) {
     const SheetSettings st{200, 200, 200, 15, 60};
     const auto plan = PlanPolyhedra(200, 200, 200);
@@ -193,6 +270,7 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, FoldBackSees,
     ::testing::Values(Fault{"seam_renumbered", [](auto& k) { FirstNumber(k).Text = "999"; }},
                       Fault{"number_turned_across_its_edge", [](auto& k) { FirstNumber(k).Angle += 1.5707963; }},
+                      Fault{"number_turned_half_round", [](auto& k) { FirstNumber(k).Angle += 3.14159265; }},
                       Fault{"number_too_small", [](auto& k) { FirstNumber(k).Height = 2.0; }},
                       Fault{"flap_missing", [](auto& k) { k.Sheets[0].Flaps.pop_back(); }},
                       Fault{"flap_doubled", [](auto& k) { k.Sheets[0].Flaps.push_back(k.Sheets[0].Flaps.front()); }},

@@ -548,14 +548,31 @@ TEST(FirstSturdySolid, AgreesWithThePlanForEveryTriangleUpTo30) {
 
 int L1(TriangleSides t, Sides s) { return std::abs(t.A - s.a) + std::abs(t.B - s.b) + std::abs(t.C - s.c); }
 
+// The answers pinned, ties included (10,100,105 is as near to 10,103,103 as to 10,102,102), and each
+// checked: no triangle closer in all builds a sturdy solid. A new family of solids may move an answer;
+// then the row takes the new one once that check passes.
 TEST(NearestSturdyTriangle, NoCloserTriangleInTheRangeBuildsASturdySolid) {
-    // 40, 70, 100 once got 40, 74, 84, whose only solid is a disphenoid folded to 4.9 degrees.
-    const Sides cases[] = {{40, 70, 100},  {30, 40, 50},   {10, 10, 19}, {40, 50, 70},
-                           {10, 100, 105}, {200, 60, 199}, {57, 57, 99}};
-    for (const Sides& s : cases) {
+    const struct {
+        Sides from;
+        const char* nearest;  // A,B,C
+        const char* key;
+    } cases[] = {
+        // 40, 70, 100 once got 40, 74, 84, whose only solid is a disphenoid folded to 4.9 degrees.
+        {{40, 70, 100}, "40,73,81", "disphenoid"},
+        {{30, 40, 50}, "30,41,49", "disphenoid"},
+        {{10, 10, 19}, "10,10,17", "bipyramid-3"},
+        {{40, 50, 70}, "40,53,65", "disphenoid"},
+        {{10, 100, 105}, "10,102,102", "bipyramid-9"},
+        {{200, 60, 199}, "199,60,199", "bipyramid-4"},
+        {{57, 57, 99}, "57,57,98", "bipyramid-3"},
+        {{48, 48, 48}, "48,48,48", "tetrahedron"},  // a triangle that builds one is its own nearest
+    };
+    for (const auto& [s, nearest, key] : cases) {
         SCOPED_TRACE(Text(s));
         const std::optional<NearestTriangle> t = NearestSturdyTriangle(s.a, s.b, s.c);
         ASSERT_TRUE(t.has_value());
+        EXPECT_EQ(Text({t->Sides.A, t->Sides.B, t->Sides.C}), nearest);
+        EXPECT_EQ(t->Key, key);
         for (int32_t v : {t->Sides.A, t->Sides.B, t->Sides.C}) {
             EXPECT_GE(v, 10);
             EXPECT_LE(v, 200);
@@ -578,8 +595,6 @@ TEST(NearestSturdyTriangle, NoCloserTriangleInTheRangeBuildsASturdySolid) {
                     ASSERT_FALSE(BuildsSturdy(a, b, c)) << a << "," << b << "," << c;
                 }
     }
-    // A triangle that builds a sturdy solid is its own nearest.
-    EXPECT_EQ(NearestSturdyTriangle(48, 48, 48)->Sides, (TriangleSides{48, 48, 48}));
 }
 
 TEST(SheetsNeeded, RoundsUpAndKnowsAnEmptySheet) {

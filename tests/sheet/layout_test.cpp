@@ -248,20 +248,37 @@ TEST(SheetLayout, RandomSettingsKeepDrawnFacesOnThePage) {
 
 namespace {
 
+// A4 portrait at 600 dpi (4961 x 7016 px, a shade over 210 x 297 mm); the sheet starts 5 mm from the
+// left and 1 mm from the top, and a face touching 210 mm is off the page. The counts are fixed numbers,
+// worked out from the geometry where a comment says how, so that both functions are checked against
+// something other than each other.
 TEST(SheetLayout, CountWithoutDrawingAgreesWithTheDrawing) {
-    const SheetSettings cases[] = {
-        {48, 48, 48, 5, 60}, {131, 200, 72, 5, 60}, {200, 200, 10, 0, 10}, {70, 100, 120, 15, 90}, {10, 10, 10, 0, 60},
+    const struct {
+        SheetSettings st;
+        int32_t faces;
+    } cases[] = {
+        // Flaps grow each face into an equilateral triangle of 65.32 mm, 56.57 mm high: 5 rows; every
+        // row starts in the same phase, and holds the 5 faces starting at 5 + 32.66 k mm, k = 0..4.
+        {{48, 48, 48, 5, 60}, 25},
+        // No whole face fits A4 portrait.
+        {{131, 200, 72, 5, 60}, 0},
+        // A sliver 200 mm long and 10 mm high, 29 rows, each 0.25 mm further right: upright faces end
+        // at 205 + 0.25 r mm (rows 0..19), turned ones a quarter further (rows 0..18).
+        {{200, 200, 10, 0, 10}, 39},
+        // Large faces with wide right-angled flaps: the count the layout gave when this table was
+        // written, not worked out by hand.
+        {{70, 100, 120, 15, 90}, 3},
+        // Triangles of 10 mm without flaps, 8.66 mm high: 34 rows of 40, from 0 to 200 mm on.
+        {{10, 10, 10, 0, 60}, 1360},
     };
     const DeviceScale at600{600, 600};
-    for (const SheetSettings& st : cases) {
+    for (const auto& [st, faces] : cases) {
+        SCOPED_TRACE(std::to_string(st.SideA) + "/" + std::to_string(st.SideB) + "/" + std::to_string(st.SideC));
         int32_t drawn = -1;
         Layout(st, at600, 4961, 7016, &drawn);
-        EXPECT_EQ(CountSheetFaces(at600, 4961, 7016, st, ComputeTriangle(st.SideA, st.SideB, st.SideC)), drawn)
-            << st.SideA << "/" << st.SideB << "/" << st.SideC;
+        EXPECT_EQ(drawn, faces);
+        EXPECT_EQ(CountSheetFaces(at600, 4961, 7016, st, ComputeTriangle(st.SideA, st.SideB, st.SideC)), faces);
     }
-    // 131/200/72 fits no whole face on A4 portrait.
-    const SheetSettings none{131, 200, 72, 5, 60};
-    EXPECT_EQ(CountSheetFaces(at600, 4961, 7016, none, ComputeTriangle(131, 200, 72)), 0);
 }
 
 }  // namespace
