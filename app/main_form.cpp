@@ -62,9 +62,7 @@ TMainFm::TMainFm(std::filesystem::path settingsFile, QWidget* parent)
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Button);
     CreateControls();
-    // The status bar's panels are as tall as their font needs, whatever the font or scale.
-    statusHeight_ = std::max(kStatusHeight, StatusBar1->sizeHint().height());
-    setMinimumSize(kMinPreview + kSplitterWidth + kPanelWidth, kMinPanelHeight + statusHeight_);
+    setMinimumSize(kMinPreview + kSplitterWidth + kPanelWidth, kMinPanelHeight + kStatusHeight);
     // Designed place: the frame at left 200, top 107, around a client area of 603 x 539.
     SetDesignedBounds(200, 107, 603, 539);
     LayoutControls();
@@ -109,13 +107,15 @@ void TMainFm::CreateControls() {
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(false);
+    StatusBar1->setFont(UiFont(kStatusFontPx));
     int panelNo = 0;
-    for (int w : {160, 50}) {
+    for (int w : kStatusPanelWidths) {
         auto* panel = new QLabel(StatusBar1);
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(++panelNo));
         panel->setFixedWidth(w);
         panel->setFrameShape(QFrame::Panel);
         panel->setFrameShadow(QFrame::Sunken);
+        panel->setIndent(2);
         StatusBar1->addWidget(panel);
         panel->installEventFilter(this);
     }
@@ -222,7 +222,7 @@ void TMainFm::CreateControls() {
 
 void TMainFm::LayoutControls() {
     const int w = width(), h = height();
-    const int areaH = std::max(0, h - statusHeight_);
+    const int areaH = std::max(0, h - kStatusHeight);
     StatusBar1->setGeometry(0, areaH, w, h - areaH);
     const int oldPanelW = Panel1->width(), oldPanelH = Panel1->height();
     const int panelW = DockRight(QRect(0, 0, w, areaH), panelWidth_, kSplitterWidth, 0, PaintBox1, Splitter1, Panel1);
@@ -565,10 +565,17 @@ void TMainFm::UpdateStatus() {
     const int32_t faces = PrinterFaceCount();
     FindControl<QLabel>(this, QStringLiteral("StatusPanel1"))->setText(QStringLiteral("%1 面 / 枚").arg(faces));
     auto* paper = FindControl<QLabel>(this, QStringLiteral("StatusPanel2"));
-    paper->setText(PaperText());
-    // A longer name ("Letter 縦") widens the panel rather than losing its end.
-    paper->setFixedWidth(
-        std::max(50, paper->fontMetrics().horizontalAdvance(paper->text()) + 2 * paper->frameWidth() + 6));
+    // A name too long for the panel loses the space before the orientation ("Letter縦"), then its
+    // end ("Exec…縦"); the tooltip keeps the text whole.
+    const QString whole = PaperText(), name = PaperName(), orientation = whole.mid(name.size() + 1);
+    const QFontMetrics fm = paper->fontMetrics();
+    const int room = paper->contentsRect().width() - paper->indent();
+    QString shown = whole;
+    if (fm.horizontalAdvance(shown) > room) shown = name + orientation;
+    if (fm.horizontalAdvance(shown) > room)
+        shown = fm.elidedText(name, Qt::ElideRight, room - fm.horizontalAdvance(orientation)) + orientation;
+    paper->setText(shown);
+    paper->setToolTip(whole);
     if (OnSheetChanged) OnSheetChanged();
 }
 

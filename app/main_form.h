@@ -68,7 +68,6 @@ public:
     QString PaperName() const;
     // The paper panel's text: the name and the orientation ("A4 縦", "A4 横").
     QString PaperText() const;
-    int StatusHeight() const { return statusHeight_; }
     void UpdateStatus();
     // Moves the three side track bars to a triangle, as if the user had (the planner's suggestion).
     void SetSides(int32_t a, int32_t b, int32_t c);
@@ -96,6 +95,9 @@ public:
     static constexpr int kPanelWidth = 163;
     static constexpr int kSplitterWidth = 3;
     static constexpr int kStatusHeight = 19;
+    static constexpr int kStatusPanelWidths[] = {160, 50};
+    // The status font of the designed platform (9 points at 96 dpi): its texts fit the 19 pixels.
+    static constexpr int kStatusFontPx = 11;
     static constexpr int kMinPreview = 80;
     // The panel's controls need this height: the bottom-anchored buttons stay below "画面サイズ補正".
     static constexpr int kMinPanelHeight = 490;
@@ -160,7 +162,6 @@ private:
     int panelWidth_ = kPanelWidth;
     bool shown_ = false;
     int32_t lastFaceCount_ = 0;
-    int statusHeight_ = kStatusHeight;
 };
 
 }  // namespace vorinth

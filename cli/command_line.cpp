@@ -230,8 +230,8 @@ const std::vector<CliOption>& CliOptions() {
         {"--render-3d", "FILE.png", "draw the polyhedron named by --polyhedron into a PNG image and exit",
          [](CliRequest& r, std::string_view v) { Once(r.RenderFile, "--render-3d", std::string(v)); }, RunRender3d},
         {"--kit", "FILE",
-         "write the polyhedron named by --polyhedron as numbered nets to FILE (.pdf, .svg or .png; "
-         "one .svg or .png per sheet) and exit",
+         "write the polyhedron named by --polyhedron as numbered nets to FILE (.pdf, .svg, .png or .dxf; "
+         "one .svg, .png or .dxf per sheet) and exit",
          [](CliRequest& r, std::string_view v) { Once(r.KitFile, "--kit", std::string(v)); }, RunKit},
         // Further commands join here, each with its Run; their own options go below with the others,
         // each saying which commands it serves.
@@ -268,7 +268,7 @@ const std::vector<CliOption>& CliOptions() {
              if (v != "R2000" && v != "R12") Usage(AsGiven("--dxf-version", v) + ": allowed R2000 or R12");
              Once(r.DxfVersionName, "--dxf-version", std::string(v));
          },
-         nullptr, "--export"},
+         nullptr, "--export --kit"},
         {"--margin", "MM", "margin on every side in mm, 0 to " + Mm(kMarginMax) + " (default: the printer's, else 5)",
          [](CliRequest& r, std::string_view v) {
              const auto m = Decimal(v);
@@ -569,8 +569,9 @@ int RunKit(const CliRequest& r, CliContext& ctx) {
     RequireFileName("--kit", *r.KitFile, [](const std::filesystem::path& p) { return KitFormatOf(p).has_value(); });
     const std::filesystem::path file = *r.KitFile;
     const auto format = KitFormatOf(file);
-    if (!format) Usage(AsGiven("--kit", *r.KitFile) + ": the file must end in .pdf, .svg or .png");
+    if (!format) Usage(AsGiven("--kit", *r.KitFile) + ": the file must end in .pdf, .svg, .png or .dxf");
     if (r.Dpi && *format != KitFormat::Png) Usage("--dpi: only for a .png file");
+    if (r.DxfVersionName && *format != KitFormat::Dxf) Usage("--dxf-version: only for a .dxf file");
     if (r.Seed && !r.Generations) Usage("--seed: only with --pattern N");
 
     const TIniFile ini(SettingsFileFor(r, ctx));
@@ -604,7 +605,10 @@ int RunKit(const CliRequest& r, CliContext& ctx) {
         image = KitImage{&faceImage, FaceImageCorners(triangle, w)};
     }
     try {
-        const KitWriteResult written = WriteKitFiles(kit, file, *format, dpi, r.Generations ? &image : nullptr);
+        KitFileOptions options;
+        if (r.DxfVersionName == "R12") options.Dxf = DxfVersion::R12;
+        const KitWriteResult written =
+            WriteKitFiles(kit, file, *format, dpi, r.Generations ? &image : nullptr, options);
         const auto& files = written.Files;
         const std::string paper = DescribePaper(page.Paper) + (page.Landscape() ? " landscape" : " portrait");
         for (size_t i = 0; i < files.size(); ++i) {

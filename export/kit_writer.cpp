@@ -14,6 +14,7 @@
 #include "base/atomic_file.h"
 #include "base/text.h"
 #include "base/units.h"
+#include "export/dxf_writer.h"
 #include "export/png_writer.h"
 #include "polyhedra/kit_labels.h"
 
@@ -23,10 +24,11 @@ namespace {
 
 // ---- Numbers and small geometry ----
 
-// Fixed decimals, whatever the process's locale says: a ten-thousandth of a millimetre.
+// Fixed decimals, whatever the process's locale says: a millionth of a millimetre, so that the SVG
+// agrees with the DXF's full precision to that figure.
 std::string Num(Extended v) {
     char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(v), std::chars_format::fixed, 4);
+    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(v), std::chars_format::fixed, 6);
     std::string s(buf, r.ptr);
     while (!s.empty() && s.back() == '0') s.pop_back();
     if (!s.empty() && s.back() == '.') s.pop_back();
@@ -759,6 +761,26 @@ std::string WriteKitPdf(const Kit& kit, const KitImage* image) {
     return pdf;
 }
 
+// ---- DXF: what a cutter cuts and folds, nothing printed ----
+
+std::string WriteKitDxf(const Kit& kit, size_t n, DxfVersion version) {
+    const KitSheet& sheet = kit.Sheets.at(n);
+    const auto mm = [](KitPoint p) { return MmPoint{static_cast<double>(p.x), static_cast<double>(p.y)}; };
+    DxfDrawing drawing;
+    drawing.PaperWidth = static_cast<double>(kit.Area.PaperWidth);
+    drawing.PaperHeight = static_cast<double>(kit.Area.PaperHeight);
+    DxfLayer cut{"CUT", 1, false, false, {}};  // red
+    for (const KitPiece& p : sheet.Pieces) {
+        CutPath path{{}, true};
+        for (const KitPoint& q : p.Outline) path.Points.push_back(mm(q));
+        cut.Paths.push_back(std::move(path));
+    }
+    DxfLayer fold{"FOLD", 5, true, true, {}};  // blue, dashed
+    for (const KitLine& l : sheet.Folds) fold.Paths.push_back({{mm(l.From), mm(l.To)}, false});
+    drawing.Layers = {std::move(cut), std::move(fold)};
+    return WriteDxf(drawing, version);
+}
+
 // ---- Files ----
 
 std::optional<KitFormat> KitFormatOf(const std::filesystem::path& file) {
@@ -768,6 +790,7 @@ std::optional<KitFormat> KitFormatOf(const std::filesystem::path& file) {
     if (ext == ".svg") return KitFormat::Svg;
     if (ext == ".png") return KitFormat::Png;
     if (ext == ".pdf") return KitFormat::Pdf;
+    if (ext == ".dxf") return KitFormat::Dxf;
     return std::nullopt;
 }
 
@@ -821,7 +844,7 @@ bool IsKitSheet(const std::filesystem::path& file) {
 }
 
 KitWriteResult WriteKitFiles(const Kit& kit, const std::filesystem::path& file, KitFormat format, int32_t pngDpi,
-                             const KitImage* image) {
+                             const KitImage* image, const KitFileOptions& options) {
     KitWriteResult result;
     result.Files = KitFiles(file, format, kit.Sheets.size());
     FileSet set;
@@ -834,6 +857,10 @@ KitWriteResult WriteKitFiles(const Kit& kit, const std::filesystem::path& file, 
                     WithPngText(EncodePng(RenderKitSheet(kit, i, pngDpi, image), pngDpi), "Software", kKitSheetMarker);
                 break;
             case KitFormat::Pdf: contents = WriteKitPdf(kit, image); break;
+            // A comment group first: readers skip it, the next write finds it.
+            case KitFormat::Dxf:
+                contents = "999\n" + std::string(kKitSheetMarker) + "\n" + WriteKitDxf(kit, i, options.Dxf);
+                break;
         }
         set.Add(result.Files[i], contents);
     }

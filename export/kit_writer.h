@@ -1,6 +1,7 @@
 #pragma once
 // A kit's sheets as files: SVG (one per sheet, with Print, Cut and Fold layers), PNG (one per
-// sheet) and PDF (one vector page per sheet), all at true scale, without a toolkit.
+// sheet), PDF (one vector page per sheet) and DXF (one per sheet, layers CUT and FOLD), all at true
+// scale, without a toolkit.
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +12,7 @@
 
 #include "base/canvas.h"
 #include "base/types.h"
+#include "export/dxf_writer.h"
 #include "polyhedra/kit.h"
 
 namespace vorinth {
@@ -37,8 +39,15 @@ PixelBuffer RenderKitSheet(const Kit& kit, size_t sheet, int32_t dpi, const KitI
 // corner; what lies beyond the raster is left out.
 void RenderKitArea(const Kit& kit, size_t sheet, int32_t dpi, PixelBuffer& raster, const KitImage* image = nullptr);
 std::string WriteKitPdf(const Kit& kit, const KitImage* image = nullptr);
+// Layer CUT with one closed polyline per piece, layer FOLD with every fold, flap hinges included.
+std::string WriteKitDxf(const Kit& kit, size_t sheet, DxfVersion version = DxfVersion::R2000);
 
-enum class KitFormat { Svg, Png, Pdf };
+enum class KitFormat { Svg, Png, Pdf, Dxf };
+
+// What the cut files take beyond the kit itself.
+struct KitFileOptions {
+    DxfVersion Dxf = DxfVersion::R2000;
+};
 
 // By the file's extension, in any case.
 std::optional<KitFormat> KitFormatOf(const std::filesystem::path& file);
@@ -66,6 +75,6 @@ bool IsKitSheet(const std::filesystem::path& file);
 // fails, every old file stays as it was, no temporary stays and FileWriteError is thrown. Sheets of
 // an older kit are cleared only after the new one is in place.
 KitWriteResult WriteKitFiles(const Kit& kit, const std::filesystem::path& file, KitFormat format, int32_t pngDpi,
-                             const KitImage* image = nullptr);
+                             const KitImage* image = nullptr, const KitFileOptions& options = {});
 
 }  // namespace vorinth

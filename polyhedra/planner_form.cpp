@@ -602,7 +602,7 @@ void TPolyhedraFm::KitSaveBtnClick() {
         file = AskKitFile(this, suggested);
     } else {
         QFileDialog dialog(this, QStringLiteral("キットを保存"), QString(),
-                           QStringLiteral("PDF (*.pdf);;SVG (*.svg);;PNG (*.png)"));
+                           QStringLiteral("PDF (*.pdf);;SVG (*.svg);;PNG (*.png);;DXF (*.dxf)"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("pdf"));
         dialog.selectFile(suggested);

@@ -1,5 +1,6 @@
 // The main window as a user meets it: loading, saving, the side handlers and the controls.
 #include <QCheckBox>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -50,9 +51,10 @@ TEST_F(MainFormTest, OpensWithDesignedValuesWithoutSettingsFile) {
     EXPECT_EQ(fm->ClientWidth(), 603);
     EXPECT_EQ(fm->ClientHeight(), 539);
     EXPECT_EQ(Ctl<TPaintBox>(fm, "PaintBox1")->ClientWidth(), 437);
-    // 520 at design, less what the status bar's font needs beyond its designed 19 pixels.
-    EXPECT_EQ(Ctl<TPaintBox>(fm, "PaintBox1")->ClientHeight(), 539 - fm->StatusHeight());
-    EXPECT_GE(fm->StatusHeight(), TMainFm::kStatusHeight);
+    EXPECT_EQ(Ctl<TPaintBox>(fm, "PaintBox1")->ClientHeight(), 520);
+    EXPECT_EQ(Ctl<QStatusBar>(fm, "StatusBar1")->geometry(), QRect(0, 520, 603, 19));
+    EXPECT_EQ(Ctl<QLabel>(fm, "StatusPanel1")->width(), 160);
+    EXPECT_EQ(Ctl<QLabel>(fm, "StatusPanel2")->width(), 50);
     EXPECT_EQ(Labels(*fm), (std::vector<std::string>{"48", "48", "48", "5", "60"}));
     EXPECT_FALSE(fm->Updating());
     EXPECT_GT(fm->DpiX(), 0.0f);
@@ -222,9 +224,8 @@ TEST_F(MainFormTest, CalibrationGivesThePreviewThePagesProportions) {
     Printer().SelectPrinter("NoSuchVorinthQueue");
     auto fm = Open();
     Ctl<QPushButton>(fm, "ScrSizeBtn")->click();
-    // The height decides: 539 less the status bar (19 at design, more where its font needs it), and
-    // the width follows, round(520 / 7016 * 4961) = 368 at design.
-    const int h = 539 - fm->StatusHeight(), w = static_cast<int>(std::lround(h * 4961.0 / 7016));
+    // The height decides, and the width follows: round(520 / 7016 * 4961) = 368.
+    const int h = 520, w = 368;
     EXPECT_EQ(Ctl<TPaintBox>(fm, "PaintBox1")->ClientHeight(), h);
     EXPECT_EQ(Ctl<TPaintBox>(fm, "PaintBox1")->ClientWidth(), w);
     EXPECT_EQ(fm->ClientWidth(), 603 - (437 - w));
@@ -274,7 +275,7 @@ TEST_F(MainFormTest, CalibrationNeverHidesThePanelsControls) {
     ASSERT_GT(pw, ph);
     for (int press = 0; press < 3; ++press) {  // every later press leaves it so
         Ctl<QPushButton>(fm, "ScrSizeBtn")->click();
-        EXPECT_EQ(fm->ClientHeight(), TMainFm::kMinPanelHeight + fm->StatusHeight());
+        EXPECT_EQ(fm->ClientHeight(), TMainFm::kMinPanelHeight + TMainFm::kStatusHeight);
         const auto* box = Ctl<TPaintBox>(fm, "PaintBox1");
         const int avail = fm->screen()->availableGeometry().width() - (fm->frameGeometry().width() - fm->width());
         const int wanted = static_cast<int>(std::lround(box->ClientHeight() * static_cast<double>(pw) / ph));
@@ -380,18 +381,55 @@ TEST_F(MainFormTest, StatusBarShowsTheFacesAPrintHoldsAndThePaper) {
     QTest::keyClick(fm.get(), Qt::Key_P, Qt::ControlModifier);
     EXPECT_EQ(Ctl<QStatusBar>(fm, "StatusBar1")->currentMessage(),
               QStringLiteral("印刷しました: %1 面").arg(fm->LastFaceCount()));
-    Printer().Native().setPageSize(QPageSize(QPageSize::Letter));
-    Ctl<TTrackBar>(fm, "FlangeTb")->setValue(3);
-    EXPECT_EQ(Ctl<QLabel>(fm, "StatusPanel2")->text(), "Letter 縦");
     Printer().Native().setPageOrientation(QPageLayout::Landscape);
     Ctl<TTrackBar>(fm, "FlangeTb")->setValue(4);
-    EXPECT_EQ(Ctl<QLabel>(fm, "StatusPanel2")->text(), "Letter 横");
-    // Every panel shows its text whole, at the font it has.
-    for (const char* name : {"StatusPanel1", "StatusPanel2"}) {
-        auto* panel = Ctl<QLabel>(fm, name);
-        EXPECT_GE(panel->contentsRect().height(), panel->fontMetrics().height()) << name;
-        EXPECT_GE(panel->contentsRect().width(), panel->fontMetrics().horizontalAdvance(panel->text())) << name;
+    EXPECT_EQ(Ctl<QLabel>(fm, "StatusPanel2")->text(), "A4 横");
+    Printer().Reset();
+}
+
+// The status bar keeps its designed 19 pixels and panels of 160 and 50 under the IPA fonts: every
+// text fits its panel, a paper name too long for the narrow one is shortened, and its tooltip
+// keeps it whole.
+TEST_F(MainFormTest, StatusTextsFitTheDesignedPanels) {
+    Printer().SelectFile(QString::fromStdString((Dir() / "status.pdf").string()));
+    auto fm = Open();
+    auto* bar = Ctl<QStatusBar>(fm, "StatusBar1");
+    auto* faces = Ctl<QLabel>(fm, "StatusPanel1");
+    auto* paper = Ctl<QLabel>(fm, "StatusPanel2");
+    ASSERT_TRUE(QFontInfo(paper->font()).family().startsWith(QStringLiteral("IPA")))
+        << QFontInfo(paper->font()).family().toStdString();
+    const auto fits = [](const QLabel* panel) {
+        const QFontMetrics metrics = panel->fontMetrics();
+        return metrics.height() <= panel->contentsRect().height() &&
+               metrics.horizontalAdvance(panel->text()) <= panel->contentsRect().width() - panel->indent();
+    };
+    const struct {
+        QPageSize size;
+        QPageLayout::Orientation orientation;
+        const char* shown;
+        const char* whole;
+    } cases[] = {
+        {QPageSize(QPageSize::A4), QPageLayout::Portrait, "A4 縦", "A4 縦"},
+        {QPageSize(QPageSize::JisB5), QPageLayout::Landscape, "B5 横", "B5 横"},
+        {QPageSize(QPageSize::Letter), QPageLayout::Portrait, "Letter縦", "Letter 縦"},
+        {QPageSize(QPageSize::Executive), QPageLayout::Landscape, "Exec…横", "Executive.7.5x10in 横"},
+        {QPageSize(QSizeF(1000, 50), QPageSize::Millimeter), QPageLayout::Portrait, "1000…縦", "1000x50 縦"},
+    };
+    int flap = 3;
+    for (const auto& c : cases) {
+        Printer().Native().setPageSize(c.size);
+        Printer().Native().setPageOrientation(c.orientation);
+        Ctl<TTrackBar>(fm, "FlangeTb")->setValue(flap++ % 2 == 0 ? 4 : 3);  // the status follows a change
+        EXPECT_EQ(paper->text().toStdString(), c.shown);
+        EXPECT_EQ(paper->toolTip().toStdString(), c.whole);
+        EXPECT_TRUE(fits(paper)) << c.whole;
+        EXPECT_TRUE(fits(faces)) << faces->text().toStdString();
     }
+    EXPECT_EQ(bar->height(), TMainFm::kStatusHeight);
+    EXPECT_EQ(faces->width(), 160);
+    EXPECT_EQ(paper->width(), 50);
+    // A message takes the bar's whole width at the bar's font: it must not lose its feet either.
+    EXPECT_LE(bar->fontMetrics().height(), paper->contentsRect().height());
     Printer().Reset();
 }
 

@@ -92,6 +92,33 @@ for round in 2 3; do
   stop
 done
 
+# The designed layout as the X server holds it, every widget a window of its own for the count: the
+# status bar 19 high across the bottom with its panels 160 and 50 wide, and the preview taking
+# exactly the rest beside the panel (163) and the splitter (3), as designed and after a resize.
+layout() {  # -> "bar-height panel-width panel-width preview-width preview-height"
+  "$probe" children Vorinth | awk -v cw="$1" -v ch="$2" '
+    $1 == 1 { inBar = $2 == 0 && $4 == cw && $3 + $5 == ch }
+    $1 == 1 && inBar { bar = $5 }
+    $1 == 2 && inBar { panels = panels " " $4 }
+    $1 == 1 && $2 == 0 && $3 == 0 { preview = $4 " " $5 }
+    END { print bar panels " " preview }'
+}
+layout_is() {  # client width, height, the layout wanted
+  for _ in $(seq 1 30); do
+    [ "$(client Vorinth | cut -d' ' -f3-)" = "$1 $2" ] && [ "$(layout "$1" "$2")" = "$3" ] && return 0
+    sleep 0.1
+  done
+  fail "client $(client Vorinth): layout $(layout "$1" "$2"), wanted $3 in $1 x $2"
+}
+rm -f "$ini"
+export QT_USE_NATIVE_WINDOWS=1
+start
+layout_is 603 539 "19 160 50 437 520"
+xdotool windowsize "$(wm_visible Vorinth)" 800 600
+layout_is 800 600 "19 160 50 634 581"
+stop
+unset QT_USE_NATIVE_WINDOWS
+
 # Generator window, saved with its button.
 printf '[TImageMkFm]\nLeft=300\nTop=120\nWidth=620\nHeight=460\n' >"$ini"
 for round in 1 2 3; do
@@ -136,4 +163,4 @@ click Vorinth $((w - 163 + 40)) $((h - 19 - 30 + 11))  # 印刷設定
 "$probe" close "印刷設定"
 sleep 0.5
 stop
-echo "bounds kept over three rounds for both windows, corrected onto the screen, captions exact"
+echo "bounds kept over three rounds for both windows, corrected onto the screen, captions exact, layout as designed"

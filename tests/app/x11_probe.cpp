@@ -5,6 +5,8 @@
 //   x11_probe frame TITLE           prints the outer bounds "left top width height", frame included
 //   x11_probe client TITLE          prints the client area "left top width height"
 //   x11_probe names TITLE           prints _NET_WM_NAME, WM_NAME and WM_CLASS, one per line
+//   x11_probe children TITLE        prints "depth left top width height" of every mapped window inside
+//                                   it, depth first, each place within its parent (native widgets only)
 // TITLE may instead be "id:N", the window with X id N (as xdotool prints it), where several share a title.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -76,6 +78,19 @@ bool FrameExtents(Display* d, Window w, long ext[4]) {
     return n == 4;
 }
 
+void PrintChildren(Display* d, Window w, int depth) {
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(d, w, &root, &parent, &children, &n)) return;
+    for (unsigned i = 0; i < n; ++i) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+        std::printf("%d %d %d %d %d\n", depth, a.x, a.y, a.width, a.height);
+        PrintChildren(d, children[i], depth + 1);
+    }
+    if (children) XFree(children);
+}
+
 // Windows come and go while the tree is walked (a program starting, a tooltip); a window gone
 // between listing and reading is simply not the one looked for, not a reason to exit.
 int IgnoreGoneWindows(Display*, XErrorEvent*) { return 0; }
@@ -126,6 +141,7 @@ int main(int argc, char** argv) {
         std::printf("%s\n%s\n%s\n", Property(d, w, "_NET_WM_NAME", "UTF8_STRING").c_str(), WmName(d, w).c_str(),
                     cls.c_str());
     }
+    if (action == "children") PrintChildren(d, w, 1);
     if (action == "close") {
         XEvent e;
         std::memset(&e, 0, sizeof e);

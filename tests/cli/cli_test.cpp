@@ -179,6 +179,10 @@ const BadCase kBadCases[] = {
      {"--export", "s.svg", "--dxf-version", "R12"},
      2,
      "vorinth: --dxf-version: only for a .dxf file"},
+    {"dxf version for a PDF kit",
+     {"--kit", "k.pdf", "--polyhedron", "icosahedron", "--dxf-version", "R12"},
+     2,
+     "vorinth: --dxf-version: only for a .dxf file"},
     {"no generations",
      {"--export", "s.svg", "--pattern", "0"},
      2,
@@ -358,9 +362,9 @@ const BadCase kBadCases[] = {
      2,
      "vorinth: --seed: only with --pattern N"},
     {"kit format",
-     {"--kit", "k.dxf", "--polyhedron", "icosahedron"},
+     {"--kit", "k.eps", "--polyhedron", "icosahedron"},
      2,
-     "vorinth: --kit k.dxf: the file must end in .pdf, .svg or .png"},
+     "vorinth: --kit k.eps: the file must end in .pdf, .svg, .png or .dxf"},
     {"kit solid the triangle does not build",
      {"--kit", "k.pdf", "--sides", "48,48,48", "--polyhedron", "cube"},
      2,
@@ -1246,25 +1250,46 @@ TEST(Render3d, WritesTheShadedSolidAndItsPattern) {
     EXPECT_GT(CountSolidPixels(png).Coloured, 800 * 800 / 20);
 }
 
-TEST(Kit, OneSvgASheetNumberedAndNamedOnStandardOutput) {
-    TempDir dir;
-    const Ran r = RunVorinth({"--kit", "ico.svg", "--polyhedron", "icosahedron", "--sides", "48,48,48", "--paper",
-                              "120x120", "--margin", "5"},
-                             dir.path());
-    ASSERT_EQ(r.Code, 0) << r.Err;
-    EXPECT_TRUE(r.Err.empty()) << r.Err;
-    const size_t sheets = Lines(r.Out);
-    ASSERT_GE(sheets, 2u) << r.Out;
-    EXPECT_EQ(Entries(dir.path()), sheets);
-    for (size_t i = 1; i <= sheets; ++i) {
-        const std::string name = "ico-" + std::to_string(i) + ".svg";
-        EXPECT_TRUE(fs::exists(dir / name)) << name;
-        EXPECT_NE(
-            r.Out.find("wrote " + name + ": icosahedron, sheet " + std::to_string(i) + " of " + std::to_string(sheets)),
-            std::string::npos)
-            << r.Out;
-        const std::string svg = ReadBytes(dir / name);
-        EXPECT_NE(svg.find(">" + std::to_string(i) + " / " + std::to_string(sheets) + "</text>"), std::string::npos);
+// SVG and DXF alike: a file per sheet, numbered; the DXF in the version asked for.
+TEST(Kit, OneFileASheetNumberedAndNamedOnStandardOutput) {
+    const struct {
+        const char* ext;
+        std::vector<std::string> extra;
+        const char* marker;  // what each file holds
+    } cases[] = {{"svg", {}, ""},
+                 {"dxf", {}, "$ACADVER\n  1\nAC1015\n"},
+                 {"dxf", {"--dxf-version", "R12"}, "$ACADVER\n  1\nAC1009\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.ext) + (c.extra.empty() ? "" : " R12"));
+        TempDir dir;
+        std::vector<std::string> args = {"--kit",        std::string("ico.") + c.ext,
+                                         "--polyhedron", "icosahedron",
+                                         "--sides",      "48,48,48",
+                                         "--paper",      "120x120",
+                                         "--margin",     "5"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const Ran r = RunVorinth(args, dir.path());
+        ASSERT_EQ(r.Code, 0) << r.Err;
+        EXPECT_TRUE(r.Err.empty()) << r.Err;
+        const size_t sheets = Lines(r.Out);
+        ASSERT_GE(sheets, 2u) << r.Out;
+        EXPECT_EQ(Entries(dir.path()), sheets);
+        for (size_t i = 1; i <= sheets; ++i) {
+            const std::string name = "ico-" + std::to_string(i) + "." + c.ext;
+            EXPECT_TRUE(fs::exists(dir / name)) << name;
+            EXPECT_NE(r.Out.find("wrote " + name + ": icosahedron, sheet " + std::to_string(i) + " of " +
+                                 std::to_string(sheets)),
+                      std::string::npos)
+                << r.Out;
+            const std::string file = ReadBytes(dir / name);
+            if (std::string(c.ext) == "svg") {
+                EXPECT_NE(file.find(">" + std::to_string(i) + " / " + std::to_string(sheets) + "</text>"),
+                          std::string::npos);
+            } else {
+                EXPECT_NE(file.find(c.marker), std::string::npos);
+                EXPECT_NE(file.find("\nCUT\n"), std::string::npos);
+            }
+        }
     }
 }
 

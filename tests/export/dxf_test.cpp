@@ -14,8 +14,11 @@
 #include "cut_lines.h"
 #include "export/dxf_writer.h"
 #include "export/export_sheet.h"
+#include "export/kit_writer.h"
 #include "export/page.h"
 #include "export/sheet_geometry.h"
+#include "polyhedra/kit.h"
+#include "polyhedra/solids.h"
 #include "sheet/triangle.h"
 
 using namespace vorinth;
@@ -267,5 +270,102 @@ TEST(Dxf, SheetReadsBackAsItsFaces) {
         EXPECT_LT(fromSvg, 1e-6);
         std::printf("%-50s %4d faces, %3zu cut paths, %3zu folds, audit %d errors %d fixes, off the SVG %.1e mm\n",
                     c.name, faces, cuts.size(), folds.size(), dxf.errors, dxf.fixes, fromSvg);
+    }
+}
+
+namespace {
+
+struct KitDxfCase {
+    const char* name;
+    SheetSettings settings;
+    const char* solid;
+    KitArea area;
+    DxfVersion version;
+};
+
+const KitDxfCase kKitDxfCases[] = {
+    {"icosahedron on small sheets, R2000",
+     {48, 48, 48, 5, 60},
+     "icosahedron",
+     {120, 120, 5, 5, 5, 5},
+     DxfVersion::R2000},
+    {"icosahedron on A4, R12", {48, 48, 48, 5, 60}, "icosahedron", {210, 297, 5, 5, 5, 5}, DxfVersion::R12},
+    {"scalene disphenoid on A5, R12", {50, 60, 70, 6, 45}, "disphenoid", {148, 210, 4, 4, 4, 4}, DxfVersion::R12},
+    {"octahedron without flaps on A4, R2000",
+     {40, 40, 40, 0, 60},
+     "octahedron",
+     {210, 297, 5, 5, 5, 5},
+     DxfVersion::R2000},
+};
+
+}  // namespace
+
+// A kit's DXF sheets: a closed polyline per piece on CUT, exactly its outline; every fold on FOLD and
+// none of them cut; the kit's SVG agrees to its six decimals.
+TEST(Dxf, KitSheetsReadBackAsTheirPieces) {
+    for (const KitDxfCase& c : kKitDxfCases) {
+        SCOPED_TRACE(c.name);
+        const auto plan = PlanPolyhedra(c.settings.SideA, c.settings.SideB, c.settings.SideC);
+        const Polyhedron* solid = FindSolid(plan, c.solid);
+        ASSERT_NE(solid, nullptr);
+        const Kit kit = BuildKit(*solid, c.settings, c.area);
+        TempDir dir;
+        KitFileOptions options;
+        options.Dxf = c.version;
+        const auto dxfFiles = WriteKitFiles(kit, dir / "kit.dxf", KitFormat::Dxf, 300, nullptr, options).Files;
+        const auto svgFiles = WriteKitFiles(kit, dir / "kit.svg", KitFormat::Svg, 300).Files;
+        ASSERT_EQ(dxfFiles.size(), kit.Sheets.size());
+        const double height = static_cast<double>(c.area.PaperHeight);
+        const bool r12 = c.version == DxfVersion::R12;
+        for (size_t s = 0; s < kit.Sheets.size(); ++s) {
+            SCOPED_TRACE("sheet " + std::to_string(s + 1));
+            const KitSheet& sheet = kit.Sheets[s];
+            const Read dxf = ReadDxf(dxfFiles[s]);
+            EXPECT_EQ(dxf.version, r12 ? "AC1009" : "AC1015");
+            EXPECT_EQ(dxf.errors, 0);
+            EXPECT_EQ(dxf.fixes, 0);
+            for (const std::string& a : dxf.audit) ADD_FAILURE() << a;
+            EXPECT_EQ(dxf.layers, (std::vector<std::string>{"0", "CUT", "FOLD"}));
+            EXPECT_TRUE(dxf.others.empty()) << dxf.others.front();
+            const std::vector<Polyline> cuts = dxf.On("CUT", true), folds = dxf.On("FOLD", false);
+            EXPECT_EQ(cuts.size(), dxf.polylines.size());
+            EXPECT_EQ(folds.size(), dxf.lines.size());
+            ASSERT_EQ(cuts.size(), sheet.Pieces.size());
+            ASSERT_EQ(folds.size(), sheet.Folds.size());
+            double worst = 0;
+            const auto near = [&](std::pair<double, double> p, KitPoint q) {
+                worst = std::max({worst, std::fabs(p.first - static_cast<double>(q.x)),
+                                  std::fabs(height - p.second - static_cast<double>(q.y))});
+            };
+            for (size_t i = 0; i < cuts.size(); ++i) {
+                EXPECT_EQ(cuts[i].kind, r12 ? "POLYLINE" : "LWPOLYLINE");
+                EXPECT_TRUE(cuts[i].closed);
+                ASSERT_EQ(cuts[i].points.size(), sheet.Pieces[i].Outline.size());
+                for (size_t k = 0; k < cuts[i].points.size(); ++k) near(cuts[i].points[k], sheet.Pieces[i].Outline[k]);
+            }
+            for (size_t i = 0; i < folds.size(); ++i) {
+                near(folds[i].points[0], sheet.Folds[i].From);
+                near(folds[i].points[1], sheet.Folds[i].To);
+            }
+            EXPECT_LT(worst, 1e-9);
+            const std::vector<Seg> cut = SegmentsOf(cuts, height);
+            int foldsCut = 0;
+            for (const Seg& f : SegmentsOf(folds, height)) foldsCut += CoveredBy(cut, f);
+            EXPECT_EQ(foldsCut, 0);
+
+            const std::string svg = ReadBytes(svgFiles[s]);
+            const std::vector<Polyline> svgCuts = SvgPaths(svg, "cut");
+            ASSERT_EQ(svgCuts.size(), cuts.size());
+            double fromSvg = 0;
+            for (size_t i = 0; i < cuts.size(); ++i) {
+                ASSERT_EQ(svgCuts[i].points.size(), cuts[i].points.size());
+                for (size_t k = 0; k < cuts[i].points.size(); ++k)
+                    fromSvg = std::max({fromSvg, std::fabs(svgCuts[i].points[k].first - cuts[i].points[k].first),
+                                        std::fabs(svgCuts[i].points[k].second - (height - cuts[i].points[k].second))});
+            }
+            EXPECT_LT(fromSvg, 1e-6);
+            std::printf("%-40s sheet %zu: %zu pieces, %3zu folds, audit %d errors %d fixes, off the SVG %.1e mm\n",
+                        c.name, s + 1, cuts.size(), folds.size(), dxf.errors, dxf.fixes, fromSvg);
+        }
     }
 }

@@ -322,7 +322,7 @@ TEST(KitSet, StaleSheetsOfOursGoOthersStayNamed) {
 TEST(KitSet, EveryFormatCarriesTheMarker) {
     const Kit& kit = Kits().New;
     TempDir dir;
-    for (const char* name : {"a.svg", "a.png", "a.pdf"}) {
+    for (const char* name : {"a.svg", "a.png", "a.pdf", "a.dxf"}) {
         SCOPED_TRACE(name);
         const KitWriteResult r = WriteKitFiles(kit, dir / name, *KitFormatOf(name), 50);
         for (const auto& f : r.Files) EXPECT_TRUE(IsKitSheet(f)) << f;

@@ -421,7 +421,8 @@ TEST(KitFiles, OneFileASheetNumberedBeforeTheExtension) {
     EXPECT_EQ(KitFiles("kit.PNG", KitFormat::Png, 2), (std::vector<fs::path>{"kit-1.PNG", "kit-2.PNG"}));
     EXPECT_EQ(KitFiles("kit.pdf", KitFormat::Pdf, 4), std::vector<fs::path>{"kit.pdf"});
     EXPECT_EQ(KitFormatOf("a.PdF"), KitFormat::Pdf);
-    EXPECT_EQ(KitFormatOf("a.dxf"), std::nullopt);
+    EXPECT_EQ(KitFormatOf("a.DXF"), KitFormat::Dxf);
+    EXPECT_EQ(KitFormatOf("a.eps"), std::nullopt);
 }
 
 }  // namespace

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -468,16 +472,27 @@ TEST_F(Planner, SavesTheChosenSolidsKitAsOneFileASheet) {
     ASSERT_TRUE(kit.has_value());
     QTemporaryDir dir;
     QString asked;
-    form.AskKitFile = [&](QWidget*, const QString& suggested) {
-        asked = suggested;
-        return dir.filePath(QStringLiteral("ico.svg"));
-    };
-    FindControl<QPushButton>(&form, QStringLiteral("KitSaveBtn"))->click();
-    EXPECT_EQ(asked, QStringLiteral("vorinth-kit-icosahedron.pdf"));
-    const auto files =
-        KitFiles(dir.filePath(QStringLiteral("ico.svg")).toStdString(), KitFormat::Svg, kit->Sheets.size());
-    for (const auto& f : files) EXPECT_TRUE(std::filesystem::exists(f)) << f;
-    EXPECT_TRUE(detail->text().contains(QStringLiteral("を保存しました"))) << detail->text().toStdString();
+    std::vector<std::filesystem::path> files;
+    // The cutter's DXF beside the SVG: one file a sheet, each with its pieces on CUT.
+    for (const auto& [name, format] :
+         {std::pair{QStringLiteral("ico.svg"), KitFormat::Svg}, std::pair{QStringLiteral("ico.dxf"), KitFormat::Dxf}}) {
+        form.AskKitFile = [&](QWidget*, const QString& suggested) {
+            asked = suggested;
+            return dir.filePath(name);
+        };
+        FindControl<QPushButton>(&form, QStringLiteral("KitSaveBtn"))->click();
+        EXPECT_EQ(asked, QStringLiteral("vorinth-kit-icosahedron.pdf"));
+        const auto written = KitFiles(dir.filePath(name).toStdString(), format, kit->Sheets.size());
+        for (const auto& f : written) {
+            EXPECT_TRUE(std::filesystem::exists(f)) << f;
+            files.push_back(f);
+        }
+        EXPECT_TRUE(detail->text().contains(QStringLiteral("を保存しました"))) << detail->text().toStdString();
+    }
+    QFile dxf(QString::fromStdString(files.back().string()));
+    ASSERT_TRUE(dxf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = dxf.readAll();
+    EXPECT_TRUE(bytes.contains("\nAC1015\n") && bytes.contains("\nCUT\n") && bytes.contains("\nLWPOLYLINE\n"));
     // Cancelled: nothing more is written.
     form.AskKitFile = [](QWidget*, const QString&) { return QString(); };
     FindControl<QPushButton>(&form, QStringLiteral("KitSaveBtn"))->click();
