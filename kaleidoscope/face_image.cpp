@@ -343,6 +343,35 @@ std::pair<int32_t, int32_t> RowCandidates(const TTriangle& t, int32_t y, int32_t
     return {static_cast<int32_t>(std::ceil(std::max(lo, 0.0))), static_cast<int32_t>(std::min(hi, w - 1.0))};
 }
 
+// TouchesTriangle with what depends on the triangle alone worked out once, by the same arithmetic,
+// so that it answers alike for every pixel.
+class TriangleReach {
+public:
+    explicit TriangleReach(const TTriangle& t) {
+        const Extended cx = (t[0].x + t[1].x + t[2].x) / 3, cy = (t[0].y + t[1].y + t[2].y) / 3;
+        for (int i = 0; i < 3; ++i) {
+            const TSglPoint a = t[i], b = t[(i + 1) % 3];
+            const Extended ex = b.x - a.x, ey = b.y - a.y, len = std::sqrt(ex * ex + ey * ey);
+            edges_[i] = {a, ex, ey, len, (ex * (cy - a.y) - ey * (cx - a.x)) < 0 ? -1.0L : 1.0L};
+        }
+    }
+    bool Touches(int32_t x, int32_t y) const {
+        for (const Edge& e : edges_) {
+            if (!(e.len > 0)) return false;
+            const Extended d = e.side * (e.ex * (Extended(y) - e.a.y) - e.ey * (Extended(x) - e.a.x)) / e.len;
+            if (d < -std::numbers::sqrt2_v<Extended> / 2) return false;
+        }
+        return true;
+    }
+
+private:
+    struct Edge {
+        TSglPoint a;
+        Extended ex, ey, len, side;
+    };
+    std::array<Edge, 3> edges_{};
+};
+
 bool Degenerate(const TTriangle& t) {
     for (int i = 0; i < 3; ++i) {
         const Extended ex = t[(i + 1) % 3].x - t[i].x, ey = t[(i + 1) % 3].y - t[i].y;
@@ -371,10 +400,12 @@ std::vector<std::pair<int32_t, int32_t>> FillCells(const TTriangle& scaled, std:
         for (int32_t y = 0; y < h; ++y)
             for (int32_t x = 0; x < w; ++x) want(x, y);
     } else if (!Degenerate(scaled)) {
+        const TriangleReach reach(scaled);
         for (int32_t y = 0; y < h; ++y) {
             const auto [first, last] = RowCandidates(scaled, y, w, h);
+            const int32_t* row = cells.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
             for (int32_t x = first; x <= last; ++x)
-                if (cells[static_cast<size_t>(x + y * w)] < 0 && TouchesTriangle(scaled, x, y)) want(x, y);
+                if (row[x] < 0 && reach.Touches(x, y)) want(x, y);
         }
     }
     // The literal search starts from every pixel with a cell, in pixel order, but only those next

@@ -267,49 +267,46 @@ const std::vector<CatalanRatio>& Ratios() {
     return ratios;
 }
 
-// The largest change a side of t (ascending) needs to become the shape e (ascending) at the best
-// scale; the scale goes to `scale`.
-Extended MinimaxFit(const std::array<Extended, 3>& e, const std::array<Extended, 3>& t, Extended& scale) {
-    auto worst = [&](Extended s) {
-        Extended w = 0;
-        for (int i = 0; i < 3; ++i) w = std::max(w, std::abs(s * e[i] - t[i]));
-        return w;
-    };
-    // The maximum of three lines bottoms out where one of them is zero or two cross with opposite signs.
-    Extended best = std::numeric_limits<Extended>::infinity();
-    for (int i = 0; i < 3; ++i)
-        for (int j = i; j < 3; ++j) {
-            const Extended s = (t[i] + t[j]) / (e[i] + e[j]);
-            if (const Extended w = worst(s); w < best) best = w, scale = s;
-        }
-    return best;
-}
-
-// A scalene Catalan solid as the polar of its Archimedean dual, whose faces all touch the
-// midsphere's concentric spheres: a vertex on the axis through each face, at a distance inverse to
-// that face's plane. `axes` are the face directions, each with the circumradius of its face at
-// edge 1; `r2` is the Archimedean solid's squared circumradius at edge 1.
-struct ScaleneSolid {
-    const char* Key;
-    const char* Name;
-    std::vector<Vec3> Points;  // longest edge 1
-    std::vector<Face> Triangles;
-    std::array<Extended, 3> Sides;
+// A solid whose vertices lie on the axes of a point group, one orbit of axes for each of three
+// kinds of vertex, and whose faces are one orbit of triangles with a vertex of each kind. Every
+// such solid of the same group and combinatorics differs only in how far each kind lies from the
+// centre, so these three distances are all a triangle has to solve for.
+struct OrbitShape {
+    std::string Key, Name;
+    std::vector<Vec3> Directions;  // unit
+    std::vector<int32_t> Kind;     // 0 where most faces meet, then 1, then 2
+    std::vector<Face> Triangles;   // the first has its corners of kinds 0, 1, 2 in that order
+    // The Catalan solid's edge lengths between kinds 0-1, 0-2 and 1-2, or none when kinds 0 and 1
+    // are alike (the two sets of threefold axes of the tetrahedron).
+    std::optional<std::array<Extended, 3>> Catalan;
 };
 
-ScaleneSolid Polar(const char* key, const char* name, Extended r2,
-                   const std::vector<std::pair<std::vector<Vec3>, Extended>>& axes, size_t faces) {
-    ScaleneSolid s{key, name, {}, {}, {}};
-    for (const auto& [dirs, rf] : axes)
-        for (const Vec3& d : dirs) s.Points.push_back((1 / std::sqrt(r2 - rf * rf)) * Unit(d));
-    s.Triangles = HullFaces(s.Points);
-    if (s.Triangles.size() != faces) throw std::logic_error(std::string("polar of the wrong shape: ") + key);
-    const Face& f = s.Triangles.front();
-    for (int i = 0; i < 3; ++i) s.Sides[i] = Norm(s.Points[f[i]] - s.Points[f[(i + 1) % 3]]);
-    std::sort(s.Sides.begin(), s.Sides.end());
-    const Extended longest = s.Sides[2];
-    s.Points = Scaled(std::move(s.Points), 1 / longest);
-    for (Extended& e : s.Sides) e /= longest;
+// The shape from orbits of axes, each with the distance of its vertices on one convex member.
+OrbitShape MakeOrbitShape(std::string key, std::string name,
+                          const std::vector<std::pair<std::vector<Vec3>, Extended>>& orbits, size_t faces,
+                          bool catalan) {
+    OrbitShape s{std::move(key), std::move(name), {}, {}, {}, std::nullopt};
+    std::vector<Vec3> points;
+    for (size_t k = 0; k < orbits.size(); ++k)
+        for (const Vec3& d : orbits[k].first) {
+            s.Directions.push_back(Unit(d));
+            s.Kind.push_back(static_cast<int32_t>(k));
+            points.push_back(orbits[k].second * Unit(d));
+        }
+    s.Triangles = HullFaces(points);
+    if (s.Triangles.size() != faces) throw std::logic_error("orbit shape of the wrong shape: " + s.Key);
+    for (Face& f : s.Triangles) {
+        if (f.size() != 3) throw std::logic_error("orbit shape with a face not a triangle: " + s.Key);
+        std::array<int32_t, 3> byKind{-1, -1, -1};
+        for (const int32_t v : f) byKind[s.Kind[v]] = v;
+        if (std::count(byKind.begin(), byKind.end(), -1)) throw std::logic_error("orbit shape face: " + s.Key);
+        f = {byKind[0], byKind[1], byKind[2]};
+    }
+    if (catalan) {
+        const Face& f = s.Triangles.front();
+        s.Catalan = std::array<Extended, 3>{Norm(points[f[0]] - points[f[1]]), Norm(points[f[0]] - points[f[2]]),
+                                            Norm(points[f[1]] - points[f[2]])};
+    }
     return s;
 }
 
@@ -328,28 +325,116 @@ std::vector<Vec3> EdgeMidpoints(const std::vector<Vec3>& unitSolid) {
     return m;
 }
 
-const std::vector<ScaleneSolid>& Scalenes() {
-    static const std::vector<ScaleneSolid> solids = [] {
+// The hexakis tetrahedron and the two disdyakis solids. The disdyakis ones are given by their
+// Catalan members, polars of Archimedean solids whose faces all touch one sphere: a vertex on
+// the axis through each face, at a distance inverse to that face's plane.
+const std::vector<OrbitShape>& OrbitShapes() {
+    static const std::vector<OrbitShape> shapes = [] {
+        const auto polar = [](Extended r2, Extended rf) { return 1 / std::sqrt(r2 - rf * rf); };
         const Extended octagon = 1 / (2 * std::sin(Pi / 8)), decagon = 1 / (2 * std::sin(Pi / 10));
         const Extended square = 1 / std::sqrt(Extended(2));
-        std::vector<ScaleneSolid> s;
-        // Dual of the truncated cuboctahedron: squares on the cube's edge axes, hexagons on its
-        // corner axes, octagons on its face axes.
-        s.push_back(Polar("disdyakis-dodecahedron", "六方八面体", (13 + 6 * std::sqrt(Extended(2))) / 4,
-                          {{EdgeMidpoints(Cube()), square}, {Cube(), 1}, {Octahedron(), octagon}}, 48));
-        // Dual of the truncated icosidodecahedron: squares, hexagons and decagons on the two-, three-
-        // and fivefold axes.
-        s.push_back(Polar(
-            "disdyakis-triacontahedron", "六方二十面体", (31 + 12 * std::sqrt(Extended(5))) / 4,
-            {{EdgeMidpoints(Icosahedron()), square}, {FaceCentres(Icosahedron()), 1}, {Icosahedron(), decagon}}, 120));
+        std::vector<Vec3> other = Tetrahedron();
+        for (Vec3& v : other) v = -1 * v;
+        std::vector<OrbitShape> s;
+        // The cube's corners, alternately at two distances, with a pyramid on each face.
+        s.push_back(MakeOrbitShape("hexakis-tetrahedron", "六方四面体",
+                                   {{Tetrahedron(), 0.87L}, {other, 0.9L}, {Octahedron(), 0.75L}}, 24, false));
+        // Truncated cuboctahedron: octagons on the fourfold axes, hexagons on the threefold, squares
+        // on the twofold.
+        const Extended cuboctahedral = (13 + 6 * std::sqrt(Extended(2))) / 4;
+        s.push_back(MakeOrbitShape("disdyakis-dodecahedron", "六方八面体",
+                                   {{Octahedron(), polar(cuboctahedral, octagon)},
+                                    {Cube(), polar(cuboctahedral, 1)},
+                                    {EdgeMidpoints(Cube()), polar(cuboctahedral, square)}},
+                                   48, true));
+        // Truncated icosidodecahedron: decagons, hexagons and squares on the five-, three- and twofold.
+        const Extended icosidodecahedral = (31 + 12 * std::sqrt(Extended(5))) / 4;
+        s.push_back(MakeOrbitShape("disdyakis-triacontahedron", "六方二十面体",
+                                   {{Icosahedron(), polar(icosidodecahedral, decagon)},
+                                    {FaceCentres(Icosahedron()), polar(icosidodecahedral, 1)},
+                                    {EdgeMidpoints(Icosahedron()), polar(icosidodecahedral, square)}},
+                                   120, true));
         return s;
     }();
-    return solids;
+    return shapes;
+}
+
+// Points at distances x, y, z > 0 along the unit rays u, v, w with |xu - yv| = l[0],
+// |xu - zw| = l[1] and |yv - zw| = l[2]: every solution. y and z follow from x on one of two
+// branches each; the gap in the third distance is bracketed on a grid in x and bisected.
+std::vector<std::array<Extended, 3>> SolveOnRays(Vec3 u, Vec3 v, Vec3 w, const std::array<Extended, 3>& l) {
+    const Extended cuv = Dot(u, v), cuw = Dot(u, w), cvw = Dot(v, w);
+    const Extended suv = std::sqrt(1 - cuv * cuv), suw = std::sqrt(1 - cuw * cuw);
+    const Extended xMax = std::min(l[0] / suv, l[1] / suw);
+    std::vector<std::array<Extended, 3>> found;
+    for (const int sy : {1, -1})
+        for (const int sz : {1, -1}) {
+            // x = xMax sin(t): steps shrink where a branch turns back at xMax.
+            const auto at = [&](Extended t, std::array<Extended, 3>& xyz) {
+                const Extended x = xMax * std::sin(t);
+                const Extended y = x * cuv + sy * std::sqrt(std::max(Extended(0), l[0] * l[0] - x * x * suv * suv));
+                const Extended z = x * cuw + sz * std::sqrt(std::max(Extended(0), l[1] * l[1] - x * x * suw * suw));
+                xyz = {x, y, z};
+                return y * y + z * z - 2 * y * z * cvw - l[2] * l[2];
+            };
+            constexpr int kSteps = 256;
+            std::array<Extended, 3> xyz{};
+            Extended t0 = 0, f0 = at(0, xyz);
+            for (int k = 1; k <= kSteps; ++k) {
+                const Extended t1 = Pi / 2 * k / kSteps;
+                const Extended f1 = at(t1, xyz);
+                if (f0 == 0 || (f0 < 0) != (f1 < 0)) {
+                    Extended lo = t0, hi = t1, flo = f0;
+                    if (f0 != 0)
+                        for (int i = 0; i < 100 && lo < hi; ++i) {
+                            const Extended mid = (lo + hi) / 2;
+                            if (mid <= lo || mid >= hi) break;
+                            const Extended fm = at(mid, xyz);
+                            if ((fm < 0) == (flo < 0)) lo = mid, flo = fm;
+                            else hi = mid;
+                        }
+                    at(lo, xyz);
+                    if (xyz[0] > 0 && xyz[1] > 0 && xyz[2] > 0) found.push_back(xyz);
+                }
+                t0 = t1, f0 = f1;
+            }
+        }
+    // The branches meet at xMax, where one root may be found twice.
+    std::sort(found.begin(), found.end());
+    std::vector<std::array<Extended, 3>> roots;
+    const Extended close = 1e-9L * std::max({l[0], l[1], l[2]});
+    for (const auto& r : found)
+        if (roots.empty() ||
+            std::abs(r[0] - roots.back()[0]) + std::abs(r[1] - roots.back()[1]) + std::abs(r[2] - roots.back()[2]) >
+                close)
+            roots.push_back(r);
+    return roots;
+}
+
+// The largest change a side of t needs to become the shape e, side for side, at the best scale;
+// the scale goes to `scale`.
+Extended MinimaxFit(const std::array<Extended, 3>& e, const std::array<Extended, 3>& t, Extended& scale) {
+    auto worst = [&](Extended s) {
+        Extended w = 0;
+        for (int i = 0; i < 3; ++i) w = std::max(w, std::abs(s * e[i] - t[i]));
+        return w;
+    };
+    // The maximum of three lines bottoms out where one of them is zero or two cross with opposite signs.
+    Extended best = std::numeric_limits<Extended>::infinity();
+    for (int i = 0; i < 3; ++i)
+        for (int j = i; j < 3; ++j) {
+            const Extended s = (t[i] + t[j]) / (e[i] + e[j]);
+            if (const Extended w = worst(s); w < best) best = w, scale = s;
+        }
+    return best;
 }
 
 struct Labeling {
     Extended Tolerance = 0;  // mm an edge may differ from its side; 0 asks for exact
     bool AllowMirrored = false;
+    // Every face is carried onto every other by a symmetry of the points, and the caller has seen
+    // every point inside the first face's plane: the solid is convex, and every face stands alike.
+    bool FaceTransitive = false;
 };
 
 // The dihedral angles a caller wants; a solid with any outside is measured no further.
@@ -360,10 +445,11 @@ struct AngleRange {
 // Labels every face with the triangle's vertices and measures the solid. nullopt when the points
 // are not strictly convex, some face does not match the triangle as the labeling allows, or some
 // dihedral angle lies outside `wanted`; that last is checked before the costly part and sets
-// `unwanted`.
+// `unwanted`. `edgeAngles`, if set, gets every edge's side and angle once the faces match.
 std::optional<Polyhedron> Measure(const std::string& key, const std::string& name, std::vector<Vec3> points,
                                   const std::vector<Face>& triangles, Extended a, Extended b, Extended c,
-                                  const Labeling& labeling, const AngleRange& wanted, bool* unwanted = nullptr) {
+                                  const Labeling& labeling, const AngleRange& wanted, bool* unwanted = nullptr,
+                                  std::vector<DihedralAngle>* edgeAngles = nullptr) {
     Extended size = 0;
     for (const Vec3& q : points) size = std::max(size, Norm(q));
     const Extended eps = 1e-9L * size;
@@ -388,7 +474,8 @@ std::optional<Polyhedron> Measure(const std::string& key, const std::string& nam
         Extended bestError = std::numeric_limits<Extended>::infinity();
         std::array<int32_t, 3> best{};
         bool bestMirrored = false;
-        for (int m = 0; m < (labeling.AllowMirrored ? 2 : 1); ++m)
+        // A face that fits as printed is never called mirrored, as an isosceles one would be by a hair.
+        for (int m = 0; m < (labeling.AllowMirrored ? 2 : 1) && bestError > tol; ++m)
             for (int r = 0; r < 3; ++r) {
                 const std::array<int32_t, 3>& o = m ? q : cw;
                 const std::array<int32_t, 3> k{o[r], o[(r + 1) % 3], o[(r + 2) % 3]};
@@ -427,6 +514,7 @@ std::optional<Polyhedron> Measure(const std::string& key, const std::string& nam
     std::sort(dihedral.begin(), dihedral.end(), [](const DihedralAngle& p, const DihedralAngle& q) {
         return p.EdgeMm != q.EdgeMm ? p.EdgeMm < q.EdgeMm : p.Deg < q.Deg;
     });
+    if (edgeAngles) *edgeAngles = dihedral;
     Extended lowest = 180, highest = 0;
     for (const DihedralAngle& d : dihedral) {
         lowest = std::min(lowest, d.Deg);
@@ -455,7 +543,7 @@ std::optional<Polyhedron> Measure(const std::string& key, const std::string& nam
         const Vec3& n = normals[f];
         return double(offsets[f]) - (double(n.x) * fast[m][0] + double(n.y) * fast[m][1] + double(n.z) * fast[m][2]);
     };
-    for (size_t f = 0; f < s.Corners.size(); ++f) {
+    for (size_t f = 0; f < (labeling.FaceTransitive ? 0 : s.Corners.size()); ++f) {
         const auto& k = s.Corners[f];
         for (size_t m = 0; m < points.size(); ++m)
             if (depth(f, m) < double(eps) && m != size_t(k[0]) && m != size_t(k[1]) && m != size_t(k[2]))
@@ -472,7 +560,7 @@ std::optional<Polyhedron> Measure(const std::string& key, const std::string& nam
     // Of faces equally near, the one it stands lowest on.
     double lowestStand = std::numeric_limits<double>::infinity();
     size_t base = 0;
-    for (size_t f = 0; f < normals.size(); ++f) {
+    for (size_t f = 0; f < (labeling.FaceTransitive ? 1 : normals.size()); ++f) {
         if (offsets[f] - Dot(normals[f], mass) > nearest + eps) continue;
         double deepest = 0;
         for (size_t m = 0; m < points.size(); ++m) deepest = std::max(deepest, depth(f, m));
@@ -504,10 +592,25 @@ using Sink = std::function<bool(Polyhedron&&)>;
 struct Planner {
     int32_t A, B, C;
     AngleRange Wanted;
-    bool WithMirrored;
     const Sink& Out;
     bool Stopped = false;
     int32_t Unwanted = 0;  // solids that close but have a dihedral angle outside Wanted
+    // Every solid met so far, listed or not, by its faces and its edges' sides and angles: a family
+    // may build a solid another family has already named, seen along another axis.
+    std::vector<std::pair<int32_t, std::vector<DihedralAngle>>> Met;
+
+    // Whether the solid was met already; remembers it if not.
+    bool MetBefore(int32_t faces, std::vector<DihedralAngle>&& edges) {
+        for (const auto& [f, e] : Met) {
+            if (f != faces || e.size() != edges.size()) continue;
+            bool same = true;
+            for (size_t i = 0; i < e.size() && same; ++i)
+                same = e[i].EdgeMm == edges[i].EdgeMm && std::abs(e[i].Deg - edges[i].Deg) < 1e-6L;
+            if (same) return true;
+        }
+        Met.emplace_back(faces, std::move(edges));
+        return false;
+    }
 
     // As Measure, and when the faces come out mirrored, the solid's mirror image has them right.
     void Add(const std::string& key, const std::string& name, const std::vector<Vec3>& points,
@@ -515,12 +618,14 @@ struct Planner {
              std::optional<SolidFamily> family = std::nullopt) {
         if (Stopped) return;
         bool unwanted = false;
-        std::optional<Polyhedron> s = Measure(key, name, points, triangles, A, B, C, {}, Wanted, &unwanted);
+        std::vector<DihedralAngle> edges;
+        std::optional<Polyhedron> s = Measure(key, name, points, triangles, A, B, C, {}, Wanted, &unwanted, &edges);
         if (!s && !unwanted) {
             std::vector<Vec3> mirrored = points;
             for (Vec3& q : mirrored) q.x = -q.x;
-            s = Measure(key, name, mirrored, triangles, A, B, C, {}, Wanted, &unwanted);
+            s = Measure(key, name, mirrored, triangles, A, B, C, {}, Wanted, &unwanted, &edges);
         }
+        if (s || unwanted) MetBefore(static_cast<int32_t>(triangles.size()), std::move(edges));
         Unwanted += unwanted;
         if (!s) return;
         s->CatalanOff = catalanOff;
@@ -534,6 +639,43 @@ struct Planner {
         for (const Face& f : faces)
             if (f.size() != 3) return;
         Add(key, name, points, faces);
+    }
+
+    // A solid whose symmetry carries its first face onto every other, half of them mirrored where
+    // the triangle is scalene. Convex when every point lies inside that one face's plane; listed
+    // unless it is a solid met before.
+    void AddSymmetric(const std::string& key, const std::string& name, const std::vector<Vec3>& points,
+                      const std::vector<Face>& triangles, std::optional<Extended> catalanOff = std::nullopt,
+                      std::optional<SolidFamily> family = std::nullopt) {
+        if (Stopped || !InsideFirstFace(points, triangles.front())) return;
+        bool unwanted = false;
+        std::vector<DihedralAngle> edges;
+        std::optional<Polyhedron> s =
+            Measure(key, name, points, triangles, A, B, C, {0, true, true}, Wanted, &unwanted, &edges);
+        if (!s && !unwanted) return;
+        if (MetBefore(static_cast<int32_t>(triangles.size()), std::move(edges))) return;
+        Unwanted += unwanted;
+        if (!s) return;
+        s->CatalanOff = catalanOff;
+        s->Family = std::move(family);
+        Stopped = !Out(std::move(*s));
+    }
+
+    static bool InsideFirstFace(const std::vector<Vec3>& p, const Face& f) {
+        Extended size = 0;
+        for (const Vec3& q : p) size = std::max(size, Norm(q));
+        const Extended eps = 1e-9L * size;
+        Vec3 n = Cross(p[f[1]] - p[f[0]], p[f[2]] - p[f[0]]);
+        const Extended len = Norm(n);
+        if (!(len > eps * size)) return false;
+        n = (1 / len) * n;
+        Extended offset = Dot(n, p[f[0]]);
+        if (offset < 0) n = -1 * n, offset = -offset;
+        if (offset <= eps) return false;
+        for (size_t m = 0; m < p.size(); ++m)
+            if (int32_t(m) != f[0] && int32_t(m) != f[1] && int32_t(m) != f[2] && offset - Dot(n, p[m]) <= eps)
+                return false;
+        return true;
     }
 };
 
@@ -607,11 +749,136 @@ void CheckSides(int32_t a, int32_t b, int32_t c) {
     if (a >= b + c || b >= c + a || c >= a + b) throw std::invalid_argument("the sides make no triangle");
 }
 
+// The di-n-gonal bipyramids with these edges from the apexes to even and odd rim vertices and
+// along the rim: apexes on the z axis, then 2n rim vertices at angles k pi / n in z = 0,
+// alternately r1 and r2 from the axis. With p = r1 r2, the rim edge and r1^2 - r2^2 give a
+// quadratic in p; each root is a candidate, convex or not.
+std::vector<std::vector<Vec3>> DiBipyramids(int32_t n, Extended toEven, Extended toOdd, Extended rim) {
+    const Extended t = Pi / n, ct = std::cos(t), st = std::sin(t);
+    const Extended d = toEven * toEven - toOdd * toOdd, rim2 = rim * rim;
+    const Extended disc = rim2 * rim2 - st * st * d * d;
+    if (disc < 0) return {};
+    std::vector<std::vector<Vec3>> found;
+    for (const int sign : {1, -1}) {
+        const Extended p = (rim2 * ct + sign * std::sqrt(disc)) / (2 * st * st);
+        const Extended sum = rim2 + 2 * ct * p;  // r1^2 + r2^2
+        const Extended r1 = (sum + d) / 2, r2 = (sum - d) / 2, h2 = toEven * toEven - r1;
+        if (p <= 0 || r1 <= 0 || r2 <= 0 || h2 <= 0) continue;
+        const Extended h = std::sqrt(h2);
+        std::vector<Vec3> q{{0, 0, h}, {0, 0, -h}};
+        for (int32_t k = 0; k < 2 * n; ++k) {
+            const Extended r = std::sqrt(k % 2 ? r2 : r1);
+            q.push_back({r * std::cos(k * t), r * std::sin(k * t), 0});
+        }
+        found.push_back(std::move(q));
+        if (disc == 0) break;
+    }
+    return found;
+}
+
+// The di-n-gonal scalenohedron: apexes on the z axis, then 2n rim vertices at angles k pi / n, all
+// r from the axis, alternately z0 above and below the middle. The apex edges to the nearer and the
+// farther rim vertices fix h - z0 and h + z0 for each r; the rim edge then grows with r, so one
+// bisection finds it. Empty when the rim cannot reach.
+std::vector<Vec3> Scalenohedron(int32_t n, Extended nearApex, Extended farApex, Extended rim) {
+    const Extended step = 2 * std::sin(Pi / (2 * n));  // rim chord over r, seen from above
+    const auto gap = [&](Extended r, Extended& below, Extended& above) {
+        below = std::sqrt(std::max(Extended(0), nearApex * nearApex - r * r));
+        above = std::sqrt(std::max(Extended(0), farApex * farApex - r * r));
+        return step * step * r * r + (above - below) * (above - below) - rim * rim;
+    };
+    Extended below = 0, above = 0;
+    if (gap(nearApex, below, above) <= 0) return {};
+    Extended lo = 0, hi = nearApex;  // the triangle's inequality makes the gap negative at 0
+    for (int i = 0; i < 200; ++i) {
+        const Extended mid = (lo + hi) / 2;
+        if (mid <= lo || mid >= hi) break;
+        (gap(mid, below, above) < 0 ? lo : hi) = mid;
+    }
+    const Extended r = lo;
+    gap(r, below, above);
+    const Extended h = (below + above) / 2, z0 = (above - below) / 2;
+    std::vector<Vec3> q{{0, 0, h}, {0, 0, -h}};
+    for (int32_t k = 0; k < 2 * n; ++k)
+        q.push_back({r * std::cos(Pi * k / n), r * std::sin(Pi * k / n), k % 2 ? -z0 : z0});
+    return q;
+}
+
+// "三" for 3, but the crystallographers' "正" for the square.
+std::string Gonal(int32_t n) { return n == 4 ? "正" : Kanji(n); }
+
+std::string Mm(Extended v) { return std::to_string(std::lround(v)); }
+
+// The solids whose symmetry carries any face onto any other, the triangle's sides put on their
+// three kinds of edge in every way that closes; half their faces are mirrored where the triangle
+// is scalene. Cheapest first, for the callers that stop at the first.
+void PlanSymmetric(Planner& p) {
+    const std::array<Extended, 3> sides{Extended(p.A), Extended(p.B), Extended(p.C)};
+    // The rhombic bipyramid: its three axes are alike, so one way of putting the sides builds it.
+    for (std::vector<Vec3>& q : DiBipyramids(2, sides[1], sides[2], sides[0]))
+        p.AddSymmetric("rhombic-bipyramid", "斜方両錐", q, BipyramidFaces(4));
+    // Each side on the rim in turn; the other two meet at the apex.
+    std::array<Extended, 3> rims = sides;
+    std::sort(rims.begin(), rims.end());
+    for (size_t i = 0; i < 3; ++i) {
+        if (i > 0 && rims[i] == rims[i - 1]) continue;
+        const Extended rim = rims[i], far = rims[i == 2 ? 1 : 2], near = rims[i == 0 ? 1 : 0];
+        // Faces around an apex: 2n of the triangle's angle there must leave room to fold.
+        const Extended apexAngle = std::acos((far * far + near * near - rim * rim) / (2 * far * near));
+        const std::string rimText = Mm(rim), suffix = " (縁 " + rimText + ")";
+        for (int32_t n = 3; n * apexAngle < Pi && !p.Stopped; ++n)
+            for (std::vector<Vec3>& q : DiBipyramids(n, far, near, rim))
+                p.AddSymmetric("dibipyramid-rim" + rimText + "-" + std::to_string(n),
+                               "複" + Gonal(n) + "方両錐" + suffix, q, BipyramidFaces(2 * n), std::nullopt,
+                               SolidFamily{"dibipyramid-rim" + rimText, "複両錐" + suffix, n});
+        if (near == far) continue;  // the rim lies flat: a plain bipyramid
+        for (int32_t n = 2; n * apexAngle < Pi && !p.Stopped; ++n) {
+            const std::vector<Vec3> q = Scalenohedron(n, near, far, rim);
+            if (q.empty()) continue;
+            p.AddSymmetric("scalenohedron-rim" + rimText + "-" + std::to_string(n),
+                           (n == 2 ? "正方" : "複" + Gonal(n) + "方") + "偏三角面体" + suffix, q, BipyramidFaces(2 * n),
+                           std::nullopt, SolidFamily{"scalenohedron-rim" + rimText, "偏三角面体" + suffix, n});
+        }
+    }
+    for (const OrbitShape& shape : OrbitShapes()) {
+        const Face& first = shape.Triangles.front();
+        std::set<std::array<Extended, 3>> tried;
+        std::array<int, 3> order{0, 1, 2};
+        do {
+            // Sides on the edges between kinds 0-1, 0-2 and 1-2.
+            const std::array<Extended, 3> l{sides[order[0]], sides[order[1]], sides[order[2]]};
+            // Where kinds 0 and 1 are alike, swapping them turns the same solid.
+            if ((!shape.Catalan && l[1] < l[2]) || !tried.insert(l).second) continue;
+            std::vector<std::vector<Vec3>> convex;
+            for (const auto& radius :
+                 SolveOnRays(shape.Directions[first[0]], shape.Directions[first[1]], shape.Directions[first[2]], l)) {
+                std::vector<Vec3> q;
+                q.reserve(shape.Directions.size());
+                for (size_t v = 0; v < shape.Directions.size(); ++v)
+                    q.push_back(radius[shape.Kind[v]] * shape.Directions[v]);
+                if (Planner::InsideFirstFace(q, first)) convex.push_back(std::move(q));
+            }
+            std::optional<Extended> off;
+            Extended scale = 0;
+            if (shape.Catalan)
+                if (const Extended o = MinimaxFit(*shape.Catalan, l, scale); o <= 0.5L) off = o;
+            const std::string lengths = Mm(l[0]) + "-" + Mm(l[1]) + "-" + Mm(l[2]);
+            const std::string named = Mm(l[0]) + "・" + Mm(l[1]) + "・" + Mm(l[2]);
+            for (size_t k = 0; k < convex.size() && !p.Stopped; ++k) {
+                // Another way the same sides close, should there be one, takes a letter.
+                const std::string second = k ? std::string(1, char('a' + k)) : std::string();
+                p.AddSymmetric(shape.Key + "-" + lengths + second, shape.Name + " (" + named + second + ")", convex[k],
+                               shape.Triangles, off);
+            }
+        } while (!p.Stopped && std::next_permutation(order.begin(), order.end()));
+    }
+}
+
 // Every solid of the triangle with its dihedral angles in `wanted`, family by family, into `out`
 // until it says stop; returns how many closed but had an angle outside.
-int32_t Plan(int32_t a, int32_t b, int32_t c, const AngleRange& wanted, bool withMirrored, const Sink& out) {
+int32_t Plan(int32_t a, int32_t b, int32_t c, const AngleRange& wanted, const Sink& out) {
     CheckSides(a, b, c);
-    Planner p{a, b, c, wanted, withMirrored, out};
+    Planner p{a, b, c, wanted, out, false, 0, {}};
     int32_t leg = 0, base = 0;
     const bool isosceles = Isosceles(a, b, c, leg, base);
     if (a == b && b == c) {
@@ -659,23 +926,7 @@ int32_t Plan(int32_t a, int32_t b, int32_t c, const AngleRange& wanted, bool wit
                   off <= 0.5L ? std::optional<Extended>(off) : std::nullopt);
         }
     }
-    if (withMirrored) {
-        std::array<Extended, 3> t{Extended(a), Extended(b), Extended(c)};
-        std::sort(t.begin(), t.end());
-        for (const ScaleneSolid& s : Scalenes()) {
-            if (p.Stopped) break;
-            Extended scale = 0;
-            const Extended off = MinimaxFit(s.Sides, t, scale);
-            if (off > 0.5L) continue;
-            bool unwanted = false;
-            std::optional<Polyhedron> m =
-                Measure(s.Key, s.Name, Scaled(s.Points, scale), s.Triangles, a, b, c, {off, true}, wanted, &unwanted);
-            p.Unwanted += unwanted;
-            if (!m) continue;
-            m->CatalanOff = off;
-            p.Stopped = !out(std::move(*m));
-        }
-    }
+    if (!p.Stopped) PlanSymmetric(p);
     return p.Unwanted;
 }
 
@@ -686,15 +937,20 @@ bool Polyhedron::NeedsMirroredFaces() const {
 }
 
 bool Polyhedron::Sturdy() const {
-    return !NeedsMirroredFaces() && !DihedralDeg.empty() && DihedralDeg.front() >= kSturdyMinDeg &&
-           DihedralDeg.back() <= kSturdyMaxDeg;
+    return !DihedralDeg.empty() && DihedralDeg.front() >= kSturdyMinDeg && DihedralDeg.back() <= kSturdyMaxDeg;
 }
 
 std::vector<CatalanRatio> CatalanRatios() { return Ratios(); }
 
 std::vector<ScaleneCatalan> ScaleneCatalans() {
     std::vector<ScaleneCatalan> r;
-    for (const ScaleneSolid& s : Scalenes()) r.push_back({s.Key, static_cast<int32_t>(s.Triangles.size()), s.Sides});
+    for (const OrbitShape& s : OrbitShapes()) {
+        if (!s.Catalan) continue;
+        std::array<Extended, 3> e = *s.Catalan;
+        std::sort(e.begin(), e.end());
+        for (Extended& v : e) v /= e[2];
+        r.push_back({s.Key.c_str(), static_cast<int32_t>(s.Triangles.size()), e});
+    }
     return r;
 }
 
@@ -703,7 +959,7 @@ std::vector<Polyhedron> PlanPolyhedra(int32_t a, int32_t b, int32_t c) { return 
 std::vector<Polyhedron> PlanPolyhedra(int32_t a, int32_t b, int32_t c, const PlanOptions& options) {
     std::vector<Polyhedron> plan;
     const AngleRange wanted = options.IncludeFlat ? AngleRange{} : AngleRange{kFlatBelowDeg, kFlatAboveDeg};
-    const int32_t flat = Plan(a, b, c, wanted, true, [&](Polyhedron&& s) {
+    const int32_t flat = Plan(a, b, c, wanted, [&](Polyhedron&& s) {
         plan.push_back(std::move(s));
         return true;
     });
@@ -760,7 +1016,7 @@ const Polyhedron* FindSolid(const std::vector<Polyhedron>& plan, const std::stri
 
 std::optional<Polyhedron> FirstSturdySolid(int32_t a, int32_t b, int32_t c) {
     std::optional<Polyhedron> first;
-    Plan(a, b, c, {kSturdyMinDeg, kSturdyMaxDeg}, false, [&](Polyhedron&& s) {
+    Plan(a, b, c, {kSturdyMinDeg, kSturdyMaxDeg}, [&](Polyhedron&& s) {
         first = std::move(s);
         return false;
     });

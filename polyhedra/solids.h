@@ -1,7 +1,9 @@
 #pragma once
 // Closed convex solids whose faces are all printed copies of one triangle, printed side out. A
-// copy is turned, never mirrored, except on the two scalene Catalan solids: half their faces are
-// mirror images, which a kit can print and the designed sheet cannot.
+// copy is turned, never mirrored, except on the solids whose symmetry carries any face onto any
+// other by reflections too (di-n-gonal bipyramids and scalenohedra, the hexakis tetrahedron, the
+// disdyakis solids): with a scalene triangle half their faces are mirror images, which a kit can
+// print and the designed sheet cannot.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -52,9 +54,8 @@ struct Polyhedron {
     Extended Circumradius = 0;
     bool HasCircumsphere = false;
     // Set where the proportions are a Catalan solid's within half a millimetre: the largest change
-    // any side of the triangle would need to make that solid exactly, in mm. The pyramid families
-    // close exactly at any proportions in their range; the scalene Catalan solids close only
-    // within this give of the paper.
+    // any side of the triangle would need to make that solid exactly, in mm. Every solid is built
+    // for the exact sides; this only says how near it comes to the Catalan one.
     std::optional<Extended> CatalanOff;
     // Some dihedral angle below kFlatBelowDeg or above kFlatAboveDeg: it folds, but hardly holds a shape.
     bool Flat = false;
@@ -70,8 +71,8 @@ struct Polyhedron {
     std::vector<bool> Mirrored;
 
     bool NeedsMirroredFaces() const;
-    // Every dihedral angle within kSturdyMinDeg..kSturdyMaxDeg, and no mirrored face: a solid
-    // worth suggesting for the printed sheet.
+    // Every dihedral angle within kSturdyMinDeg..kSturdyMaxDeg: a solid worth suggesting. One
+    // with mirrored faces is built from a kit.
     bool Sturdy() const;
 };
 
@@ -141,7 +142,8 @@ struct CatalanRatio {
 };
 std::vector<CatalanRatio> CatalanRatios();
 
-// The face of a scalene Catalan solid, sides ascending, the longest 1.
+// The face of a scalene Catalan solid, sides ascending, the longest 1. The solids of its family
+// close over a wide range of sides around these proportions.
 struct ScaleneCatalan {
     const char* Key;
     int32_t Faces;

@@ -213,6 +213,22 @@ void BM_GeneratorLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_GeneratorLoop)->Arg(400)->Arg(1200)->Unit(benchmark::kMillisecond);
 
+// The planner window's recomputation when a side moves one step: plan, rows and list; the kit
+// counts follow in idle time.
+void BM_PlannerSideChange(benchmark::State& state) {
+    TPolyhedraFm planner;
+    planner.resize(900, 700);
+    planner.show();
+    planner.SetSides(50, 60, 70);
+    QCoreApplication::processEvents();
+    int32_t b = 60;
+    for (auto _ : state) {
+        b = b == 60 ? 61 : 60;
+        planner.SetSides(50, b, 70);
+    }
+}
+BENCHMARK(BM_PlannerSideChange)->Unit(benchmark::kMillisecond);
+
 // The generator running with the planner closed (0) and open on a patterned icosahedron (1): the 3D
 // view follows the pattern at its own pace and must not slow the generations down much.
 void BM_GeneratorLoopWithPlanner(benchmark::State& state) {

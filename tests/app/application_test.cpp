@@ -11,8 +11,10 @@
 #include <QLabel>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -226,9 +228,12 @@ TEST_F(ApplicationTest, QtsOwnDialogsSpeakJapanese) {
 namespace {
 
 // Whether a user sees w once its tab is picked: nothing on the way up is hidden but a tab's page.
+// A CUPS queue's own options, in a scroll area, speak its driver's language, not Qt's.
 bool Shown(const QWidget* w, const QWidget& dialog) {
-    for (; w && w != &dialog; w = w->parentWidget())
+    for (; w && w != &dialog; w = w->parentWidget()) {
         if (w->isHidden() && !qobject_cast<QStackedWidget*>(w->parentWidget())) return false;
+        if (qobject_cast<const QScrollArea*>(w)) return false;
+    }
     return true;
 }
 
@@ -247,12 +252,16 @@ QStringList ShownTexts(const QWidget& dialog) {
     return texts;
 }
 
-// The texts with an English word in them. Names that stay as they are in Japanese too do not count.
+// The texts with an English word in them. Names that stay as they are in Japanese too do not count,
+// nor what CUPS says of its queues (their models and places).
 QStringList English(const QStringList& texts) {
+    QStringList fromCups;
+    for (const QPrinterInfo& p : QPrinterInfo::availablePrinters()) fromCups << p.makeAndModel() << p.location();
     static const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));
     static const QStringList kept = {QStringLiteral("OK"), QStringLiteral("PDF"), QStringLiteral("mm")};
     QStringList english;
     for (const QString& t : texts) {
+        if (fromCups.contains(t)) continue;
         QString rest = t;
         for (const QString& k : kept) rest.remove(QRegularExpression(QStringLiteral("\\b%1\\b").arg(k)));
         if (rest.contains(word)) english << t;

@@ -347,12 +347,13 @@ const BadCase kBadCases[] = {
      {"--render-3d", "s.png", "--sides", "40,40,50", "--polyhedron", "icosahedron"},
      2,
      "vorinth: --polyhedron icosahedron: not built by the triangle 40,40,50; it builds disphenoid, "
-     "bipyramid-3, bipyramid-4, gyroelongated-bipyramid-4, tetrakis-hexahedron"},
-    {"triangle that closes nothing",
+     "bipyramid-3, bipyramid-4, scalenohedron-rim40-2, dibipyramid-rim40-3, gyroelongated-bipyramid-4, "
+     "tetrakis-hexahedron"},
+    {"obtuse scalene triangle",
      {"--render-3d", "s.png", "--sides", "30,40,60", "--polyhedron", "tetrahedron"},
      2,
-     "vorinth: --polyhedron tetrahedron: not built by the triangle 30,40,60; it closes none, nearest that "
-     "builds a sturdy one: --sides 35,35,60 (bipyramid-3)"},
+     "vorinth: --polyhedron tetrahedron: not built by the triangle 30,40,60; it builds scalenohedron-rim30-2, "
+     "scalenohedron-rim40-2, scalenohedron-rim30-3"},
     {"picture size",
      {"--render-3d", "s.png", "--sides", "48,48,48", "--polyhedron", "icosahedron", "--size", "10"},
      2,
@@ -382,7 +383,7 @@ const BadCase kBadCases[] = {
      {"--kit", "k.pdf", "--sides", "50,50,30", "--polyhedron", "bipyramid-3..10"},
      2,
      "vorinth: --polyhedron bipyramid-3..10: not built by the triangle 50,50,30; it builds disphenoid, "
-     "bipyramid-3..10, gyroelongated-bipyramid-4..10"},
+     "bipyramid-3..10, scalenohedron-rim50-2, gyroelongated-bipyramid-4..10"},
     {"members twice", {"--plan", "--members", "--members"}, 2, "vorinth: --members: given twice"},
     {"members for a sheet",
      {"--export", "s.svg", "--members"},
@@ -1049,24 +1050,25 @@ TEST(CommandLine, PaperIsReportedAsLaid) {
     }
 }
 
-TEST(Plan, TriangleThatClosesNothingNamesTheNearestThatDoes) {
+// An obtuse scalene triangle once closed nothing; the solids with a zigzag rim close for it, and
+// each name makes its kit.
+TEST(Plan, ObtuseScaleneTriangleBuildsZigzagRims) {
     TempDir dir;
     WriteBytes(dir / "v.ini", "");
     const Ran r = RunVorinth({"--plan", "--settings", "v.ini", "--sides", "30,40,60"}, dir.path());
     ASSERT_EQ(r.Code, 0) << r.Err;
     EXPECT_TRUE(r.Err.empty()) << r.Err;
-    EXPECT_NE(r.Out.find("It closes no sturdy convex solid."), std::string::npos) << r.Out;
-    const std::string marker = "Nearest triangle that does: ";
-    const size_t at = r.Out.find(marker);
-    ASSERT_NE(at, std::string::npos) << r.Out;
-    int a = 0, b = 0, c = 0;
-    ASSERT_EQ(std::sscanf(r.Out.c_str() + at + marker.size(), "%d, %d, %d mm", &a, &b, &c), 3) << r.Out;
-    EXPECT_NE(std::make_tuple(a, b, c), std::make_tuple(30, 40, 60));
-    // The triangle it names does close a solid.
-    const std::string sides = std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(c);
-    const Ran nearest = RunVorinth({"--plan", "--settings", "v.ini", "--sides", sides}, dir.path());
-    ASSERT_EQ(nearest.Code, 0) << nearest.Err;
-    EXPECT_FALSE(PlanRows(nearest.Out).empty()) << nearest.Out;
+    std::vector<std::string> names;
+    for (const auto& [name, sheets] : PlanRows(r.Out)) names.push_back(name);
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"scalenohedron-rim30-2", "scalenohedron-rim40-2", "scalenohedron-rim30-3"}))
+        << r.Out;
+    EXPECT_NE(r.Out.find("mirrored: faces printed as mirror images"), std::string::npos) << r.Out;
+    const Ran kit = RunVorinth(
+        {"--kit", "k.pdf", "--polyhedron", "scalenohedron-rim30-3", "--sides", "30,40,60", "--settings", "v.ini"},
+        dir.path());
+    EXPECT_EQ(kit.Code, 0) << kit.Err;
+    EXPECT_TRUE(kit.Out.starts_with("wrote k.pdf: scalenohedron-rim30-3, ")) << kit.Out;
 }
 
 // A triangle whose only other solid is flat: --all shows it, marked, and says nothing is left out.
@@ -1077,12 +1079,12 @@ TEST(Plan, AllListsTheFlatSolidsTooMarkedFlat) {
     ASSERT_EQ(sturdy.Code, 0) << sturdy.Err;
     std::vector<std::string> names;
     for (const auto& [name, sheets] : PlanRows(sturdy.Out)) names.push_back(name);
-    EXPECT_EQ(names, std::vector<std::string>{"bipyramid-3"}) << sturdy.Out;
-    EXPECT_NE(sturdy.Out.find("\n4 flat solids left out; --all lists them.\n"), std::string::npos) << sturdy.Out;
+    EXPECT_EQ(names, (std::vector<std::string>{"bipyramid-3", "scalenohedron-rim29-2"})) << sturdy.Out;
+    EXPECT_NE(sturdy.Out.find("\n5 flat solids left out; --all lists them.\n"), std::string::npos) << sturdy.Out;
 
     const Ran all = RunVorinth({"--plan", "--all", "--settings", "v.ini", "--sides", "29,29,41"}, dir.path());
     ASSERT_EQ(all.Code, 0) << all.Err;
-    EXPECT_EQ(PlanRows(all.Out).size(), 5u) << all.Out;
+    EXPECT_EQ(PlanRows(all.Out).size(), 7u) << all.Out;
     EXPECT_EQ(all.Out.find("left out"), std::string::npos) << all.Out;
     std::istringstream in(all.Out);
     std::string line;
@@ -1094,7 +1096,7 @@ TEST(Plan, AllListsTheFlatSolidsTooMarkedFlat) {
             flat += line.find(" flat ") != std::string::npos;
         }
     }
-    EXPECT_EQ(flat, 3) << all.Out;  // and the three bipyramids past four sides
+    EXPECT_EQ(flat, 4) << all.Out;  // and the bipyramids past four sides, the tetrakis hexahedron
 
     const Ran twice = RunVorinth({"--plan", "--all", "--all", "--sides", "29,29,41"}, dir.path());
     EXPECT_EQ(twice.Code, 2);
@@ -1126,17 +1128,18 @@ TEST(Plan, FoldsAFamilyOfManyIntoOneLine) {
               56);
     EXPECT_EQ(eachOut.find("flat"), eachOut.find("flat solids left out")) << eachOut;  // none listed flat
     const auto [all, allOut] = names({"--sides", "200,200,10", "--all"});
-    EXPECT_EQ(all.size(), 81u + 165u) << allOut;
+    EXPECT_EQ(all.size(), 81u + 166u) << allOut;
     // Few enough members stay a line each, as before.
     const auto [few, fewOut] = names({"--sides", "60,60,59"});
-    EXPECT_EQ(few, (std::vector<std::string>{"disphenoid", "bipyramid-3", "bipyramid-4", "bipyramid-5", "bipyramid-6",
-                                             "gyroelongated-bipyramid-4", "gyroelongated-bipyramid-5",
-                                             "gyroelongated-bipyramid-6"}))
+    EXPECT_EQ(few, (std::vector<std::string>{"disphenoid", "bipyramid-3", "bipyramid-4", "scalenohedron-rim60-2",
+                                             "bipyramid-5", "bipyramid-6", "gyroelongated-bipyramid-4",
+                                             "gyroelongated-bipyramid-5", "gyroelongated-bipyramid-6"}))
         << fewOut;
     EXPECT_EQ(fewOut.find("NAME-N..M"), std::string::npos) << fewOut;
 
     const auto [small, smallOut] = names({"--sides", "50,50,30"});
-    EXPECT_EQ(small, (std::vector<std::string>{"disphenoid", "bipyramid-3..10", "gyroelongated-bipyramid-4..10"}))
+    EXPECT_EQ(small, (std::vector<std::string>{"disphenoid", "bipyramid-3..10", "scalenohedron-rim50-2",
+                                               "gyroelongated-bipyramid-4..10"}))
         << smallOut;
     for (const char* member :
          {"bipyramid-3", "bipyramid-10", "gyroelongated-bipyramid-4", "gyroelongated-bipyramid-10"}) {

@@ -140,6 +140,23 @@ TEST(Kit, MirroredFacesArePrintedMirroredAndTheRestAreNot) {
         for (const KitFace& f : s.Faces) EXPECT_TRUE(f.Mirrored);
 }
 
+TEST(Kit, ScaleneSolidsFoldBackWithHalfTheirFacesPrintedMirrored) {
+    const SheetSettings st{50, 60, 70, 5, 60};
+    const auto plan = PlanPolyhedra(50, 60, 70);
+    for (const char* key : {"hexakis-tetrahedron-70-60-50", "dibipyramid-rim50-3", "scalenohedron-rim50-3"}) {
+        SCOPED_TRACE(key);
+        const Polyhedron& solid = Solid(plan, key);
+        const Kit kit = BuildKit(solid, st, Paper(210, 297, 5));
+        const auto problems = CheckFoldBack(PrintedFromKit(kit), solid, 50, 60, 70);
+        EXPECT_TRUE(problems.empty()) << Joined(problems);
+        int printed = 0, mirrored = 0;
+        for (const KitSheet& s : kit.Sheets)
+            for (const KitFace& f : s.Faces) ++printed, mirrored += f.Mirrored;
+        EXPECT_EQ(printed, solid.Faces);
+        EXPECT_EQ(2 * mirrored, solid.Faces);
+    }
+}
+
 // Pieces and sheets on a table of solids and papers. Each row holds the figures the kit reaches
 // now; a change to the unfolding may lower them, never raise them. The comments give the figures
 // of the search that only grew trees.
@@ -172,8 +189,8 @@ TEST(Kit, PiecesAndSheetsNeverGrowBack) {
         {{20, 120, 120}, "gyroelongated-bipyramid-24", "A4", 4, 4},  // 12, 5
         {{20, 120, 120}, "gyroelongated-bipyramid-24", "A5", 7, 7},
         {{20, 120, 120}, "gyroelongated-bipyramid-33", "A4", 7, 6},  // 17, 7
-        {{31, 41, 50}, "disdyakis-dodecahedron", "A4", 2, 2},
-        {{27, 42, 50}, "disdyakis-triacontahedron", "A5", 7, 6},  // 8, 6
+        {{31, 41, 50}, "disdyakis-dodecahedron-50-41-31", "A4", 2, 2},
+        {{54, 85, 100}, "disdyakis-triacontahedron-100-85-54", "A4", 9, 9},
     };
     for (const PieceCount& row : rows) {
         const std::string name = std::string(row.Key) + " " + std::to_string(row.Sides.A) + "," +

@@ -74,19 +74,18 @@ TEST_F(Planner, ListsNameFacesSheetsAndFit) {
     EXPECT_TRUE(nothing->isHidden());
 }
 
-TEST_F(Planner, SaysSoAndNamesTheNearestWhenNothingCloses) {
+TEST_F(Planner, SaysSoWhenNothingCloses) {
+    // A right triangle once closed nothing; the solids with a zigzag rim close for it.
     form.SetSides(30, 40, 50);
-    EXPECT_EQ(list->topLevelItemCount(), 0);
-    EXPECT_FALSE(nothing->isHidden());
-    const auto nearest = NearestSturdyTriangle(30, 40, 50);
-    ASSERT_TRUE(nearest.has_value());
-    const QString sides =
-        QStringLiteral("%1, %2, %3 mm").arg(nearest->Sides.A).arg(nearest->Sides.B).arg(nearest->Sides.C);
-    EXPECT_TRUE(nothing->text().contains(sides)) << nothing->text().toStdString();
-    EXPECT_TRUE(detail->text().isEmpty());
+    EXPECT_EQ(list->topLevelItemCount(), 3);
+    EXPECT_TRUE(nothing->isHidden());
+    EXPECT_EQ(Row(0)[0], QStringLiteral("正方偏三角面体 (縁 30)"));
     form.SetSides(30, 10, 50);  // no triangle at all
     EXPECT_FALSE(nothing->isHidden());
+    EXPECT_EQ(nothing->text(), QStringLiteral("三角形になりません。"));
     EXPECT_EQ(list->topLevelItemCount(), 0);
+    EXPECT_TRUE(detail->text().isEmpty());
+    EXPECT_TRUE(FindControl<QPushButton>(&form, QStringLiteral("NearestBtn"))->isHidden());
 }
 
 TEST_F(Planner, KeepsTheChosenSolidWhileTheSidesMove) {
@@ -188,10 +187,10 @@ TEST_F(Planner, ShowsFlatSolidsOnlyWhenAskedAndMarksThem) {
     QCheckBox* all = FindControl<QCheckBox>(&form, QStringLiteral("AllChk"));
     EXPECT_EQ(all->text(), QStringLiteral("すべて表示"));
     form.SetSides(29, 29, 41);
-    ASSERT_EQ(list->topLevelItemCount(), 1);
+    ASSERT_EQ(list->topLevelItemCount(), 2);
     EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("双三角錐"));
     all->setChecked(true);
-    ASSERT_EQ(list->topLevelItemCount(), 5);
+    ASSERT_EQ(list->topLevelItemCount(), 7);
     EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("等面四面体"));
     EXPECT_EQ(list->topLevelItem(0)->text(5), QStringLiteral("平ら"));
     EXPECT_EQ(list->topLevelItem(1)->text(5), QString());
@@ -203,9 +202,9 @@ TEST_F(Planner, NamesTheWholeSolidOnHoverAndMarksMirroredFaces) {
     form.SetSides(61, 82, 100);
     const int last = list->topLevelItemCount() - 1;
     ASSERT_GE(last, 0);
-    EXPECT_EQ(list->topLevelItem(last)->text(0), QStringLiteral("六方八面体"));
+    EXPECT_EQ(list->topLevelItem(last)->text(0), QStringLiteral("六方八面体 (100・82・61)"));
     EXPECT_EQ(list->topLevelItem(last)->text(5), QStringLiteral("鏡像 24 面"));
-    EXPECT_EQ(list->topLevelItem(last)->toolTip(0), QStringLiteral("六方八面体 (鏡像 24 面)"));
+    EXPECT_EQ(list->topLevelItem(last)->toolTip(0), QStringLiteral("六方八面体 (100・82・61) (鏡像 24 面)"));
     EXPECT_EQ(list->headerItem()->text(4), QStringLiteral("カタランとの差"));
     form.SetSides(200, 200, 10);
     ASSERT_GT(list->topLevelItemCount(), 0);
@@ -300,7 +299,7 @@ TEST_F(Planner, FoldsAFamilyOfManyIntoOneRowThatOpens) {
 
     // Flat members join their family, and the row says how many are flat.
     FindControl<QCheckBox>(&form, QStringLiteral("AllChk"))->setChecked(true);
-    ASSERT_EQ(list->topLevelItemCount(), 3);
+    ASSERT_EQ(list->topLevelItemCount(), 4);  // with the flat zigzag rim between the families
     EXPECT_TRUE(list->topLevelItem(1)->text(0).startsWith(QStringLiteral("双角錐 3〜")))
         << list->topLevelItem(1)->text(0).toStdString();
     EXPECT_TRUE(list->topLevelItem(1)->text(5).contains(QStringLiteral("種・平ら ")))
@@ -338,7 +337,7 @@ TEST_F(Planner, ListsEverySolidInAShortList) {
         EXPECT_EQ(ListedKeys(list), PlanKeys(PlanPolyhedra(a, b, c))) << at;
     }
     form.SetSides(60, 60, 59);  // few enough to list one by one, as before
-    EXPECT_EQ(list->topLevelItemCount(), 8);
+    EXPECT_EQ(list->topLevelItemCount(), 9);
     EXPECT_FALSE(list->rootIsDecorated());
 }
 
@@ -360,7 +359,7 @@ TEST_F(Planner, SaysWhatTheNumbersAre) {
          "triakis-tetrahedron",
          {"各頂点: 3 面 ×4・6 面 ×4", "30 mm: 129.52°・50 mm: 129.52°", "中心から最も遠い頂点",
           "カタランの立体の比まで 0.00 mm"}},
-        {61, 82, 100, "disdyakis-dodecahedron", {"半分の面は鏡像"}},
+        {61, 82, 100, "disdyakis-dodecahedron-100-82-61", {"半分の面は鏡像"}},
     };
     for (const Case& c : cases) {
         form.SetSides(c.a, c.b, c.c);
@@ -371,22 +370,6 @@ TEST_F(Planner, SaysWhatTheNumbersAre) {
     form.SetSides(48, 48, 48);
     form.Select("icosahedron");
     EXPECT_FALSE(detail->text().contains(QStringLiteral("中心から最も遠い頂点")));
-}
-
-TEST_F(Planner, TheNearestTriangleButtonHandsOverItsSides) {
-    QPushButton* take = FindControl<QPushButton>(&form, QStringLiteral("NearestBtn"));
-    EXPECT_EQ(take->text(), QStringLiteral("この三角形にする"));
-    form.SetSides(48, 48, 48);
-    EXPECT_TRUE(take->isHidden());
-    std::vector<int32_t> taken;
-    form.OnUseTriangle = [&](int32_t a, int32_t b, int32_t c) { taken = {a, b, c}; };
-    form.SetSides(40, 70, 100);
-    EXPECT_FALSE(take->isHidden());
-    const auto nearest = NearestSturdyTriangle(40, 70, 100);
-    ASSERT_TRUE(nearest.has_value());
-    EXPECT_TRUE(nothing->text().contains(QString::fromStdString(nearest->Name))) << nothing->text().toStdString();
-    take->click();
-    EXPECT_EQ(taken, (std::vector<int32_t>{nearest->Sides.A, nearest->Sides.B, nearest->Sides.C}));
 }
 
 TEST_F(Planner, EscClosesArrowsTurnPlusAndMinusZoom) {

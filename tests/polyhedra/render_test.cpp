@@ -164,7 +164,7 @@ TEST_P(FaceImages, KeepTheirPaperOrientation) {
 
 // A scalene disphenoid, both hands, and the 48-face solid whose faces are half mirror images.
 const Oriented kOriented[] = {
-    {40, 50, 60, "disphenoid"}, {40, 60, 50, "disphenoid"}, {61, 82, 100, "disdyakis-dodecahedron"}};
+    {40, 50, 60, "disphenoid"}, {40, 60, 50, "disphenoid"}, {61, 82, 100, "disdyakis-dodecahedron-100-82-61"}};
 INSTANTIATE_TEST_SUITE_P(Solids, FaceImages, ::testing::ValuesIn(kOriented), [](const auto& param) {
     return std::to_string(param.param.a) + "_" + std::to_string(param.param.b) + "_" + std::to_string(param.param.c);
 });
@@ -260,7 +260,7 @@ TEST(SolidPose, FirstViewShowsTheForm) {
         {30, 30, 50, "triakis-tetrahedron"},
         {40, 40, 50, "gyroelongated-bipyramid-4"},
         {40, 40, 50, "tetrakis-hexahedron"},
-        {61, 82, 100, "disdyakis-dodecahedron"},
+        {61, 82, 100, "disdyakis-dodecahedron-100-82-61"},
     };
     for (const Oriented& o : solids) {
         SCOPED_TRACE(o.key);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -78,10 +79,11 @@ void CheckSolid(const Polyhedron& p, const Sides& s) {
     Vec3 centre{};
     for (const Vec3& q : p.Points) centre = {centre.x + q.x, centre.y + q.y, centre.z + q.z};
     centre = {centre.x / p.Vertices, centre.y / p.Vertices, centre.z / p.Vertices};
-    // Exact solids match the sides to rounding; the scalene Catalan ones within their stated give.
-    const double give = p.NeedsMirroredFaces() ? double(p.CatalanOff.value_or(-1)) + 1e-9 : 1e-9;
-    ASSERT_GT(give, 0) << "a mirrored solid says how far it is off";
-    EXPECT_LE(give, 0.5 + 1e-9);
+    // Every solid is built for the exact sides; where faces are mirrored, exactly half are.
+    const double give = 1e-9;
+    if (p.NeedsMirroredFaces()) {
+        EXPECT_EQ(2 * std::count(p.Mirrored.begin(), p.Mirrored.end(), true), p.Faces);
+    }
     std::vector<Vec3> inward;
     for (size_t f = 0; f < p.Corners.size(); ++f) {
         const auto& k = p.Corners[f];
@@ -143,16 +145,33 @@ void CheckSolid(const Polyhedron& p, const Sides& s) {
     EXPECT_EQ(p.FacesAtVertex, (std::vector<std::pair<int32_t, int32_t>>(byDegree.begin(), byDegree.end())));
 }
 
-// The default plan is the whole plan without its flat solids, in the same order.
+// Two solids are the same when they have as many faces, edges and vertices, and each side of the
+// triangle folds at the same angles.
+bool SameSolid(const Polyhedron& p, const Polyhedron& q) {
+    if (p.Faces != q.Faces || p.Edges != q.Edges || p.Vertices != q.Vertices ||
+        p.Dihedrals.size() != q.Dihedrals.size())
+        return false;
+    for (size_t i = 0; i < p.Dihedrals.size(); ++i)
+        if (p.Dihedrals[i].EdgeMm != q.Dihedrals[i].EdgeMm || std::abs(p.Dihedrals[i].Deg - q.Dihedrals[i].Deg) > 1e-6)
+            return false;
+    return true;
+}
+
+// The default plan is the whole plan without its flat solids, in the same order, and no solid in
+// it twice under two names.
 void CheckPlan(const Sides& s) {
     SCOPED_TRACE(std::to_string(s.a) + "," + std::to_string(s.b) + "," + std::to_string(s.c));
     int32_t leftOut = -1;
     const std::vector<Polyhedron> all = PlanPolyhedra(s.a, s.b, s.c, {true});
     const std::vector<Polyhedron> sturdy = PlanPolyhedra(s.a, s.b, s.c, {false, &leftOut});
     std::vector<std::string> notFlat;
-    for (const Polyhedron& p : all) {
+    std::set<std::string> keys;
+    for (size_t i = 0; i < all.size(); ++i) {
+        const Polyhedron& p = all[i];
         CheckSolid(p, s);
         if (!p.Flat) notFlat.push_back(p.Key);
+        EXPECT_TRUE(keys.insert(p.Key).second) << p.Key;
+        for (size_t j = 0; j < i; ++j) EXPECT_FALSE(SameSolid(all[j], p)) << all[j].Key << " and " << p.Key;
     }
     EXPECT_EQ(Keys(sturdy), notFlat);
     EXPECT_EQ(leftOut, int32_t(all.size() - sturdy.size()));
@@ -198,6 +217,19 @@ TEST(EverySolid, WholeMillimetreTriangles) {
     }
 }
 
+// The same over a seeded sample of the whole range of the side track bars.
+TEST(EverySolid, SeededSampleOfTriangles) {
+    std::mt19937 random(20261218);
+    std::uniform_int_distribution<int> side(10, 200);
+    for (int i = 0; i < 300;) {
+        const Sides s{side(random), side(random), side(random)};
+        if (s.a >= s.b + s.c || s.b >= s.a + s.c || s.c >= s.a + s.b) continue;
+        ++i;
+        CheckPlan(s);
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
 struct Listing {
     Sides sides;
     std::vector<std::string> keys;
@@ -208,38 +240,56 @@ const Listing kListings[] = {
     {{48, 48, 48},
      {"tetrahedron", "triangular-bipyramid", "octahedron", "pentagonal-bipyramid", "snub-disphenoid",
       "triaugmented-triangular-prism", "gyroelongated-square-bipyramid", "icosahedron"}},
-    {{40, 50, 60}, {"disphenoid"}},
-    {{30, 40, 50}, {}},  // right angle: the disphenoid goes flat
-    {{40, 50, 70}, {}},  // obtuse scalene
-    {{10, 10, 19}, {}},  // too flat for even three-sided bipyramids
-    // The ten-sided bipyramid's 50 mm edges fold at 171 degrees: flat-ish, but not flat.
+    // Each side on the rim in turn: the rhombic bipyramid is one solid whichever axis it stands on.
+    {{40, 50, 60},
+     {"disphenoid", "rhombic-bipyramid", "scalenohedron-rim40-2", "scalenohedron-rim50-2", "scalenohedron-rim60-2",
+      "dibipyramid-rim40-3", "scalenohedron-rim40-3", "dibipyramid-rim50-3", "dibipyramid-rim40-4",
+      "hexakis-tetrahedron-60-50-40"}},
+    // Right angle: the disphenoid and the rhombic bipyramid go flat, the zigzag rims close.
+    {{30, 40, 50}, {"scalenohedron-rim30-2", "scalenohedron-rim40-2", "scalenohedron-rim30-3"}},
+    {{40, 50, 70}, {"scalenohedron-rim40-2", "scalenohedron-rim50-2", "scalenohedron-rim40-3"}},  // obtuse scalene
+    {{10, 10, 19}, {"scalenohedron-rim10-2"}},  // too flat for even three-sided bipyramids
+    // The ten-sided bipyramid's 50 mm edges fold at 171 degrees: flat-ish, but not flat. The
+    // rhombic bipyramid of legs 50 and base 30 is the square bipyramid, and the rim of 30 between
+    // legs of 50 the plain twelve-sided one: listed under those names.
     {{50, 50, 30},
-     {"disphenoid", "bipyramid-3", "bipyramid-4", "bipyramid-5", "bipyramid-6", "bipyramid-7", "bipyramid-8",
-      "gyroelongated-bipyramid-4", "bipyramid-9", "bipyramid-10", "gyroelongated-bipyramid-5",
+     {"disphenoid", "bipyramid-3", "bipyramid-4", "scalenohedron-rim50-2", "bipyramid-5", "bipyramid-6", "bipyramid-7",
+      "bipyramid-8", "gyroelongated-bipyramid-4", "bipyramid-9", "bipyramid-10", "gyroelongated-bipyramid-5",
       "gyroelongated-bipyramid-6", "gyroelongated-bipyramid-7", "gyroelongated-bipyramid-8",
       "gyroelongated-bipyramid-9", "gyroelongated-bipyramid-10"}},
-    {{30, 30, 50}, {"bipyramid-3", "triakis-tetrahedron", "triakis-octahedron"}},
-    {{30, 30, 40}, {"disphenoid", "bipyramid-3", "bipyramid-4", "gyroelongated-bipyramid-4", "tetrakis-hexahedron"}},
+    {{30, 30, 50}, {"bipyramid-3", "scalenohedron-rim30-2", "triakis-tetrahedron", "triakis-octahedron"}},
+    // The hexakis tetrahedron of equal threefold corners is the tetrakis hexahedron.
+    {{30, 30, 40},
+     {"disphenoid", "bipyramid-3", "bipyramid-4", "scalenohedron-rim30-2", "dibipyramid-rim30-3",
+      "gyroelongated-bipyramid-4", "tetrakis-hexahedron"}},
     {{62, 62, 70},
-     {"disphenoid", "bipyramid-3", "bipyramid-4", "bipyramid-5", "gyroelongated-bipyramid-4",
-      "gyroelongated-bipyramid-5", "pentakis-dodecahedron"}},
+     {"disphenoid", "bipyramid-3", "bipyramid-4", "scalenohedron-rim62-2", "bipyramid-5", "dibipyramid-rim62-3",
+      "gyroelongated-bipyramid-4", "gyroelongated-bipyramid-5", "pentakis-dodecahedron"}},
     // The examples that used to miss whole families.
     {{60, 60, 59},
-     {"disphenoid", "bipyramid-3", "bipyramid-4", "bipyramid-5", "bipyramid-6", "gyroelongated-bipyramid-4",
-      "gyroelongated-bipyramid-5", "gyroelongated-bipyramid-6"}},
-    {{50, 50, 80}, {"bipyramid-3", "triakis-tetrahedron"}},
-    {{41, 41, 70}, {"bipyramid-3", "triakis-tetrahedron", "triakis-octahedron"}},
-    {{40, 40, 50}, {"disphenoid", "bipyramid-3", "bipyramid-4", "gyroelongated-bipyramid-4", "tetrakis-hexahedron"}},
-    {{60, 60, 100}, {"bipyramid-3", "triakis-tetrahedron", "triakis-octahedron"}},
-    {{87, 87, 150}, {"bipyramid-3", "triakis-tetrahedron", "triakis-octahedron", "triakis-icosahedron"}},
+     {"disphenoid", "bipyramid-3", "bipyramid-4", "scalenohedron-rim60-2", "bipyramid-5", "bipyramid-6",
+      "gyroelongated-bipyramid-4", "gyroelongated-bipyramid-5", "gyroelongated-bipyramid-6"}},
+    {{50, 50, 80}, {"bipyramid-3", "scalenohedron-rim50-2", "triakis-tetrahedron"}},
+    {{41, 41, 70}, {"bipyramid-3", "scalenohedron-rim41-2", "triakis-tetrahedron", "triakis-octahedron"}},
+    {{40, 40, 50},
+     {"disphenoid", "bipyramid-3", "bipyramid-4", "scalenohedron-rim40-2", "dibipyramid-rim40-3",
+      "gyroelongated-bipyramid-4", "tetrakis-hexahedron"}},
+    {{60, 60, 100}, {"bipyramid-3", "scalenohedron-rim60-2", "triakis-tetrahedron", "triakis-octahedron"}},
+    {{87, 87, 150},
+     {"bipyramid-3", "scalenohedron-rim87-2", "triakis-tetrahedron", "triakis-octahedron", "triakis-icosahedron"}},
     // Flat solids are not offered: the disphenoid stands 1.41 mm high.
-    {{29, 29, 41}, {"bipyramid-3"}},
-    {{61, 82, 100}, {"disphenoid", "disdyakis-dodecahedron"}},
-    {{54, 85, 100}, {"disdyakis-triacontahedron"}},
+    {{29, 29, 41}, {"bipyramid-3", "scalenohedron-rim29-2"}},
+    {{61, 82, 100},
+     {"disphenoid", "rhombic-bipyramid", "scalenohedron-rim61-2", "scalenohedron-rim82-2", "scalenohedron-rim100-2",
+      "dibipyramid-rim61-3", "scalenohedron-rim61-3", "hexakis-tetrahedron-100-82-61",
+      "disdyakis-dodecahedron-100-82-61"}},
+    {{54, 85, 100},
+     {"rhombic-bipyramid", "scalenohedron-rim54-2", "scalenohedron-rim85-2", "scalenohedron-rim54-3",
+      "disdyakis-dodecahedron-100-85-54", "disdyakis-triacontahedron-100-85-54"}},
     // Just too flat for the three-sided bipyramid, and near the Catalan proportions of the
     // triakis icosahedron but below any pyramid's range.
-    {{57, 57, 99}, {}},
-    {{30, 30, 52}, {}},
+    {{57, 57, 99}, {"scalenohedron-rim57-2"}},
+    {{30, 30, 52}, {"scalenohedron-rim30-2"}},
 };
 
 TEST(PlanPolyhedra, ListsWhatTheTriangleCloses) {
@@ -251,8 +301,9 @@ TEST(PlanPolyhedra, ListsWhatTheTriangleCloses) {
 
 TEST(PlanPolyhedra, FlatSolidsOnlyWhenAskedAndMarked) {
     int32_t leftOut = 0;
-    EXPECT_EQ(PlanPolyhedra(29, 29, 41, {false, &leftOut}).size(), 1u);
-    EXPECT_EQ(leftOut, 4);
+    EXPECT_EQ(PlanPolyhedra(29, 29, 41, {false, &leftOut}).size(), 2u);
+    EXPECT_EQ(leftOut, int32_t(PlanPolyhedra(29, 29, 41, {true}).size()) - 2);
+    EXPECT_GE(leftOut, 4);
     const std::vector<Polyhedron> all = PlanPolyhedra(29, 29, 41, {true});
     const Polyhedron* d = FindSolid(all, "disphenoid");
     ASSERT_NE(d, nullptr);
@@ -409,9 +460,9 @@ TEST(PlanPolyhedra, DisphenoidOfAScaleneTriangleHasTheTriangleHand) {
         return Dot(Cross(e[0], e[1]), e[2]);
     };
     const std::vector<Polyhedron> p = PlanPolyhedra(40, 50, 60), q = PlanPolyhedra(40, 60, 50);
-    ASSERT_EQ(Keys(p), std::vector<std::string>{"disphenoid"});
-    ASSERT_EQ(Keys(q), std::vector<std::string>{"disphenoid"});
-    EXPECT_LT(hand(p[0]) * hand(q[0]), 0);
+    ASSERT_NE(FindSolid(p, "disphenoid"), nullptr);
+    ASSERT_NE(FindSolid(q, "disphenoid"), nullptr);
+    EXPECT_LT(hand(*FindSolid(p, "disphenoid")) * hand(*FindSolid(q, "disphenoid")), 0);
 }
 
 TEST(CatalanRatios, MatchTheClosedForms) {
@@ -448,11 +499,14 @@ TEST(PlanPolyhedra, CatalanProportionsAreNamedWithHowFarOff) {
         {{50, 50, 80}, "triakis-tetrahedron", -1, true},   // closes, 1.25 mm off the Catalan shape
         {{30, 30, 50}, "triakis-icosahedron", -1, false},  // legs too long for pyramids on it
         // Scalene: 61, 82, 100 matches the 48-face one within 0.33 mm at the longest side's scale,
-        // within 0.20 at the best.
-        {{61, 82, 100}, "disdyakis-dodecahedron", 0.2027, true},
-        {{82, 100, 61}, "disdyakis-dodecahedron", 0.2027, true},
-        {{54, 85, 100}, "disdyakis-triacontahedron", 0.0880, true},
-        {{61, 83, 100}, "disdyakis-dodecahedron", -1, false},  // 0.57 mm off at best
+        // within 0.20 at the best. Every one is built exactly, near the Catalan solid or not.
+        {{61, 82, 100}, "disdyakis-dodecahedron-100-82-61", 0.2027, true},
+        {{82, 100, 61}, "disdyakis-dodecahedron-100-82-61", 0.2027, true},
+        {{54, 85, 100}, "disdyakis-triacontahedron-100-85-54", 0.0880, true},
+        {{61, 83, 100}, "disdyakis-dodecahedron-100-83-61", -1, true},  // 0.57 mm off at best
+        {{40, 50, 60}, "disdyakis-dodecahedron-60-50-40", -1, true},
+        // Only the sides in the Catalan solid's order come near it.
+        {{54, 85, 100}, "disdyakis-dodecahedron-100-85-54", -1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Text(c.sides) + " " + c.key);
@@ -468,27 +522,51 @@ TEST(PlanPolyhedra, CatalanProportionsAreNamedWithHowFarOff) {
     for (const Polyhedron& p : PlanPolyhedra(50, 50, 30, {true})) EXPECT_FALSE(p.CatalanOff.has_value()) << p.Key;
 }
 
-TEST(PlanPolyhedra, ScaleneCatalanSolidsNeedHalfTheirFacesMirrored) {
+// The numbers are the solid's that these very sides build, not the Catalan solid's they come near.
+TEST(PlanPolyhedra, ScaleneSolidsNeedHalfTheirFacesMirrored) {
     struct Case {
         Sides sides;
         const char* key;
         int faces;
         std::vector<std::pair<int32_t, int32_t>> perVertex;
+        double farthest;
+        std::vector<std::pair<int32_t, double>> dihedrals;  // by edge
     };
     const Case cases[] = {
-        {{61, 82, 100}, "disdyakis-dodecahedron", 48, {{4, 12}, {6, 8}, {8, 6}}},
-        {{54, 85, 100}, "disdyakis-triacontahedron", 120, {{4, 30}, {6, 20}, {10, 12}}},
+        {{61, 82, 100},
+         "disdyakis-dodecahedron-100-82-61",
+         48,
+         {{4, 12}, {6, 8}, {8, 6}},
+         113.42,
+         {{61, 156.47}, {82, 155.89}, {100, 153.57}}},
+        {{54, 85, 100}, "disdyakis-triacontahedron-100-85-54", 120, {{4, 30}, {6, 20}, {10, 12}}, -1, {}},
+        {{50, 60, 70},
+         "hexakis-tetrahedron-70-60-50",
+         24,
+         {{4, 6}, {6, 8}},
+         -1,
+         {{50, 151.42}, {60, 103.71}, {70, 169.00}}},
+        {{50, 60, 70}, "dibipyramid-rim50-3", 12, {{4, 6}, {6, 2}}, -1, {{50, 93.69}, {60, 155.92}, {70, 119.86}}},
+        {{50, 60, 70}, "scalenohedron-rim70-2", 8, {{4, 6}}, -1, {{50, 107.10}, {60, 149.70}, {70, 74.45}}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
         const std::vector<Polyhedron> plan = PlanPolyhedra(c.sides.a, c.sides.b, c.sides.c);
         const Polyhedron* p = FindSolid(plan, c.key);
-        ASSERT_NE(p, nullptr) << c.key;
+        ASSERT_NE(p, nullptr);
         EXPECT_EQ(p->Faces, c.faces);
         EXPECT_EQ(std::count(p->Mirrored.begin(), p->Mirrored.end(), true), c.faces / 2);
         EXPECT_EQ(p->FacesAtVertex, c.perVertex);
-        EXPECT_FALSE(p->Sturdy());  // a sheet cannot print them
-        // A Catalan solid folds every edge alike.
-        EXPECT_EQ(p->DihedralDeg.size(), 1u);
+        EXPECT_TRUE(p->Sturdy() == (p->DihedralDeg.back() <= kSturdyMaxDeg)) << "a kit prints mirrored faces";
+        if (c.farthest > 0) {
+            EXPECT_NEAR(double(p->Circumradius), c.farthest, 0.005);
+        }
+        if (c.dihedrals.empty()) continue;
+        ASSERT_EQ(p->Dihedrals.size(), c.dihedrals.size());
+        for (size_t i = 0; i < c.dihedrals.size(); ++i) {
+            EXPECT_EQ(p->Dihedrals[i].EdgeMm, c.dihedrals[i].first);
+            EXPECT_NEAR(double(p->Dihedrals[i].Deg), c.dihedrals[i].second, 0.005);
+        }
     }
 }
 
@@ -515,8 +593,7 @@ TEST(PlanPolyhedra, SaysWhatItsNumbersAre) {
 TEST(PlanPolyhedra, CatalanThatFitsButCannotStandIsLeftOut) {
     // Legs 10 on a base of 18 fit the triakis tetrahedron within 0.5 mm, but the tetrahedron's
     // face has a circumradius of 10.39 mm: the pyramids cannot stand.
-    for (const Polyhedron& p : PlanPolyhedra(10, 10, 18)) EXPECT_NE(p.Key, "triakis-tetrahedron");
-    EXPECT_TRUE(PlanPolyhedra(10, 10, 18).empty());
+    for (const Polyhedron& p : PlanPolyhedra(10, 10, 18, {true})) EXPECT_NE(p.Key, "triakis-tetrahedron");
 }
 
 TEST(PlanPolyhedra, RejectsWhatIsNoTriangle) {
@@ -557,14 +634,16 @@ TEST(NearestSturdyTriangle, NoCloserTriangleInTheRangeBuildsASturdySolid) {
         const char* nearest;  // A,B,C
         const char* key;
     } cases[] = {
-        // 40, 70, 100 once got 40, 74, 84, whose only solid is a disphenoid folded to 4.9 degrees.
-        {{40, 70, 100}, "40,73,81", "disphenoid"},
-        {{30, 40, 50}, "30,41,49", "disphenoid"},
-        {{10, 10, 19}, "10,10,17", "bipyramid-3"},
-        {{40, 50, 70}, "40,53,65", "disphenoid"},
-        {{10, 100, 105}, "10,102,102", "bipyramid-9"},
-        {{200, 60, 199}, "199,60,199", "bipyramid-4"},
-        {{57, 57, 99}, "57,57,98", "bipyramid-3"},
+        // Obtuse and right triangles, once far from any sturdy solid, build their own zigzag rims.
+        {{40, 70, 100}, "40,70,100", "scalenohedron-rim40-2"},
+        {{30, 40, 50}, "30,40,50", "scalenohedron-rim30-2"},
+        {{10, 10, 19}, "10,10,19", "scalenohedron-rim10-2"},
+        {{40, 50, 70}, "40,50,70", "scalenohedron-rim40-2"},
+        {{10, 100, 105}, "10,100,105", "scalenohedron-rim10-5"},
+        {{200, 60, 199}, "200,60,199", "rhombic-bipyramid"},
+        {{57, 57, 99}, "57,57,99", "scalenohedron-rim57-2"},
+        // Every solid of this needle folds some edge past 165 degrees.
+        {{10, 190, 199}, "12,190,198", "scalenohedron-rim12-7"},
         {{48, 48, 48}, "48,48,48", "tetrahedron"},  // a triangle that builds one is its own nearest
     };
     for (const auto& [s, nearest, key] : cases) {
@@ -667,14 +746,14 @@ TEST(FormatPlanTable, OneRowPerSolidWithSheetsAndCatalanProportions) {
 }
 
 TEST(FormatPlanTable, NamesTheNearestSturdyTriangleWhenNothingCloses) {
-    const std::string t = FormatPlanTable(10, 10, 19, PlanPolyhedra(10, 10, 19), 12);
+    // Every solid of 10, 190, 199 folds some edge past 165 degrees: the nearest that does not.
+    const std::string t = FormatPlanTable(10, 190, 199, {}, 12);
     EXPECT_NE(t.find("closes no sturdy convex solid"), std::string::npos) << t;
-    // 11, 11, 19 is as near, but its bipyramid folds flatter than 165 degrees allow.
-    EXPECT_NE(t.find("Nearest triangle that does: 10, 10, 17 mm (bipyramid-3)\n"), std::string::npos) << t;
+    EXPECT_NE(t.find("Nearest triangle that does: 12, 190, 198 mm (scalenohedron-rim12-7)\n"), std::string::npos) << t;
     int32_t leftOut = 0;
     const std::vector<Polyhedron> plan = PlanPolyhedra(200, 200, 10, {false, &leftOut});
     const std::string flat = FormatPlanTable(200, 200, 10, plan, 10, leftOut);
-    EXPECT_NE(flat.find("\n165 flat solids left out; --all lists them.\n"), std::string::npos) << flat;
+    EXPECT_NE(flat.find("\n166 flat solids left out; --all lists them.\n"), std::string::npos) << flat;
 }
 
 // The rows the default table shows, families of many members folded: the examples still
@@ -686,20 +765,30 @@ struct FoldedListing {
 
 const FoldedListing kFoldedListings[] = {
     {{200, 200, 10}, {"bipyramid-7..62", "gyroelongated-bipyramid-12..36"}},
-    {{50, 50, 30}, {"disphenoid", "bipyramid-3..10", "gyroelongated-bipyramid-4..10"}},
+    {{50, 50, 30}, {"disphenoid", "bipyramid-3..10", "scalenohedron-rim50-2", "gyroelongated-bipyramid-4..10"}},
     // Four bipyramids and three gyroelongated ones stay a row each.
     {{60, 60, 59},
-     {"disphenoid", "bipyramid-3", "bipyramid-4", "bipyramid-5", "bipyramid-6", "gyroelongated-bipyramid-4",
-      "gyroelongated-bipyramid-5", "gyroelongated-bipyramid-6"}},
-    {{50, 50, 80}, {"bipyramid-3", "triakis-tetrahedron"}},
-    {{41, 41, 70}, {"bipyramid-3", "triakis-tetrahedron", "triakis-octahedron"}},
-    {{40, 40, 50}, {"disphenoid", "bipyramid-3", "bipyramid-4", "gyroelongated-bipyramid-4", "tetrakis-hexahedron"}},
-    {{60, 60, 100}, {"bipyramid-3", "triakis-tetrahedron", "triakis-octahedron"}},
-    {{87, 87, 150}, {"bipyramid-3", "triakis-tetrahedron", "triakis-octahedron", "triakis-icosahedron"}},
-    {{29, 29, 41}, {"bipyramid-3"}},
-    {{40, 70, 100}, {}},
-    {{61, 82, 100}, {"disphenoid", "disdyakis-dodecahedron"}},
-    {{54, 85, 100}, {"disdyakis-triacontahedron"}},
+     {"disphenoid", "bipyramid-3", "bipyramid-4", "scalenohedron-rim60-2", "bipyramid-5", "bipyramid-6",
+      "gyroelongated-bipyramid-4", "gyroelongated-bipyramid-5", "gyroelongated-bipyramid-6"}},
+    {{50, 50, 80}, {"bipyramid-3", "scalenohedron-rim50-2", "triakis-tetrahedron"}},
+    {{41, 41, 70}, {"bipyramid-3", "scalenohedron-rim41-2", "triakis-tetrahedron", "triakis-octahedron"}},
+    {{40, 40, 50},
+     {"disphenoid", "bipyramid-3", "bipyramid-4", "scalenohedron-rim40-2", "dibipyramid-rim40-3",
+      "gyroelongated-bipyramid-4", "tetrakis-hexahedron"}},
+    {{60, 60, 100}, {"bipyramid-3", "scalenohedron-rim60-2", "triakis-tetrahedron", "triakis-octahedron"}},
+    {{87, 87, 150},
+     {"bipyramid-3", "scalenohedron-rim87-2", "triakis-tetrahedron", "triakis-octahedron", "triakis-icosahedron"}},
+    {{29, 29, 41}, {"bipyramid-3", "scalenohedron-rim29-2"}},
+    {{40, 70, 100}, {"scalenohedron-rim40-2", "scalenohedron-rim70-2", "scalenohedron-rim40-3"}},
+    {{61, 82, 100},
+     {"disphenoid", "rhombic-bipyramid", "scalenohedron-rim61-2", "scalenohedron-rim82-2", "scalenohedron-rim100-2",
+      "dibipyramid-rim61-3", "scalenohedron-rim61-3", "hexakis-tetrahedron-100-82-61",
+      "disdyakis-dodecahedron-100-82-61"}},
+    {{54, 85, 100},
+     {"rhombic-bipyramid", "scalenohedron-rim54-2", "scalenohedron-rim85-2", "scalenohedron-rim54-3",
+      "disdyakis-dodecahedron-100-85-54", "disdyakis-triacontahedron-100-85-54"}},
+    // A needle's zigzag rims fold into families of their own.
+    {{200, 199, 10}, {"scalenohedron-rim10-4..19"}},
     {{48, 48, 48},
      {"tetrahedron", "triangular-bipyramid", "octahedron", "pentagonal-bipyramid", "snub-disphenoid",
       "triaugmented-triangular-prism", "gyroelongated-square-bipyramid", "icosahedron"}},
@@ -789,10 +878,14 @@ TEST(FoldPlan, TheNeedlesFamiliesStandForTheirSturdiestMember) {
     const std::vector<PlanRow> allRows = FoldPlan(all);
     CheckFolding(all, allRows);
     std::vector<std::string> names;
-    for (const PlanRow& row : allRows) names.push_back(PlanRowKey(all, row));
-    EXPECT_EQ(names, (std::vector<std::string>{"disphenoid", "bipyramid-3..125", "gyroelongated-bipyramid-4..125"}));
-    EXPECT_FALSE(all[allRows[1].Representative].Flat);
-    EXPECT_FALSE(all[allRows[2].Representative].Flat);
+    for (const PlanRow& row : allRows) {
+        names.push_back(PlanRowKey(all, row));
+        if (names.back() == "bipyramid-3..125" || names.back() == "gyroelongated-bipyramid-4..125") {
+            EXPECT_FALSE(all[row.Representative].Flat);
+        }
+    }
+    for (const char* name : {"disphenoid", "bipyramid-3..125", "gyroelongated-bipyramid-4..125"})
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
 }
 
 // However long the plan, the default table stays short: at most this many rows.
@@ -841,7 +934,7 @@ TEST(ShortTable, ScaleneSample) {
 
 TEST(FormatPlanTable, FoldsAFamilyIntoOneLineWithItsRanges) {
     const std::vector<Polyhedron> plan = PlanPolyhedra(200, 200, 10);
-    const std::string table = FormatPlanTable(200, 200, 10, plan, 20, 165, true);
+    const std::string table = FormatPlanTable(200, 200, 10, plan, 20, 166, true);
     const auto rows = Rows(table);
     ASSERT_EQ(rows.size(), 2u + 2u) << table;
     // name faces edges vertices sheets height radius catalan per-vertex notes...
@@ -863,10 +956,10 @@ TEST(FormatPlanTable, FoldsAFamilyIntoOneLineWithItsRanges) {
     std::snprintf(range, sizeof range, "200:%.2Lf-%.2Lf", lo, hi);
     EXPECT_EQ(rows[2].back(), range) << table;
     EXPECT_NE(table.find("--members lists each"), std::string::npos) << table;
-    EXPECT_NE(table.find("165 flat solids left out"), std::string::npos) << table;
+    EXPECT_NE(table.find("166 flat solids left out"), std::string::npos) << table;
 
     // Unfolded, every member has its line and the legend no family.
-    const std::string each = FormatPlanTable(200, 200, 10, plan, 20, 165);
+    const std::string each = FormatPlanTable(200, 200, 10, plan, 20, 166);
     EXPECT_EQ(Rows(each).size(), 2u + 81u) << each;
     EXPECT_EQ(each.find("NAME-N..M"), std::string::npos) << each;
 }
