@@ -262,6 +262,10 @@ const std::vector<CliOption>& CliOptions() {
          [](CliRequest& r, std::string_view) { Once(r.Landscape, "--landscape"); }, nullptr, kSheetCommands},
         {"--cut-once", "", "cut every line once, shared lines merged and joined into few paths (cut files only)",
          [](CliRequest& r, std::string_view) { Once(r.CutOnce, "--cut-once"); }, nullptr, "--export"},
+        {"--cut-only", "", "write only the cut contours: no images, no text, no print outlines (cut files only)",
+         [](CliRequest& r, std::string_view) { Once(r.CutOnly, "--cut-only"); }, nullptr, "--export --kit"},
+        {"--score", "", "add the folds as their own layer SCORE, in plain solid lines (cut files only)",
+         [](CliRequest& r, std::string_view) { Once(r.Score, "--score"); }, nullptr, "--export --kit"},
         {"--dxf-version", "R2000|R12",
          "the DXF's version: R2000 (default) or R12, with POLYLINE and VERTEX entities for old cutter software",
          [](CliRequest& r, std::string_view v) {
@@ -429,6 +433,8 @@ int RunExport(const CliRequest& r, CliContext& ctx) {
     if (r.Dpi && *format != ExportFormat::Png) Usage("--dpi: only for a .png file");
     if (r.CutOnce && *format == ExportFormat::Png) Usage("--cut-once: only for a cut file (.svg or .dxf)");
     if (r.DxfVersionName && *format != ExportFormat::Dxf) Usage("--dxf-version: only for a .dxf file");
+    if (r.CutOnly && *format == ExportFormat::Png) Usage("--cut-only: only for a cut file (.svg or .dxf)");
+    if (r.Score && *format == ExportFormat::Png) Usage("--score: only for a cut file (.svg or .dxf)");
     if (r.Seed && !r.Generations) Usage("--seed: only with --pattern N");
 
     const TIniFile ini(SettingsFileFor(r, ctx));
@@ -453,6 +459,7 @@ int RunExport(const CliRequest& r, CliContext& ctx) {
     if (*format == ExportFormat::Png) job.PngDpi = r.Dpi.value_or(kDefaultPngDpi);
     job.Cut = r.CutOnce ? CutMode::Once : CutMode::PerFace;
     if (r.DxfVersionName == "R12") job.Dxf = DxfVersion::R12;
+    job.CutFile = CutFileOptions{r.CutOnly, r.Score};
     try {
         const ExportResult result = ExportSheet(job);
         ctx.Out << "wrote " << ShownArgument(*r.ExportFile) << ": " << DescribeExport(result, page) << "\n";
@@ -572,6 +579,9 @@ int RunKit(const CliRequest& r, CliContext& ctx) {
     if (!format) Usage(AsGiven("--kit", *r.KitFile) + ": the file must end in .pdf, .svg, .png or .dxf");
     if (r.Dpi && *format != KitFormat::Png) Usage("--dpi: only for a .png file");
     if (r.DxfVersionName && *format != KitFormat::Dxf) Usage("--dxf-version: only for a .dxf file");
+    const bool cutFile = *format == KitFormat::Svg || *format == KitFormat::Dxf;
+    if (r.CutOnly && !cutFile) Usage("--cut-only: only for a cut file (.svg or .dxf)");
+    if (r.Score && !cutFile) Usage("--score: only for a cut file (.svg or .dxf)");
     if (r.Seed && !r.Generations) Usage("--seed: only with --pattern N");
 
     const TIniFile ini(SettingsFileFor(r, ctx));
@@ -607,6 +617,7 @@ int RunKit(const CliRequest& r, CliContext& ctx) {
     try {
         KitFileOptions options;
         if (r.DxfVersionName == "R12") options.Dxf = DxfVersion::R12;
+        options.CutFile = CutFileOptions{r.CutOnly, r.Score};
         const KitWriteResult written =
             WriteKitFiles(kit, file, *format, dpi, r.Generations ? &image : nullptr, options);
         const auto& files = written.Files;

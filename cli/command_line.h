@@ -29,6 +29,7 @@ struct CliRequest {
     std::optional<std::string> PaperName;
     bool Landscape = false;
     bool CutOnce = false;
+    bool CutOnly = false, Score = false;
     std::optional<std::string> DxfVersionName;  // "R2000" or "R12"
     std::optional<Extended> Margin;
     std::optional<int32_t> Dpi;

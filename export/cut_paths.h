@@ -20,6 +20,14 @@ struct CutPath {
 
 std::vector<CutPath> CutPathsOf(const SheetGeometry& sheet, CutMode mode);
 
+// What a cut file holds besides the cut: with CutOnly nothing printed and no dashed folds (a file
+// imported whole then cuts only what should be cut); with Score the folds again on a layer of their
+// own as plain solid lines, for machines that score or perforate.
+struct CutFileOptions {
+    bool CutOnly = false;
+    bool Score = false;
+};
+
 // The sheet's cutting lines with every shared piece merged: straight pieces, none overlapping
 // another, meeting only at their ends. Points closer than `tolerance` mm count as one.
 struct CutLine {

@@ -265,15 +265,22 @@ std::string WriteDxf(const DxfDrawing& drawing, DxfVersion version) {
     return file.Contents();
 }
 
-std::string WriteDxf(const SheetGeometry& sheet, CutMode cut, DxfVersion version) {
+std::vector<DxfLayer> FoldLayers(const std::vector<CutPath>& folds, const CutFileOptions& options) {
+    std::vector<DxfLayer> layers;
+    if (!options.CutOnly) layers.push_back({"FOLD", 5, true, true, folds});  // blue, dashed
+    if (options.Score) layers.push_back({"SCORE", 3, false, true, folds});   // green
+    return layers;
+}
+
+std::string WriteDxf(const SheetGeometry& sheet, CutMode cut, DxfVersion version, const CutFileOptions& options) {
     DxfDrawing drawing;
     drawing.PaperWidth = static_cast<double>(sheet.Page.Paper.WidthMm);
     drawing.PaperHeight = static_cast<double>(sheet.Page.Paper.HeightMm);
-    DxfLayer cutLayer{"CUT", 1, false, false, CutPathsOf(sheet, cut)};  // red
-    DxfLayer foldLayer{"FOLD", 5, true, true, {}};                      // blue, dashed
+    drawing.Layers.push_back({"CUT", 1, false, false, CutPathsOf(sheet, cut)});  // red
+    std::vector<CutPath> folds;
     for (const ExportFace& f : sheet.Faces)
-        for (const FoldLine& l : f.Folds) foldLayer.Paths.push_back({{l.From, l.To}, false});
-    drawing.Layers = {std::move(cutLayer), std::move(foldLayer)};
+        for (const FoldLine& l : f.Folds) folds.push_back({{l.From, l.To}, false});
+    for (DxfLayer& layer : FoldLayers(folds, options)) drawing.Layers.push_back(std::move(layer));
     return WriteDxf(drawing, version);
 }
 

@@ -30,8 +30,11 @@ struct DxfDrawing {
 std::string WriteDxf(const DxfDrawing& drawing, DxfVersion version = DxfVersion::R2000);
 
 // The sheet: layer CUT with a polyline per cut path (closed where the path is) and layer FOLD
-// with the fold lines.
-std::string WriteDxf(const SheetGeometry& sheet, CutMode cut = CutMode::PerFace,
-                     DxfVersion version = DxfVersion::R2000);
+// with the fold lines (none when cut only), and SCORE with them again as solid lines when asked.
+std::string WriteDxf(const SheetGeometry& sheet, CutMode cut = CutMode::PerFace, DxfVersion version = DxfVersion::R2000,
+                     const CutFileOptions& options = {});
+
+// The layers a cut file's folds go on: FOLD (dashed) unless cut only, SCORE (solid) with Score.
+std::vector<DxfLayer> FoldLayers(const std::vector<CutPath>& folds, const CutFileOptions& options);
 
 }  // namespace vorinth

@@ -30,7 +30,7 @@ ExportResult ExportSheet(const ExportJob& job) {
         const SheetGeometry sheet = BuildSheetGeometry(job.Page, job.Settings, triangle);
         if (sheet.Faces.empty()) throw EmptySheetError();
         if (job.Format == ExportFormat::Dxf) {
-            WriteFileAtomically(job.File, WriteDxf(sheet, job.Cut, job.Dxf));
+            WriteFileAtomically(job.File, WriteDxf(sheet, job.Cut, job.Dxf, job.CutFile));
         } else {
             TBitmap sharp;
             const TBitmap* image = job.FaceImage;
@@ -39,7 +39,7 @@ ExportResult ExportSheet(const ExportJob& job) {
                 job.FaceImageAt(FaceImageWidthFor(box.Width, box.Height), sharp);
                 image = &sharp;
             }
-            WriteFileAtomically(job.File, WriteSvg(sheet, image, {}, job.Cut));
+            WriteFileAtomically(job.File, WriteSvg(sheet, image, {}, job.Cut, job.CutFile));
         }
         result.Faces = static_cast<int32_t>(sheet.Faces.size());
         return result;

@@ -37,6 +37,7 @@ struct ExportJob {
     std::optional<int32_t> PngDpi;   // the PNG's resolution; the page's own when not given
     CutMode Cut = CutMode::PerFace;  // for the cut files
     DxfVersion Dxf = DxfVersion::R2000;
+    CutFileOptions CutFile;
 };
 
 struct ExportResult {

@@ -202,6 +202,10 @@ BledFaceImage BleedFaceImage(const KitImage& source, int32_t pad) {
 // ---- SVG ----
 
 std::string WriteKitSvg(const Kit& kit, size_t n, const KitImage* image) {
+    return WriteKitSvg(kit, n, image, KitFileOptions{});
+}
+
+std::string WriteKitSvg(const Kit& kit, size_t n, const KitImage* image, const KitFileOptions& options) {
     BledFaceImage bled;
     const KitSheet& sheet = kit.Sheets.at(n);
     const KitArea& area = kit.Area;
@@ -218,7 +222,7 @@ std::string WriteKitSvg(const Kit& kit, size_t n, const KitImage* image) {
            std::to_string(st.SideC) + " mm, sheet " + std::to_string(n + 1) + " of " +
            std::to_string(kit.Sheets.size()) + "</title>\n";
     svg += "  <metadata>" + std::string(kKitSheetMarker) + "</metadata>\n";
-    const bool images = HasImage(image);
+    const bool print = !options.CutFile.CutOnly, images = print && HasImage(image);
     if (images) {
         bled = BleedFaceImage(*image);
         svg += "  <defs>\n    <image id=\"face-image\" x=\"0\" y=\"0\" width=\"" + std::to_string(bled.Pixels.Width()) +
@@ -235,76 +239,79 @@ std::string WriteKitSvg(const Kit& kit, size_t n, const KitImage* image) {
         }
         svg += "  </defs>\n";
     }
-    svg += "  <g id=\"print\" inkscape:groupmode=\"layer\" inkscape:label=\"Print\">\n";
-    if (images)
+    if (print) {
+        svg += "  <g id=\"print\" inkscape:groupmode=\"layer\" inkscape:label=\"Print\">\n";
+        if (images)
+            for (size_t i = 0; i < sheet.Faces.size(); ++i) {
+                const Affine m = ImageToFace(bled.Corners, sheet.Faces[i]);
+                svg += "    <g clip-path=\"url(#face-clip-" + std::to_string(i + 1) +
+                       ")\"><use xlink:href=\"#face-image\" "
+                       "transform=\"matrix(" +
+                       Num(m.a) + " " + Num(m.b) + " " + Num(m.c) + " " + Num(m.d) + " " + Num(m.e) + " " + Num(m.f) +
+                       ")\"/></g>\n";
+            }
+        // Where each face and flap lies, drawn by the outlines and folds below rather than stroked itself:
+        // a hinge stroked solid would hide its fold's dashes.
+        svg += "    <g fill=\"none\" stroke=\"none\">\n";
         for (size_t i = 0; i < sheet.Faces.size(); ++i) {
-            const Affine m = ImageToFace(bled.Corners, sheet.Faces[i]);
-            svg += "    <g clip-path=\"url(#face-clip-" + std::to_string(i + 1) +
-                   ")\"><use xlink:href=\"#face-image\" "
-                   "transform=\"matrix(" +
-                   Num(m.a) + " " + Num(m.b) + " " + Num(m.c) + " " + Num(m.d) + " " + Num(m.e) + " " + Num(m.f) +
-                   ")\"/></g>\n";
+            const KitFace& f = sheet.Faces[i];
+            svg += std::string("      <path class=\"face") + (f.Mirrored ? " mirrored" : "") + "\" d=\"M " +
+                   Pt(f.Corners[0]) + " L " + Pt(f.Corners[1]) + " L " + Pt(f.Corners[2]) + " Z\"/>\n";
         }
-    // Where each face and flap lies, drawn by the outlines and folds below rather than stroked itself:
-    // a hinge stroked solid would hide its fold's dashes.
-    svg += "    <g fill=\"none\" stroke=\"none\">\n";
-    for (size_t i = 0; i < sheet.Faces.size(); ++i) {
-        const KitFace& f = sheet.Faces[i];
-        svg += std::string("      <path class=\"face") + (f.Mirrored ? " mirrored" : "") + "\" d=\"M " +
-               Pt(f.Corners[0]) + " L " + Pt(f.Corners[1]) + " L " + Pt(f.Corners[2]) + " Z\"/>\n";
-    }
-    for (const KitFlap& f : sheet.Flaps) {
-        std::string d;
-        for (size_t i = 0; i < f.Outline.size(); ++i) d += (i ? " L " : "M ") + Pt(f.Outline[i]);
-        svg += "      <path class=\"flap\" d=\"" + d + " Z\" fill=\"" + kFlapTintSvg + "\"/>\n";
-    }
-    svg += "    </g>\n";
-    svg += "    <g fill=\"none\" stroke=\"#000000\" stroke-width=\"" + Num(kOutlineMm) +
-           "\" stroke-linejoin=\"round\" stroke-linecap=\"round\">\n";
-    for (const KitPiece& p : sheet.Pieces) {
-        std::string d;
-        for (size_t i = 0; i < p.Outline.size(); ++i) d += (i ? " L " : "M ") + Pt(p.Outline[i]);
-        svg += "      <path class=\"outline\" d=\"" + d + " Z\"/>\n";
-    }
-    svg += "    </g>\n";
-    svg +=
-        "    <g fill=\"none\" stroke=\"#ffffff\" stroke-width=\"" + Num(kFoldHaloMm) + "\" stroke-linecap=\"butt\">\n";
-    for (const KitLine& l : sheet.Folds)
-        svg += "      <path class=\"fold-halo\" d=\"M " + Pt(l.From) + " L " + Pt(l.To) + "\"/>\n";
-    svg += "    </g>\n";
-    svg += "    <g fill=\"none\" stroke=\"#000000\" stroke-width=\"" + Num(kOutlineMm) + "\" stroke-dasharray=\"" +
-           Num(kDashOn) + "," + Num(kDashOff) + "\">\n";
-    for (const KitLine& l : sheet.Folds)
-        svg += "      <path class=\"mountain\" d=\"M " + Pt(l.From) + " L " + Pt(l.To) + "\"/>\n";
-    svg += "    </g>\n";
-    // The bar under a number that reads as another turned half round, haloed as the digits are.
-    for (const bool halo : {true, false}) {
-        std::string marks;
+        for (const KitFlap& f : sheet.Flaps) {
+            std::string d;
+            for (size_t i = 0; i < f.Outline.size(); ++i) d += (i ? " L " : "M ") + Pt(f.Outline[i]);
+            svg += "      <path class=\"flap\" d=\"" + d + " Z\" fill=\"" + kFlapTintSvg + "\"/>\n";
+        }
+        svg += "    </g>\n";
+        svg += "    <g fill=\"none\" stroke=\"#000000\" stroke-width=\"" + Num(kOutlineMm) +
+               "\" stroke-linejoin=\"round\" stroke-linecap=\"round\">\n";
+        for (const KitPiece& p : sheet.Pieces) {
+            std::string d;
+            for (size_t i = 0; i < p.Outline.size(); ++i) d += (i ? " L " : "M ") + Pt(p.Outline[i]);
+            svg += "      <path class=\"outline\" d=\"" + d + " Z\"/>\n";
+        }
+        svg += "    </g>\n";
+        svg += "    <g fill=\"none\" stroke=\"#ffffff\" stroke-width=\"" + Num(kFoldHaloMm) +
+               "\" stroke-linecap=\"butt\">\n";
+        for (const KitLine& l : sheet.Folds)
+            svg += "      <path class=\"fold-halo\" d=\"M " + Pt(l.From) + " L " + Pt(l.To) + "\"/>\n";
+        svg += "    </g>\n";
+        svg += "    <g fill=\"none\" stroke=\"#000000\" stroke-width=\"" + Num(kOutlineMm) + "\" stroke-dasharray=\"" +
+               Num(kDashOn) + "," + Num(kDashOff) + "\">\n";
+        for (const KitLine& l : sheet.Folds)
+            svg += "      <path class=\"mountain\" d=\"M " + Pt(l.From) + " L " + Pt(l.To) + "\"/>\n";
+        svg += "    </g>\n";
+        // The bar under a number that reads as another turned half round, haloed as the digits are.
+        for (const bool halo : {true, false}) {
+            std::string marks;
+            for (const KitLabel& l : sheet.Labels) {
+                if (!l.Marked) continue;
+                const KitMarkLine m = KitMarkOf(l);
+                marks += std::string("      <path class=\"") + (halo ? "mark-halo" : "mark") + "\" d=\"M " +
+                         Pt(m.From) + " L " + Pt(m.To) + "\" stroke-width=\"" +
+                         Num(halo ? m.Width + kMarkHaloMm : m.Width) + "\"/>\n";
+            }
+            if (!marks.empty())
+                svg += std::string("    <g fill=\"none\" stroke=\"") + (halo ? "#ffffff" : "#000000") +
+                       "\" stroke-linecap=\"round\">\n" + marks + "    </g>\n";
+        }
+        // White round the glyphs keeps the numbers legible on a dark pattern.
+        svg += "    <g fill=\"#000000\" stroke=\"#ffffff\" stroke-width=\"" + Num(kHaloMm) +
+               "\" stroke-linejoin=\"round\" paint-order=\"stroke\" "
+               "font-family=\"DejaVu Sans, Helvetica, Arial, sans-serif\" text-anchor=\"middle\">\n";
         for (const KitLabel& l : sheet.Labels) {
-            if (!l.Marked) continue;
-            const KitMarkLine m = KitMarkOf(l);
-            marks += std::string("      <path class=\"") + (halo ? "mark-halo" : "mark") + "\" d=\"M " + Pt(m.From) +
-                     " L " + Pt(m.To) + "\" stroke-width=\"" + Num(halo ? m.Width + kMarkHaloMm : m.Width) + "\"/>\n";
+            const Baseline b = BaselineOf(l);
+            const Extended deg = l.Angle * 180 / Pi;
+            svg += std::string("      <text class=\"") + LabelClass(l.Kind) + "\" x=\"" + Num(b.Middle.x) + "\" y=\"" +
+                   Num(b.Middle.y) + "\" font-size=\"" + Num(l.Height / kCapHeight) + "\"" +
+                   (std::abs(deg) > 1e-9L
+                        ? " transform=\"rotate(" + Num(deg) + " " + Num(b.Middle.x) + " " + Num(b.Middle.y) + ")\""
+                        : std::string()) +
+                   ">" + l.Text + "</text>\n";
         }
-        if (!marks.empty())
-            svg += std::string("    <g fill=\"none\" stroke=\"") + (halo ? "#ffffff" : "#000000") +
-                   "\" stroke-linecap=\"round\">\n" + marks + "    </g>\n";
+        svg += "    </g>\n  </g>\n";
     }
-    // White round the glyphs keeps the numbers legible on a dark pattern.
-    svg += "    <g fill=\"#000000\" stroke=\"#ffffff\" stroke-width=\"" + Num(kHaloMm) +
-           "\" stroke-linejoin=\"round\" paint-order=\"stroke\" "
-           "font-family=\"DejaVu Sans, Helvetica, Arial, sans-serif\" text-anchor=\"middle\">\n";
-    for (const KitLabel& l : sheet.Labels) {
-        const Baseline b = BaselineOf(l);
-        const Extended deg = l.Angle * 180 / Pi;
-        svg += std::string("      <text class=\"") + LabelClass(l.Kind) + "\" x=\"" + Num(b.Middle.x) + "\" y=\"" +
-               Num(b.Middle.y) + "\" font-size=\"" + Num(l.Height / kCapHeight) + "\"" +
-               (std::abs(deg) > 1e-9L
-                    ? " transform=\"rotate(" + Num(deg) + " " + Num(b.Middle.x) + " " + Num(b.Middle.y) + ")\""
-                    : std::string()) +
-               ">" + l.Text + "</text>\n";
-    }
-    svg += "    </g>\n  </g>\n";
     svg += "  <g id=\"cut\" inkscape:groupmode=\"layer\" inkscape:label=\"Cut\">\n";
     for (const KitPiece& p : sheet.Pieces) {
         std::string d;
@@ -313,12 +320,22 @@ std::string WriteKitSvg(const Kit& kit, size_t n, const KitImage* image) {
                " Z\" fill=\"none\" stroke=\"#ff0000\" stroke-width=\"" + Num(kCutMm) + "\"/>\n";
     }
     svg += "  </g>\n";
-    svg += "  <g id=\"fold\" inkscape:groupmode=\"layer\" inkscape:label=\"Fold\">\n";
-    for (const KitLine& l : sheet.Folds)
-        svg += "    <path class=\"mountain\" d=\"M " + Pt(l.From) + " L " + Pt(l.To) +
-               "\" fill=\"none\" stroke=\"#0000ff\" stroke-width=\"" + Num(kFoldMm) + "\" stroke-dasharray=\"" +
-               Num(kDashOn) + "," + Num(kDashOff) + "\"/>\n";
-    svg += "  </g>\n</svg>\n";
+    if (print) {
+        svg += "  <g id=\"fold\" inkscape:groupmode=\"layer\" inkscape:label=\"Fold\">\n";
+        for (const KitLine& l : sheet.Folds)
+            svg += "    <path class=\"mountain\" d=\"M " + Pt(l.From) + " L " + Pt(l.To) +
+                   "\" fill=\"none\" stroke=\"#0000ff\" stroke-width=\"" + Num(kFoldMm) + "\" stroke-dasharray=\"" +
+                   Num(kDashOn) + "," + Num(kDashOff) + "\"/>\n";
+        svg += "  </g>\n";
+    }
+    if (options.CutFile.Score) {
+        svg += "  <g id=\"score\" inkscape:groupmode=\"layer\" inkscape:label=\"Score\">\n";
+        for (const KitLine& l : sheet.Folds)
+            svg += "    <path d=\"M " + Pt(l.From) + " L " + Pt(l.To) +
+                   "\" fill=\"none\" stroke=\"#00a000\" stroke-width=\"" + Num(kCutMm) + "\"/>\n";
+        svg += "  </g>\n";
+    }
+    svg += "</svg>\n";
     return svg;
 }
 
@@ -763,7 +780,7 @@ std::string WriteKitPdf(const Kit& kit, const KitImage* image) {
 
 // ---- DXF: what a cutter cuts and folds, nothing printed ----
 
-std::string WriteKitDxf(const Kit& kit, size_t n, DxfVersion version) {
+std::string WriteKitDxf(const Kit& kit, size_t n, const KitFileOptions& options) {
     const KitSheet& sheet = kit.Sheets.at(n);
     const auto mm = [](KitPoint p) { return MmPoint{static_cast<double>(p.x), static_cast<double>(p.y)}; };
     DxfDrawing drawing;
@@ -775,10 +792,11 @@ std::string WriteKitDxf(const Kit& kit, size_t n, DxfVersion version) {
         for (const KitPoint& q : p.Outline) path.Points.push_back(mm(q));
         cut.Paths.push_back(std::move(path));
     }
-    DxfLayer fold{"FOLD", 5, true, true, {}};  // blue, dashed
-    for (const KitLine& l : sheet.Folds) fold.Paths.push_back({{mm(l.From), mm(l.To)}, false});
-    drawing.Layers = {std::move(cut), std::move(fold)};
-    return WriteDxf(drawing, version);
+    std::vector<CutPath> folds;
+    for (const KitLine& l : sheet.Folds) folds.push_back({{mm(l.From), mm(l.To)}, false});
+    drawing.Layers.push_back(std::move(cut));
+    for (DxfLayer& layer : FoldLayers(folds, options.CutFile)) drawing.Layers.push_back(std::move(layer));
+    return WriteDxf(drawing, options.Dxf);
 }
 
 // ---- Files ----
@@ -851,7 +869,7 @@ KitWriteResult WriteKitFiles(const Kit& kit, const std::filesystem::path& file, 
     for (size_t i = 0; i < result.Files.size(); ++i) {
         std::string contents;
         switch (format) {
-            case KitFormat::Svg: contents = WriteKitSvg(kit, i, image); break;
+            case KitFormat::Svg: contents = WriteKitSvg(kit, i, image, options); break;
             case KitFormat::Png:
                 contents =
                     WithPngText(EncodePng(RenderKitSheet(kit, i, pngDpi, image), pngDpi), "Software", kKitSheetMarker);
@@ -859,7 +877,7 @@ KitWriteResult WriteKitFiles(const Kit& kit, const std::filesystem::path& file, 
             case KitFormat::Pdf: contents = WriteKitPdf(kit, image); break;
             // A comment group first: readers skip it, the next write finds it.
             case KitFormat::Dxf:
-                contents = "999\n" + std::string(kKitSheetMarker) + "\n" + WriteKitDxf(kit, i, options.Dxf);
+                contents = "999\n" + std::string(kKitSheetMarker) + "\n" + WriteKitDxf(kit, i, options);
                 break;
         }
         set.Add(result.Files[i], contents);

@@ -33,20 +33,23 @@ struct BledFaceImage {
 };
 BledFaceImage BleedFaceImage(const KitImage& image, int32_t pad = 4);
 
+struct KitFileOptions;
 std::string WriteKitSvg(const Kit& kit, size_t sheet, const KitImage* image = nullptr);
+std::string WriteKitSvg(const Kit& kit, size_t sheet, const KitImage* image, const KitFileOptions& options);
 PixelBuffer RenderKitSheet(const Kit& kit, size_t sheet, int32_t dpi, const KitImage* image = nullptr);
 // The printable area alone, as a printer's page: the raster's pixel (0, 0) is the area's top left
 // corner; what lies beyond the raster is left out.
 void RenderKitArea(const Kit& kit, size_t sheet, int32_t dpi, PixelBuffer& raster, const KitImage* image = nullptr);
 std::string WriteKitPdf(const Kit& kit, const KitImage* image = nullptr);
 // Layer CUT with one closed polyline per piece, layer FOLD with every fold, flap hinges included.
-std::string WriteKitDxf(const Kit& kit, size_t sheet, DxfVersion version = DxfVersion::R2000);
+std::string WriteKitDxf(const Kit& kit, size_t sheet, const KitFileOptions& options);
 
 enum class KitFormat { Svg, Png, Pdf, Dxf };
 
 // What the cut files take beyond the kit itself.
 struct KitFileOptions {
     DxfVersion Dxf = DxfVersion::R2000;
+    CutFileOptions CutFile;
 };
 
 // By the file's extension, in any case.

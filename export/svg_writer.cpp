@@ -49,7 +49,8 @@ std::string ImageDef(const char* id, const TBitmap& image) {
 
 }  // namespace
 
-std::string WriteSvg(const SheetGeometry& sheet, const TBitmap* faceImage, const SvgStyle& style, CutMode cut) {
+std::string WriteSvg(const SheetGeometry& sheet, const TBitmap* faceImage, const SvgStyle& style, CutMode cut,
+                     const CutFileOptions& options) {
     const ExportPage& page = sheet.Page;
     const SheetSettings& st = sheet.Settings;
     std::string svg;
@@ -64,7 +65,7 @@ std::string WriteSvg(const SheetGeometry& sheet, const TBitmap* faceImage, const
            std::to_string(st.SideC) + " mm, flaps " + std::to_string(st.FlapWidth) + " mm at " +
            std::to_string(st.FlapAngleDeg) + " deg</title>\n";
 
-    const bool images = faceImage && faceImage->Width() > 0 && faceImage->Height() > 0;
+    const bool images = !options.CutOnly && faceImage && faceImage->Width() > 0 && faceImage->Height() > 0;
     if (images) {
         TBitmap turned;
         MakeTurnedImage(*faceImage, turned);
@@ -80,28 +81,30 @@ std::string WriteSvg(const SheetGeometry& sheet, const TBitmap* faceImage, const
         svg += "  </defs>\n";
     }
 
-    svg += "  <g id=\"print\" inkscape:groupmode=\"layer\" inkscape:label=\"Print\">\n";
-    if (images) {
+    if (!options.CutOnly) {
+        svg += "  <g id=\"print\" inkscape:groupmode=\"layer\" inkscape:label=\"Print\">\n";
+        if (images) {
+            for (size_t i = 0; i < sheet.Faces.size(); ++i) {
+                const ExportFace& f = sheet.Faces[i];
+                const MmRect& b = f.ImageBox;
+                // The clip sits on a group: on the <use> itself it would be scaled by the use's transform.
+                svg += "    <g clip-path=\"url(#face-clip-" + std::to_string(i + 1) + ")\"><use xlink:href=\"#" +
+                       (f.Turned ? "turned-face-image" : "face-image") + "\" transform=\"matrix(" + Num(b.Width) +
+                       " 0 0 " + Num(b.Height) + " " + Num(b.X) + " " + Num(b.Y) + ")\"/></g>\n";
+            }
+        }
+        svg += "    <g fill=\"none\" stroke=\"#000000\" stroke-width=\"" + Num(style.PrintStrokeMm) +
+               "\" stroke-linejoin=\"round\" stroke-linecap=\"round\">\n";
         for (size_t i = 0; i < sheet.Faces.size(); ++i) {
             const ExportFace& f = sheet.Faces[i];
-            const MmRect& b = f.ImageBox;
-            // The clip sits on a group: on the <use> itself it would be scaled by the use's transform.
-            svg += "    <g clip-path=\"url(#face-clip-" + std::to_string(i + 1) + ")\"><use xlink:href=\"#" +
-                   (f.Turned ? "turned-face-image" : "face-image") + "\" transform=\"matrix(" + Num(b.Width) + " 0 0 " +
-                   Num(b.Height) + " " + Num(b.X) + " " + Num(b.Y) + ")\"/></g>\n";
+            std::string d = ClosedPath({f.Corners.begin(), f.Corners.end()});
+            if (st.FlapWidth > 0)
+                for (int e = 0; e < 3; ++e)
+                    d += " " + PathData({f.Corners[e], f.Flaps[e][0], f.Flaps[e][1], f.Corners[(e + 1) % 3]}, false);
+            svg += "      <path id=\"face-" + std::to_string(i + 1) + "\" d=\"" + d + "\"/>\n";
         }
+        svg += "    </g>\n  </g>\n";
     }
-    svg += "    <g fill=\"none\" stroke=\"#000000\" stroke-width=\"" + Num(style.PrintStrokeMm) +
-           "\" stroke-linejoin=\"round\" stroke-linecap=\"round\">\n";
-    for (size_t i = 0; i < sheet.Faces.size(); ++i) {
-        const ExportFace& f = sheet.Faces[i];
-        std::string d = ClosedPath({f.Corners.begin(), f.Corners.end()});
-        if (st.FlapWidth > 0)
-            for (int e = 0; e < 3; ++e)
-                d += " " + PathData({f.Corners[e], f.Flaps[e][0], f.Flaps[e][1], f.Corners[(e + 1) % 3]}, false);
-        svg += "      <path id=\"face-" + std::to_string(i + 1) + "\" d=\"" + d + "\"/>\n";
-    }
-    svg += "    </g>\n  </g>\n";
 
     // Cut and fold paths carry their own style: some cutters' importers ignore what a group passes on.
     const std::string cutStyle =
@@ -113,14 +116,27 @@ std::string WriteSvg(const SheetGeometry& sheet, const TBitmap* faceImage, const
             "    <path id=\"cut-" + std::to_string(i + 1) + "\" d=\"" + PathData(cuts[i]) + "\" " + cutStyle + "/>\n";
     svg += "  </g>\n";
 
-    // Flaps fold away from the printed side: mountain folds as seen from the front.
-    const std::string foldStyle = "fill=\"none\" stroke=\"" + std::string(style.FoldColor) + "\" stroke-width=\"" +
-                                  Num(style.FoldStrokeMm) + "\" stroke-dasharray=\"" + style.FoldDash + "\"";
-    svg += "  <g id=\"fold\" inkscape:groupmode=\"layer\" inkscape:label=\"Fold\">\n";
-    for (size_t i = 0; i < sheet.Faces.size(); ++i)
-        for (const FoldLine& l : sheet.Faces[i].Folds)
-            svg += "    <path class=\"mountain\" d=\"" + PathData({l.From, l.To}, false) + "\" " + foldStyle + "/>\n";
-    svg += "  </g>\n</svg>\n";
+    if (!options.CutOnly) {
+        // Flaps fold away from the printed side: mountain folds as seen from the front.
+        const std::string foldStyle = "fill=\"none\" stroke=\"" + std::string(style.FoldColor) + "\" stroke-width=\"" +
+                                      Num(style.FoldStrokeMm) + "\" stroke-dasharray=\"" + style.FoldDash + "\"";
+        svg += "  <g id=\"fold\" inkscape:groupmode=\"layer\" inkscape:label=\"Fold\">\n";
+        for (size_t i = 0; i < sheet.Faces.size(); ++i)
+            for (const FoldLine& l : sheet.Faces[i].Folds)
+                svg +=
+                    "    <path class=\"mountain\" d=\"" + PathData({l.From, l.To}, false) + "\" " + foldStyle + "/>\n";
+        svg += "  </g>\n";
+    }
+    if (options.Score) {
+        const std::string scoreStyle = "fill=\"none\" stroke=\"" + std::string(style.ScoreColor) +
+                                       "\" stroke-width=\"" + Num(style.CutStrokeMm) + "\"";
+        svg += "  <g id=\"score\" inkscape:groupmode=\"layer\" inkscape:label=\"Score\">\n";
+        for (const ExportFace& f : sheet.Faces)
+            for (const FoldLine& l : f.Folds)
+                svg += "    <path d=\"" + PathData({l.From, l.To}, false) + "\" " + scoreStyle + "/>\n";
+        svg += "  </g>\n";
+    }
+    svg += "</svg>\n";
     return svg;
 }
 

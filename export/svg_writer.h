@@ -16,12 +16,13 @@ struct SvgStyle {
     double CutStrokeMm = 0.025;   // a hairline, as laser cutters expect
     double FoldStrokeMm = 0.2;
     const char* FoldDash = "1.5,1";
+    const char* ScoreColor = "#00a000";
 };
 
 // The document. With a face image, every face of the print layer shows it clipped to its triangle,
 // half-turned on the turned faces, embedded once as PNG. The cut layer holds a closed contour per face,
 // or with CutMode::Once every cutting line once.
 std::string WriteSvg(const SheetGeometry& sheet, const TBitmap* faceImage, const SvgStyle& style = {},
-                     CutMode cut = CutMode::PerFace);
+                     CutMode cut = CutMode::PerFace, const CutFileOptions& options = {});
 
 }  // namespace vorinth

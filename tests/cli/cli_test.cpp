@@ -179,6 +179,14 @@ const BadCase kBadCases[] = {
      {"--export", "s.svg", "--dxf-version", "R12"},
      2,
      "vorinth: --dxf-version: only for a .dxf file"},
+    {"cut only for PNG",
+     {"--export", "s.png", "--cut-only"},
+     2,
+     "vorinth: --cut-only: only for a cut file (.svg or .dxf)"},
+    {"score for a PDF kit",
+     {"--kit", "k.pdf", "--polyhedron", "icosahedron", "--score"},
+     2,
+     "vorinth: --score: only for a cut file (.svg or .dxf)"},
     {"dxf version for a PDF kit",
      {"--kit", "k.pdf", "--polyhedron", "icosahedron", "--dxf-version", "R12"},
      2,
@@ -1047,6 +1055,37 @@ TEST(CommandLine, PaperIsReportedAsLaid) {
         const Ran plan = RunVorinth(args, dir.path());
         ASSERT_EQ(plan.Code, 0) << plan.Err;
         EXPECT_NE(plan.Out.find(" faces on " + c.laid + ", flaps 0 mm"), std::string::npos) << plan.Out;
+    }
+}
+
+// Cut only, a file imported whole cuts only what should be cut: no pictures, no text, no outlines
+// to print, no dashed folds; with --score the folds come back as solid lines of their own.
+TEST(CommandLine, CutOnlyFilesHoldNothingToPrint) {
+    TempDir dir;
+    WriteBytes(dir / "v.ini", "");
+    const std::vector<std::string> common = {"--settings", "v.ini",     "--sides", "48,48,48",  "--paper",
+                                             "A5",         "--pattern", "20",      "--cut-only"};
+    const struct {
+        std::vector<std::string> args;
+        const char* file;
+        bool score;
+    } cases[] = {{{"--export", "s.svg"}, "s.svg", false},
+                 {{"--export", "t.svg", "--score"}, "t.svg", true},
+                 {{"--export", "t.dxf", "--score"}, "t.dxf", true},
+                 {{"--kit", "k.svg", "--polyhedron", "octahedron"}, "k.svg", false},
+                 {{"--kit", "l.dxf", "--polyhedron", "octahedron", "--score"}, "l.dxf", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), common.begin(), common.end());
+        const Ran r = RunVorinth(args, dir.path());
+        ASSERT_EQ(r.Code, 0) << r.Err;
+        const std::string file = ReadBytes(dir / c.file);
+        const bool dxf = std::string(c.file).ends_with(".dxf");
+        for (const char* printed : {"<g id=\"print\"", "<image", "<text", "<g id=\"fold\"", "\nFOLD\n"})
+            EXPECT_EQ(file.find(printed), std::string::npos) << printed;
+        EXPECT_NE(file.find(dxf ? "\nCUT\n" : "<g id=\"cut\""), std::string::npos);
+        EXPECT_EQ(file.find(dxf ? "\nSCORE\n" : "<g id=\"score\"") != std::string::npos, c.score);
     }
 }
 

@@ -101,6 +101,7 @@ Read ReadDxf(const fs::path& file) {
 // The paths of one SVG layer, as the SVG's own y-down millimetres.
 std::vector<Polyline> SvgPaths(const std::string& svg, const std::string& layer) {
     const size_t from = svg.find("<g id=\"" + layer + "\""), to = svg.find("</g>", from);
+    if (from == std::string::npos) return {};
     const std::string part = svg.substr(from, to - from);
     std::vector<Polyline> out;
     const std::regex path(" d=\"([^\"]*)\"");
@@ -145,9 +146,18 @@ struct SheetDxfCase {
     PaperSize paper;
     CutMode cut;
     DxfVersion version;
+    CutFileOptions options = {};
 };
 
 const SheetDxfCase kSheetDxfCases[] = {
+    {"cut only, R2000", {48, 48, 48, 5, 60}, {210, 297}, CutMode::PerFace, DxfVersion::R2000, {true, false}},
+    {"cut only and score, once, R12", {30, 50, 40, 4, 50}, {148, 210}, CutMode::Once, DxfVersion::R12, {true, true}},
+    {"score beside the folds, R2000",
+     {30, 50, 40, 4, 50},
+     {148, 210},
+     CutMode::PerFace,
+     DxfVersion::R2000,
+     {false, true}},
     {"equilateral on A4, per face, R2000", {48, 48, 48, 5, 60}, {210, 297}, CutMode::PerFace, DxfVersion::R2000},
     {"equilateral on A4, once, R2000", {48, 48, 48, 5, 60}, {210, 297}, CutMode::Once, DxfVersion::R2000},
     {"equilateral on A4, per face, R12", {48, 48, 48, 5, 60}, {210, 297}, CutMode::PerFace, DxfVersion::R12},
@@ -176,6 +186,7 @@ TEST(Dxf, SheetReadsBackAsItsFaces) {
         job.Settings = c.settings;
         job.Cut = c.cut;
         job.Dxf = c.version;
+        job.CutFile = c.options;
         job.File = dir / "s.svg";
         job.Format = ExportFormat::Svg;
         const int32_t faces = ExportSheet(job).Faces;
@@ -195,15 +206,25 @@ TEST(Dxf, SheetReadsBackAsItsFaces) {
         if (!r12) {
             EXPECT_EQ(dxf.units, 4);
         }
-        EXPECT_EQ(dxf.layers, (std::vector<std::string>{"0", "CUT", "FOLD"}));
+        std::vector<std::string> layers{"0", "CUT"};
+        if (!c.options.CutOnly) layers.push_back("FOLD");
+        if (c.options.Score) layers.push_back("SCORE");
+        EXPECT_EQ(dxf.layers, layers);
         EXPECT_TRUE(dxf.others.empty()) << dxf.others.front();
 
         const double height = static_cast<double>(c.paper.HeightMm);
-        const std::vector<Polyline> cuts = dxf.On("CUT", true), folds = dxf.On("FOLD", false);
+        // Cut only, the folds are there to score or not at all.
+        const std::string foldLayer = c.options.CutOnly ? "SCORE" : "FOLD";
+        const std::vector<Polyline> cuts = dxf.On("CUT", true), folds = dxf.On(foldLayer, false);
         EXPECT_EQ(cuts.size(), dxf.polylines.size());
-        EXPECT_EQ(folds.size(), dxf.lines.size());
+        EXPECT_EQ(folds.size() * (layers.size() - 2), dxf.lines.size());
+        if (c.options.Score && !c.options.CutOnly) {
+            const std::vector<Polyline> scores = dxf.On("SCORE", false);
+            ASSERT_EQ(scores.size(), folds.size());
+            for (size_t i = 0; i < folds.size(); ++i) EXPECT_EQ(scores[i].points, folds[i].points);
+        }
         const bool flaps = c.settings.FlapWidth > 0;
-        ASSERT_EQ(folds.size(), flaps ? 3 * sheet.Faces.size() : 0u);
+        ASSERT_EQ(folds.size(), flaps && (c.options.Score || !c.options.CutOnly) ? 3 * sheet.Faces.size() : 0u);
         double worst = 0;
         const auto near = [&](std::pair<double, double> p, MmPoint q) {
             worst = std::max({worst, std::fabs(p.first - q.x), std::fabs(height - p.second - q.y)});
@@ -252,7 +273,10 @@ TEST(Dxf, SheetReadsBackAsItsFaces) {
 
         // The SVG's paths, point for point, to its six decimals.
         const std::string svg = ReadBytes(dir / "s.svg");
-        const std::vector<Polyline> svgCuts = SvgPaths(svg, "cut"), svgFolds = SvgPaths(svg, "fold");
+        EXPECT_EQ(svg.find("<g id=\"print\"") == std::string::npos, c.options.CutOnly);
+        EXPECT_EQ(svg.find("<g id=\"score\"") != std::string::npos, c.options.Score);
+        const std::vector<Polyline> svgCuts = SvgPaths(svg, "cut"),
+                                    svgFolds = SvgPaths(svg, c.options.CutOnly ? "score" : "fold");
         ASSERT_EQ(svgCuts.size(), cuts.size());
         ASSERT_EQ(svgFolds.size(), folds.size());
         double fromSvg = 0;
@@ -281,6 +305,7 @@ struct KitDxfCase {
     const char* solid;
     KitArea area;
     DxfVersion version;
+    CutFileOptions options = {};
 };
 
 const KitDxfCase kKitDxfCases[] = {
@@ -291,6 +316,12 @@ const KitDxfCase kKitDxfCases[] = {
      DxfVersion::R2000},
     {"icosahedron on A4, R12", {48, 48, 48, 5, 60}, "icosahedron", {210, 297, 5, 5, 5, 5}, DxfVersion::R12},
     {"scalene disphenoid on A5, R12", {50, 60, 70, 6, 45}, "disphenoid", {148, 210, 4, 4, 4, 4}, DxfVersion::R12},
+    {"disphenoid cut only and scored, R2000",
+     {50, 60, 70, 6, 45},
+     "disphenoid",
+     {148, 210, 4, 4, 4, 4},
+     DxfVersion::R2000,
+     {true, true}},
     {"octahedron without flaps on A4, R2000",
      {40, 40, 40, 0, 60},
      "octahedron",
@@ -312,8 +343,9 @@ TEST(Dxf, KitSheetsReadBackAsTheirPieces) {
         TempDir dir;
         KitFileOptions options;
         options.Dxf = c.version;
+        options.CutFile = c.options;
         const auto dxfFiles = WriteKitFiles(kit, dir / "kit.dxf", KitFormat::Dxf, 300, nullptr, options).Files;
-        const auto svgFiles = WriteKitFiles(kit, dir / "kit.svg", KitFormat::Svg, 300).Files;
+        const auto svgFiles = WriteKitFiles(kit, dir / "kit.svg", KitFormat::Svg, 300, nullptr, options).Files;
         ASSERT_EQ(dxfFiles.size(), kit.Sheets.size());
         const double height = static_cast<double>(c.area.PaperHeight);
         const bool r12 = c.version == DxfVersion::R12;
@@ -325,9 +357,11 @@ TEST(Dxf, KitSheetsReadBackAsTheirPieces) {
             EXPECT_EQ(dxf.errors, 0);
             EXPECT_EQ(dxf.fixes, 0);
             for (const std::string& a : dxf.audit) ADD_FAILURE() << a;
-            EXPECT_EQ(dxf.layers, (std::vector<std::string>{"0", "CUT", "FOLD"}));
+            EXPECT_EQ(dxf.layers, (c.options.CutOnly ? std::vector<std::string>{"0", "CUT", "SCORE"}
+                                                     : std::vector<std::string>{"0", "CUT", "FOLD"}));
             EXPECT_TRUE(dxf.others.empty()) << dxf.others.front();
-            const std::vector<Polyline> cuts = dxf.On("CUT", true), folds = dxf.On("FOLD", false);
+            const std::vector<Polyline> cuts = dxf.On("CUT", true),
+                                        folds = dxf.On(c.options.CutOnly ? "SCORE" : "FOLD", false);
             EXPECT_EQ(cuts.size(), dxf.polylines.size());
             EXPECT_EQ(folds.size(), dxf.lines.size());
             ASSERT_EQ(cuts.size(), sheet.Pieces.size());
@@ -354,6 +388,9 @@ TEST(Dxf, KitSheetsReadBackAsTheirPieces) {
             EXPECT_EQ(foldsCut, 0);
 
             const std::string svg = ReadBytes(svgFiles[s]);
+            // Cut only: nothing printed, no text to cut.
+            for (const char* printed : {"<g id=\"print\"", "<text", "<g id=\"fold\""})
+                EXPECT_EQ(svg.find(printed) == std::string::npos, c.options.CutOnly) << printed;
             const std::vector<Polyline> svgCuts = SvgPaths(svg, "cut");
             ASSERT_EQ(svgCuts.size(), cuts.size());
             double fromSvg = 0;
