@@ -1,15 +1,15 @@
 #include <QFont>
 #include <iostream>
 
-#include "about/about_box.h"
-#include "app/help.h"
-#include "app/main_form.h"
-#include "app/planner_link.h"
 #include "cli/command_line.h"
-#include "pattern/image_mk_form.h"
 #include "platform/application.h"
-#include "polyhedra/planner_form.h"
 #include "settings/settings_location.h"
+#include "ui/about_box.h"
+#include "ui/help.h"
+#include "ui/image_mk_form.h"
+#include "ui/main_form.h"
+#include "ui/planner_form.h"
+#include "ui/planner_link.h"
 
 using namespace vorinth;
 

@@ -24,10 +24,10 @@ constexpr std::string_view kTempSuffix = ".tmp";
 constexpr int kMaxLinks = 40;  // as the kernel's own limit on a chain of symlinks
 
 [[noreturn]] void Fail(const std::filesystem::path& file, int error) {
-    throw FileWriteError(file, std::strerror(error), error);
+    throw FileWriteError(file, CauseOfError(error), error);
 }
-[[noreturn]] void Fail(const std::filesystem::path& file, const char* reason, int error) {
-    throw FileWriteError(file, reason, error);
+[[noreturn]] void Fail(const std::filesystem::path& file, WriteCause cause, int error) {
+    throw FileWriteError(file, cause, error);
 }
 
 std::filesystem::path FolderOf(const std::filesystem::path& file) {
@@ -175,6 +175,68 @@ std::filesystem::path LinkBackup(const std::filesystem::path& target) {
 
 }  // namespace
 
+WriteCause CauseOfError(int error) {
+    switch (error) {
+        case EROFS: return WriteCause::ReadOnlyFileSystem;
+        case EACCES:
+        case EPERM: return WriteCause::NoPermission;
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG: return WriteCause::DiskFull;
+        case ENOENT: return WriteCause::NoFolder;
+        case ENOTDIR: return WriteCause::NotAFolder;
+        case EISDIR: return WriteCause::FolderInTheWay;
+        case ENAMETOOLONG: return WriteCause::NameTooLong;
+        case EIO: return WriteCause::InputOutput;
+        default: return WriteCause::Other;
+    }
+}
+
+namespace {
+std::string EnglishReason(WriteCause cause, int error) {
+    switch (cause) {
+        case WriteCause::ReadOnlyFile: return "the file is read-only";
+        case WriteCause::NotRegularFile: return "not a regular file";
+        case WriteCause::Unreadable: return "it cannot be read";
+        case WriteCause::LineBreakInValue: return "a value cannot hold a line break";
+        default: break;
+    }
+    // The system's words where it gave any: they are what a search for the problem finds.
+    return error != 0 ? std::strerror(error) : "unknown error";
+}
+}  // namespace
+
+FileWriteError::FileWriteError(const std::filesystem::path& file, WriteCause cause, int error)
+    : std::runtime_error("cannot write " + file.string() + ": " + EnglishReason(cause, error)),
+      file_(file),
+      cause_(cause),
+      error_(error) {}
+
+std::string FileWriteError::Reason() const { return EnglishReason(cause_, error_); }
+
+std::string FileWriteError::JapaneseReason() const {
+    switch (cause_) {
+        case WriteCause::ReadOnlyFile: return "読み取り専用です";
+        case WriteCause::ReadOnlyFileSystem: return "読み取り専用のファイルシステムです";
+        case WriteCause::NoPermission: return "フォルダに書き込む権限がありません";
+        case WriteCause::DiskFull: return "ディスクの空きが足りません";
+        case WriteCause::NoFolder: return "フォルダがありません";
+        case WriteCause::NotAFolder: return "途中にフォルダでないものがあります";
+        case WriteCause::FolderInTheWay: return "同じ名前のフォルダがあります";
+        case WriteCause::NotRegularFile: return "普通のファイルではありません";
+        case WriteCause::NameTooLong: return "名前が長すぎます";
+        case WriteCause::InputOutput: return "入出力エラーです";
+        case WriteCause::Unreadable: return "読み込めません";
+        case WriteCause::LineBreakInValue: return "値に改行は使えません";
+        case WriteCause::Other: break;
+    }
+    return "システムのエラーです (" + Reason() + ")";
+}
+
+std::string FileWriteError::JapaneseMessage() const {
+    return file_.string() + " に書き込めません: " + JapaneseReason();
+}
+
 bool IsAtomicWriteTemporary(std::string_view name, long* pid) {
     if (!name.starts_with(kTempPrefix) || !name.ends_with(kTempSuffix)) return false;
     name.remove_prefix(kTempPrefix.size());
@@ -222,15 +284,15 @@ void FileSet::Add(const std::filesystem::path& file, std::string_view contents) 
     if (::stat(s.Target.c_str(), &old) == 0) {
         s.Exists = true;
         if (S_ISDIR(old.st_mode)) Fail(file, EISDIR);
-        if (!S_ISREG(old.st_mode)) Fail(file, "not a regular file", EINVAL);
+        if (!S_ISREG(old.st_mode)) Fail(file, WriteCause::NotRegularFile, EINVAL);
         // The file's own permissions decide, not the folder's: a rename would replace a file the user
         // may not write with one they own. Root may write anything, but a file nobody may write was
         // made read-only on purpose, so root is refused it too.
         if (::faccessat(AT_FDCWD, s.Target.c_str(), W_OK, AT_EACCESS) != 0) {
             const int error = errno;
-            Fail(file, error == EACCES ? kReadOnlyReason : std::strerror(error), error);
+            Fail(file, error == EACCES ? WriteCause::ReadOnlyFile : CauseOfError(error), error);
         }
-        if ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) Fail(file, kReadOnlyReason, EACCES);
+        if ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) Fail(file, WriteCause::ReadOnlyFile, EACCES);
     } else if (errno != ENOENT) {
         Fail(file, errno);
     }

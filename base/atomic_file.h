@@ -12,29 +12,44 @@
 
 namespace vorinth {
 
-// The message names the file and says why in one line, e.g. "cannot write /x/a.svg: Permission denied".
+// Why a file could not be written, as the user can act on it.
+enum class WriteCause {
+    Other,               // nothing more specific: the system's own words
+    ReadOnlyFile,        // the file itself may not be written
+    ReadOnlyFileSystem,  // the whole disk is mounted read-only
+    NoPermission,        // the folder takes no new file from this user
+    DiskFull,            // no space left, or over a quota or size limit
+    NoFolder,            // the folder does not exist
+    NotAFolder,          // something on the way is a file, not a folder
+    FolderInTheWay,      // a folder has the file's name
+    NotRegularFile,      // a device, pipe or socket has the file's name
+    NameTooLong,
+    InputOutput,       // the disk itself failed
+    Unreadable,        // a file that must be read before it is rewritten cannot be
+    LineBreakInValue,  // a settings value would break its line
+};
+
+// The cause a system error number stands for.
+WriteCause CauseOfError(int error);
+
+// Every failed write of the program, files and settings alike. what() is the command line's
+// line, e.g. "cannot write /x/a.svg: Permission denied"; the windows show JapaneseMessage().
 class FileWriteError : public std::runtime_error {
 public:
-    FileWriteError(const std::filesystem::path& file, std::string reason, int error = 0)
-        : std::runtime_error("cannot write " + file.string() + ": " + reason),
-          file_(file),
-          reason_(std::move(reason)),
-          error_(error) {}
+    FileWriteError(const std::filesystem::path& file, WriteCause cause, int error = 0);
     const std::filesystem::path& File() const { return file_; }
-    const std::string& Reason() const { return reason_; }
+    WriteCause Cause() const { return cause_; }
     int Error() const { return error_; }  // the errno behind it, 0 when there is none
+    std::string Reason() const;           // English, e.g. "the file is read-only"
+    std::string JapaneseReason() const;   // e.g. "読み取り専用です"
+    // "<file> に書き込めません: <reason>", the one way a window says it.
+    std::string JapaneseMessage() const;
 
 private:
     std::filesystem::path file_;
-    std::string reason_;
+    WriteCause cause_;
     int error_;
 };
-
-// The reason given for a file nobody may write, which is refused before anything is written.
-inline constexpr const char* kReadOnlyReason = "the file is read-only";
-
-// The name the exports used before every file went through this writer.
-using ExportWriteError = FileWriteError;
 
 // Files that belong together, written as one: each goes to a temporary file beside its target, and
 // only when every one is written do they replace their targets, one rename after another. A failure

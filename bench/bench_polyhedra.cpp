@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include "cli/plan_table.h"
 #include "polyhedra/solids.h"
 
 using namespace vorinth;

@@ -13,7 +13,9 @@
 #include "base/atomic_file.h"
 #include "cli/cups_page.h"
 #include "cli/pattern_image.h"
+#include "cli/plan_table.h"
 #include "export/export_sheet.h"
+#include "export/kit_page.h"
 #include "export/kit_writer.h"
 #include "export/render_page.h"
 #include "export/sheet_geometry.h"
@@ -259,7 +261,17 @@ const std::vector<CliOption>& CliOptions() {
          },
          nullptr, kSheetCommands},
         {"--landscape", "", "lay the paper landscape, its long side across",
-         [](CliRequest& r, std::string_view) { Once(r.Landscape, "--landscape"); }, nullptr, kSheetCommands},
+         [](CliRequest& r, std::string_view) {
+             if (r.Portrait) Usage("--landscape: only one of --landscape and --portrait");
+             Once(r.Landscape, "--landscape");
+         },
+         nullptr, kSheetCommands},
+        {"--portrait", "", "lay the paper portrait, its long side down, whatever the printer's default",
+         [](CliRequest& r, std::string_view) {
+             if (r.Landscape) Usage("--portrait: only one of --landscape and --portrait");
+             Once(r.Portrait, "--portrait");
+         },
+         nullptr, kSheetCommands},
         {"--cut-once", "", "cut every line once, shared lines merged and joined into few paths (cut files only)",
          [](CliRequest& r, std::string_view) { Once(r.CutOnce, "--cut-once"); }, nullptr, "--export"},
         {"--cut-only", "", "write only the cut contours: no images, no text, no print outlines (cut files only)",
@@ -307,7 +319,7 @@ const std::vector<CliOption>& CliOptions() {
          [](CliRequest& r, std::string_view v) { Once(r.PolyhedronKey, "--polyhedron", std::string(v)); }, nullptr,
          "--render-3d --kit"},
         {"--all", "",
-         "list flat solids too (a dihedral angle below 20 or above 175 degrees), marked flat, and every "
+         "list flat solids too (see below), marked flat, and every "
          "member of a family",
          [](CliRequest& r, std::string_view) { Once(r.AllSolids, "--all"); }, nullptr, "--plan"},
         {"--members", "",
@@ -344,6 +356,9 @@ std::string HelpText() {
         if (left.size() < 24) left.resize(24, ' ');
         text += left + " " + std::string(o.Help) + "\n";
     }
+    text += "\nA solid is flat when a dihedral angle is below " + std::to_string(static_cast<int>(kFlatBelowDeg)) +
+            " or above " + std::to_string(static_cast<int>(kFlatAboveDeg)) +
+            " degrees: it folds, but hardly holds a shape.\n";
     text += "\nOptions serve these commands:\n";
     for (const CliOption& o : CliOptions())
         if (!o.For.empty()) {
@@ -363,6 +378,10 @@ ExportPage ChoosePage(const CliRequest& r, CliContext& ctx) {
     std::optional<ExportPage> printer;
     if (ctx.DefaultPrinterPage) printer = ctx.DefaultPrinterPage();
     ExportPage page = printer ? *printer : FileStandInPage();
+    // As in the window: the printer's default orientation holds for any paper, unless a switch says
+    // otherwise. Paper and margins are given portrait.
+    const bool printerLandscape = page.Landscape();
+    page = TurnedTo(page, false);
     if (r.Paper) {
         // The printer's margins and resolution still hold; only its pixel counts belong to its own paper.
         page.Paper = *r.Paper;
@@ -379,10 +398,9 @@ ExportPage ChoosePage(const CliRequest& r, CliContext& ctx) {
         page.PrintableWidthPx.reset();
         page.PrintableHeightPx.reset();
     }
-    // Landscape is the long side across: a paper given that way round, or a printer's landscape
-    // default, is turned no further.
-    if (r.Landscape && !page.Landscape()) page = Landscaped(page);
-    return page;
+    // Landscape is the long side across: a paper given that way round is turned no further.
+    if (r.Landscape || r.Portrait) return TurnedTo(page, r.Landscape);
+    return printerLandscape ? TurnedTo(page, true) : page;
 }
 
 SheetSettings ChooseSettings(const CliRequest& r, const TIniFile& ini) {
@@ -468,11 +486,6 @@ int RunExport(const CliRequest& r, CliContext& ctx) {
         ctx.Err << "vorinth: " << OneLine(WriteFailure(e)) << "\n";
         return kExitFailed;
     }
-}
-
-KitArea KitAreaOf(const ExportPage& page) {
-    return KitArea{page.Paper.WidthMm, page.Paper.HeightMm, page.Margins.Left,
-                   page.Margins.Top,   page.Margins.Right,  page.Margins.Bottom};
 }
 
 int RunPlan(const CliRequest& r, CliContext& ctx) {
@@ -594,7 +607,7 @@ int RunKit(const CliRequest& r, CliContext& ctx) {
         const std::string paper = DescribePaper(page.Paper) + (page.Landscape() ? " landscape" : " portrait");
         // The argument to blame: the margins when the bare paper would hold the face, else the paper
         // when one was asked for, else the triangle.
-        const bool paperHolds = FaceFitsArea(st, KitArea{page.Paper.WidthMm, page.Paper.HeightMm, 0, 0, 0, 0});
+        const bool paperHolds = FaceFitsArea(st, KitArea{page.Paper.WidthMm, page.Paper.HeightMm});
         const std::string what = r.Margin && paperHolds ? "--margin " + Mm(*r.Margin)
                                  : r.Paper              ? AsGiven("--paper", *r.PaperName)
                                                         : AsGiven("--sides", SidesText(st.SideA, st.SideB, st.SideC));

@@ -27,7 +27,7 @@ struct CliRequest {
     std::optional<int32_t> Flap, FlapAngle;
     std::optional<PaperSize> Paper;
     std::optional<std::string> PaperName;
-    bool Landscape = false;
+    bool Landscape = false, Portrait = false;
     bool CutOnce = false;
     bool CutOnly = false, Score = false;
     std::optional<std::string> DxfVersionName;  // "R2000" or "R12"

@@ -6,8 +6,8 @@
 
 namespace vorinth {
 
-// The default destination's default paper (portrait), its margins and resolution (at most kMaxDpi,
-// as the window's printer); nothing when there is no default printer or CUPS does not answer.
+// The default destination's default page, as the window's printer starts on it (PageOfQueue);
+// nothing when there is no default printer or CUPS does not answer.
 std::optional<ExportPage> CupsDefaultPage();
 
 }  // namespace vorinth

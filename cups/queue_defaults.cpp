@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/units.h"
+
 namespace vorinth {
 
 namespace {
@@ -118,6 +120,14 @@ std::optional<QueueDefaults> CupsQueueDefaults(const std::string& name) {
     cupsFreeDests(1, dest);
     if (!found) return std::nullopt;
     return d;
+}
+
+ExportPage PageOfQueue(const QueueDefaults& d) {
+    ExportPage p;
+    p.Paper = PaperSize{d.WidthMm, d.HeightMm};
+    p.Margins = PageMargins{d.LeftMm, d.TopMm, d.RightMm, d.BottomMm};
+    p.Dpi = d.Dpi > 0 ? std::min(d.Dpi, kMaxDpi) : kMaxDpi;
+    return d.Landscape ? Landscaped(p) : p;
 }
 
 }  // namespace vorinth

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "export/page.h"
+
 namespace vorinth {
 
 struct QueueDefaults {
@@ -18,6 +20,11 @@ struct QueueDefaults {
     bool Landscape = false;
     int Dpi = 0;  // 0: the driver does not say
 };
+
+// The page a queue prints on by default, as the program lays out a sheet: the paper and margins turned
+// as the queue's default orientation has them, and the driver's resolution capped as the raster allows
+// (that most when the driver says none). The window's printer and the command line both start here.
+ExportPage PageOfQueue(const QueueDefaults& d);
 
 // The defaults of the named queue ("queue" or "queue/instance", as lpoptions names them), or of the
 // default destination for an empty name; nothing when there is no such queue or CUPS does not answer.

@@ -70,16 +70,32 @@ std::string DescribePaper(const PaperSize& paper) {
     return s.str();
 }
 
-ExportPage Landscaped(const ExportPage& page) {
+namespace {
+// The paper turned a quarter, sizes swapped; `margins` say where its edges went.
+ExportPage QuarterTurned(const ExportPage& page, const PageMargins& margins) {
     ExportPage turned = page;
     turned.Paper = PaperSize{page.Paper.HeightMm, page.Paper.WidthMm};
-    // The paper turns counter-clockwise: its top edge goes to the left.
-    turned.Margins = PageMargins{page.Margins.Top, page.Margins.Right, page.Margins.Bottom, page.Margins.Left};
+    turned.Margins = margins;
     if (page.PrintableWidthPx && page.PrintableHeightPx) {
         turned.PrintableWidthPx = page.PrintableHeightPx;
         turned.PrintableHeightPx = page.PrintableWidthPx;
     }
     return turned;
+}
+}  // namespace
+
+ExportPage Landscaped(const ExportPage& page) {
+    // The paper turns counter-clockwise: its top edge goes to the left.
+    const PageMargins& m = page.Margins;
+    return QuarterTurned(page, PageMargins{m.Top, m.Right, m.Bottom, m.Left});
+}
+
+ExportPage TurnedTo(const ExportPage& page, bool landscape) {
+    if (page.Paper.WidthMm == page.Paper.HeightMm || page.Landscape() == landscape) return page;
+    if (landscape) return Landscaped(page);
+    // Clockwise, undoing Landscaped: the left edge goes back to the top.
+    const PageMargins& m = page.Margins;
+    return QuarterTurned(page, PageMargins{m.Bottom, m.Left, m.Top, m.Right});
 }
 
 ExportPage StandInPage() { return ExportPage{}; }

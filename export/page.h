@@ -49,6 +49,9 @@ std::string DescribePaper(const PaperSize& paper);
 
 // The paper turned a quarter: sizes swap and the margins go round with the paper's edges.
 ExportPage Landscaped(const ExportPage& page);
+// The page with its long side across (landscape) or down; turned back the way Landscaped turns it,
+// so that a page turned there and back has its margins where they were. A square stays as it is.
+ExportPage TurnedTo(const ExportPage& page, bool landscape);
 
 // A4 portrait at 600 dpi without margins: the page used when there is no printer.
 ExportPage StandInPage();

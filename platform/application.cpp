@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/atomic_file.h"
 #include "platform/printer.h"
 
 static bool operator==(const GPollFD& a, const GPollFD& b) { return a.fd == b.fd && a.events == b.events; }
@@ -261,6 +262,8 @@ void ReportException(const std::exception_ptr& e) {
     QString message;
     try {
         std::rethrow_exception(e);
+    } catch (const FileWriteError& ex) {
+        message = QString::fromStdString(ex.JapaneseMessage());
     } catch (const std::exception& ex) {
         message = QString::fromUtf8(ex.what());
     } catch (...) {

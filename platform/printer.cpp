@@ -18,7 +18,6 @@
 namespace vorinth {
 
 namespace {
-constexpr Extended kA4WidthMm = 210.0L, kA4HeightMm = 297.0L;
 
 // A page of nothing but black and white as one bit a pixel, the same pixels in a 24th of the data
 // for the print system to compress and carry; a null image when any pixel has another colour.
@@ -102,10 +101,10 @@ void TPrinter::TakePrinterDefaults() {
         // What a queue prints on when nobody chooses: CUPS's answer, not Qt's (Qt starts every printer
         // on A4 and keeps it whenever the printer has A4).
         if (const std::optional<QueueDefaults> d = CupsQueueDefaults(printer_->printerName().toStdString())) {
+            const ExportPage page = PageOfQueue(*d);
             printer_->setPageSize(PrinterPage(printer_->printerName(), *d));
-            printer_->setPageOrientation(d->Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-            // Without a word from the driver the page is drawn at the most the raster allows.
-            printer_->setResolution(d->Dpi > 0 ? d->Dpi : kMaxDpi);
+            printer_->setPageOrientation(page.Landscape() ? QPageLayout::Landscape : QPageLayout::Portrait);
+            printer_->setResolution(page.Dpi);
         }
     } else if (printer_->outputFormat() == QPrinter::PdfFormat) {
         // A PDF has no device resolution of its own: the page goes in as fine as the raster allows.
@@ -145,16 +144,16 @@ QString TPrinter::OutputName() const {
 }
 
 int32_t TPrinter::PageWidth() const {
-    if (!HasOutput()) return Round(kA4WidthMm / kMmPerInch * kMaxDpi);
+    if (!HasOutput()) return StandInPage().WidthPx();
     return printer_->pageLayout().paintRectPixels(printer_->resolution()).width();
 }
 
 int32_t TPrinter::PageHeight() const {
-    if (!HasOutput()) return Round(kA4HeightMm / kMmPerInch * kMaxDpi);
+    if (!HasOutput()) return StandInPage().HeightPx();
     return printer_->pageLayout().paintRectPixels(printer_->resolution()).height();
 }
 
-int32_t TPrinter::PixelsPerInchX() const { return HasOutput() ? printer_->resolution() : kMaxDpi; }
+int32_t TPrinter::PixelsPerInchX() const { return HasOutput() ? printer_->resolution() : StandInPage().Dpi; }
 int32_t TPrinter::PixelsPerInchY() const { return PixelsPerInchX(); }
 
 void TPrinter::BeginDoc() {
@@ -296,5 +295,25 @@ TPrinter& Printer() {
 }
 
 void ReleasePrinter() { PrinterSlot().reset(); }
+
+ExportPage PageOfPrinter(TPrinter& printer) {
+    if (!printer.HasOutput()) return StandInPage();
+    const QPageLayout layout = printer.Native().pageLayout();
+    const QRectF full = layout.fullRect(QPageLayout::Millimeter);
+    const QRectF paint = layout.paintRect(QPageLayout::Millimeter);
+    ExportPage page;
+    page.Paper = PaperSize{full.width(), full.height()};
+    page.Margins = PageMargins{paint.left(), paint.top(), full.width() - paint.right(), full.height() - paint.bottom()};
+    page.Dpi = printer.PixelsPerInchX();
+    page.PrintableWidthPx = printer.PageWidth();
+    page.PrintableHeightPx = printer.PageHeight();
+    return page;
+}
+
+ExportPage KitPageOfPrinter(TPrinter& printer) {
+    const ExportPage page = PageOfPrinter(printer);
+    const bool toFile = !printer.HasOutput() || printer.Native().outputFormat() == QPrinter::PdfFormat;
+    return toFile ? WithFileMargins(page) : page;
+}
 
 }  // namespace vorinth

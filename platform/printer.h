@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "base/canvas.h"
+#include "export/page.h"
 
 class QWidget;
 
@@ -19,6 +20,16 @@ class PrinterError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+class TPrinter;
+
+// The page the printer would print: its paper, margins, resolution and printable pixels; the A4
+// 600 dpi stand-in (StandInPage) when there is nothing to print to. The model's one page type, as the
+// command line makes it from CUPS.
+ExportPage PageOfPrinter(TPrinter& printer);
+// The page a kit is laid out for: the printer's, where a printer prints it; going into a file (no
+// printer, or printing to a PDF file) it keeps the command line's margins, so any printer prints it whole.
+ExportPage KitPageOfPrinter(TPrinter& printer);
 
 class TPrinter {
 public:

@@ -1370,4 +1370,20 @@ std::vector<KitFacePlace> PlacesOfSolidFaces(const Kit& kit, int32_t solidFaces)
     return places;
 }
 
+KitOverlay OverlayOf(const Kit& kit, int32_t solidFaces) {
+    KitOverlay overlay;
+    overlay.PieceOf.assign(static_cast<size_t>(solidFaces), 0);
+    overlay.Seams.assign(static_cast<size_t>(solidFaces), {0, 0, 0});
+    int32_t pieces = 0;
+    for (const KitSheet& sheet : kit.Sheets) {
+        for (const KitFace& f : sheet.Faces) {
+            overlay.PieceOf[static_cast<size_t>(f.SolidFace)] = pieces + f.Piece;
+            overlay.Seams[static_cast<size_t>(f.SolidFace)] = f.Seams;
+        }
+        for (const KitPiece& p : sheet.Pieces) overlay.Letters.push_back(p.Letter);
+        pieces += static_cast<int32_t>(sheet.Pieces.size());
+    }
+    return overlay;
+}
+
 }  // namespace vorinth

@@ -24,6 +24,7 @@ struct KitArea {
     Extended Left = 0, Top = 0, Right = 0, Bottom = 0;  // the margins
     Extended Width() const { return PaperWidth - Left - Right; }
     Extended Height() const { return PaperHeight - Top - Bottom; }
+    friend bool operator==(const KitArea&, const KitArea&) = default;
 };
 
 struct KitFace {
@@ -108,6 +109,15 @@ struct KitFacePlace {
     int32_t Sheet = -1, Face = -1;
 };
 std::vector<KitFacePlace> PlacesOfSolidFaces(const Kit& kit, int32_t solidFaces);
+
+// A kit shown on its solid: each face's piece (its tint) and the seam number on each of its edges
+// (0 where the piece folds), by the solid's face.
+struct KitOverlay {
+    std::vector<int32_t> PieceOf;
+    std::vector<std::array<int32_t, 3>> Seams;
+    std::vector<std::string> Letters;  // by piece, pieces numbered across the sheets
+};
+KitOverlay OverlayOf(const Kit& kit, int32_t solidFaces);
 
 // "A" .. "Z", "AA", "AB", ...
 std::string PieceLetter(int32_t index);

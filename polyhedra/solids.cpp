@@ -1073,132 +1073,22 @@ std::array<TSglPoint, 3> FaceImageCorners(const TTriangle& t, int32_t w) {
     return corners;
 }
 
-std::string FormatPlanTable(int32_t a, int32_t b, int32_t c, const std::vector<Polyhedron>& plan, int32_t facesPerSheet,
-                            int32_t flatHidden, bool foldFamilies, const std::vector<int32_t>& kitSheets) {
-    char line[1024];
-    std::string out;
-    // Where the sheet's rows hold no face, the sheets are the kit's, which turns each face to fit.
-    const bool kitSheetsShown = facesPerSheet <= 0 && kitSheets.size() == plan.size() && !plan.empty();
-    const auto sheetsOf = [&](const Polyhedron& p) -> std::optional<int32_t> {
-        if (!kitSheetsShown) return SheetsNeeded(p.Faces, facesPerSheet);
-        const int32_t kit = kitSheets[static_cast<size_t>(&p - plan.data())];
-        return kit > 0 ? std::optional<int32_t>(kit) : std::nullopt;
-    };
-    if (facesPerSheet > 0)
-        std::snprintf(line, sizeof line, "Triangle %d, %d, %d mm, %d %s per sheet\n", a, b, c, facesPerSheet,
-                      facesPerSheet == 1 ? "face" : "faces");
-    else std::snprintf(line, sizeof line, "Triangle %d, %d, %d mm\n", a, b, c);
-    out += line;
-    const std::string hidden = flatHidden > 0
-                                   ? std::to_string(flatHidden) + " flat " + (flatHidden == 1 ? "solid" : "solids") +
-                                         " left out; --all lists them"
-                                   : std::string();
-    if (plan.empty()) {
-        out += "It closes no sturdy convex solid" + (hidden.empty() ? "" : " (" + hidden + ")") + ".";
-        if (const auto t = NearestSturdyTriangle(a, b, c))
-            std::snprintf(line, sizeof line, " Nearest triangle that does: %d, %d, %d mm (%s)\n", t->Sides.A,
-                          t->Sides.B, t->Sides.C, t->Key.c_str());
-        else std::snprintf(line, sizeof line, "\n");
-        out += line;
-        return out;
-    }
-    std::snprintf(line, sizeof line, "%-31s %7s %7s %8s %6s %8s %8s %7s %-12s %-10s  %s\n", "name", "faces", "edges",
-                  "vertices", "sheets", "height", "radius", "catalan", "per-vertex", "notes",
-                  "dihedral angles (edge mm:deg)");
-    out += line;
-    bool farthest = false;
-    const auto solidLine = [&](const Polyhedron& p) {
-        const std::optional<int32_t> sheets = sheetsOf(p);
-        const std::string sheetText = sheets ? std::to_string(*sheets) : "-";
-        char off[32] = "-";
-        if (p.CatalanOff) std::snprintf(off, sizeof off, "%.2Lf", *p.CatalanOff);
-        char radius[32];
-        std::snprintf(radius, sizeof radius, "%.2Lf%s", p.Circumradius, p.HasCircumsphere ? "" : "*");
-        farthest = farthest || !p.HasCircumsphere;
-        std::string perVertex;
-        for (const auto& [faces, count] : p.FacesAtVertex)
-            perVertex += (perVertex.empty() ? "" : ",") + std::to_string(faces) +
-                         (p.FacesAtVertex.size() > 1 ? "x" + std::to_string(count) : std::string());
-        std::string notes;
-        if (p.Flat) notes = "flat";
-        if (p.NeedsMirroredFaces()) {
-            const auto mirrored = std::count(p.Mirrored.begin(), p.Mirrored.end(), true);
-            notes += (notes.empty() ? "" : ",") + std::to_string(mirrored) + "-mirrored";
-        }
-        if (notes.empty()) notes = "-";
-        std::string angles;
+FamilyRanges SummarizeFamily(const std::vector<Polyhedron>& plan, const PlanRow& row, int32_t facesPerSheet) {
+    FamilyRanges r;
+    for (const size_t m : row.Members) {
+        const Polyhedron& p = plan[m];
+        r.Faces.Add(p.Faces);
+        r.Edges.Add(p.Edges);
+        r.Vertices.Add(p.Vertices);
+        if (const std::optional<int32_t> s = SheetsNeeded(p.Faces, facesPerSheet)) r.Sheets.Add(*s);
+        else r.SheetsKnown = false;
+        r.Flat += p.Flat;
         for (const DihedralAngle& d : p.Dihedrals) {
-            char v[48];
-            std::snprintf(v, sizeof v, "%s%d:%.2Lf", angles.empty() ? "" : " ", d.EdgeMm, d.Deg);
-            angles += v;
+            const auto [it, fresh] = r.Angles.try_emplace(d.EdgeMm, d.Deg, d.Deg);
+            if (!fresh) it->second = {std::min(it->second.first, d.Deg), std::max(it->second.second, d.Deg)};
         }
-        std::snprintf(line, sizeof line, "%-31s %7d %7d %8d %6s %8.2Lf %8s %7s %-12s %-10s  %s\n", p.Key.c_str(),
-                      p.Faces, p.Edges, p.Vertices, sheetText.c_str(), p.Height, radius, off, perVertex.c_str(),
-                      notes.c_str(), angles.c_str());
-        out += line;
-    };
-    // A family's line gives each count as the range over its members, and each edge's dihedral
-    // angles from the lowest to the highest; --members lists them one by one.
-    const auto familyLine = [&](const PlanRow& row) {
-        const auto range = [](int32_t lo, int32_t hi) {
-            return lo == hi ? std::to_string(lo) : std::to_string(lo) + "-" + std::to_string(hi);
-        };
-        int32_t faces[2] = {INT32_MAX, 0}, edges[2] = {INT32_MAX, 0}, vertices[2] = {INT32_MAX, 0};
-        int32_t sheets[2] = {INT32_MAX, 0};
-        bool sheetsKnown = true;
-        int32_t flat = 0;
-        std::map<int32_t, std::pair<Extended, Extended>> angles;
-        for (const size_t m : row.Members) {
-            const Polyhedron& p = plan[m];
-            faces[0] = std::min(faces[0], p.Faces), faces[1] = std::max(faces[1], p.Faces);
-            edges[0] = std::min(edges[0], p.Edges), edges[1] = std::max(edges[1], p.Edges);
-            vertices[0] = std::min(vertices[0], p.Vertices), vertices[1] = std::max(vertices[1], p.Vertices);
-            const std::optional<int32_t> s = sheetsOf(p);
-            if (s) sheets[0] = std::min(sheets[0], *s), sheets[1] = std::max(sheets[1], *s);
-            sheetsKnown = sheetsKnown && s;
-            flat += p.Flat;
-            for (const DihedralAngle& d : p.Dihedrals) {
-                const auto [it, fresh] = angles.try_emplace(d.EdgeMm, d.Deg, d.Deg);
-                if (!fresh) it->second = {std::min(it->second.first, d.Deg), std::max(it->second.second, d.Deg)};
-            }
-        }
-        std::string angleText;
-        for (const auto& [edge, lohi] : angles) {
-            char v[80];
-            std::snprintf(v, sizeof v, "%s%d:%.2Lf-%.2Lf", angleText.empty() ? "" : " ", edge, lohi.first, lohi.second);
-            angleText += v;
-        }
-        const std::string name = PlanRowKey(plan, row);
-        std::string notes = std::to_string(row.Members.size()) + " solids";
-        if (flat > 0) notes += "," + std::to_string(flat) + "-flat";
-        std::snprintf(line, sizeof line, "%-31s %7s %7s %8s %6s %8s %8s %7s %-12s %-10s  %s\n", name.c_str(),
-                      range(faces[0], faces[1]).c_str(), range(edges[0], edges[1]).c_str(),
-                      range(vertices[0], vertices[1]).c_str(), sheetsKnown ? range(sheets[0], sheets[1]).c_str() : "-",
-                      "-", "-", "-", "-", notes.c_str(), angleText.c_str());
-        out += line;
-    };
-    bool folded = false;
-    if (foldFamilies) {
-        for (const PlanRow& row : FoldPlan(plan)) {
-            if (row.Family) familyLine(row), folded = true;
-            else solidLine(plan[row.Members.front()]);
-        }
-    } else {
-        for (const Polyhedron& p : plan) solidLine(p);
     }
-    out += "\nheight: standing on its steadiest face. radius: of the circumscribed sphere";
-    out += farthest ? "; * no sphere passes all vertices: the farthest vertex from the centre.\n" : ".\n";
-    if (kitSheetsShown) out += "sheets: of the solid's kit (--kit), which turns each face to fit the page.\n";
-    out += "catalan: mm the sides are off a Catalan solid's proportions, where within 0.5.";
-    if (std::any_of(plan.begin(), plan.end(), [](const Polyhedron& p) { return p.NeedsMirroredFaces(); }))
-        out += " mirrored: faces printed as mirror images, which a kit can print and a sheet cannot.";
-    out += "\n";
-    if (folded)
-        out +=
-            "NAME-N..M: a family with one solid for each n from N to M, named NAME-n; counts and dihedral angles\n"
-            "range over its members. --members lists each.\n";
-    if (!hidden.empty()) out += hidden + ".\n";
-    return out;
+    return r;
 }
 
 }  // namespace vorinth

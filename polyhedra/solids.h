@@ -4,8 +4,10 @@
 // other by reflections too (di-n-gonal bipyramids and scalenohedra, the hexakis tetrahedron, the
 // disdyakis solids): with a scalene triangle half their faces are mirror images, which a kit can
 // print and the designed sheet cannot.
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -123,6 +125,24 @@ constexpr size_t kFoldFamilyFrom = 5;
 // The plan's rows with each family of kFoldFamilyFrom or more members folded into one.
 std::vector<PlanRow> FoldPlan(const std::vector<Polyhedron>& plan);
 
+// The lowest and highest of a count over a family's members.
+struct CountRange {
+    int32_t Lo = INT32_MAX, Hi = INT32_MIN;
+    void Add(int32_t v) {
+        Lo = std::min(Lo, v);
+        Hi = std::max(Hi, v);
+    }
+};
+
+// A folded row's figures as ranges over its members, for every table that shows a family on one line.
+struct FamilyRanges {
+    CountRange Faces, Edges, Vertices, Sheets;
+    bool SheetsKnown = true;  // false when some member has no sheet count (no face fits a sheet)
+    int32_t Flat = 0;         // members that are flat
+    std::map<int32_t, std::pair<Extended, Extended>> Angles;  // by edge (mm): lowest and highest angle
+};
+FamilyRanges SummarizeFamily(const std::vector<Polyhedron>& plan, const PlanRow& row, int32_t facesPerSheet);
+
 // The row's name for the command line: the solid's key, or the family's as "bipyramid-7..62".
 std::string PlanRowKey(const std::vector<Polyhedron>& plan, const PlanRow& row);
 
@@ -153,14 +173,5 @@ std::vector<ScaleneCatalan> ScaleneCatalans();
 
 // Where P0, P1, P2 lie in a face image of width w made for this triangle (pixels, y down).
 std::array<TSglPoint, 3> FaceImageCorners(const TTriangle& triangle, int32_t w);
-
-// The plan as a plain-text table for the terminal; facesPerSheet <= 0 leaves the sheets column empty.
-// When the plan is empty it names the nearest triangle that builds a sturdy solid; `flatHidden`
-// says how many flat solids the plan leaves out. With `foldFamilies` a family of many members
-// takes one line with its range and count. Where facesPerSheet <= 0, `kitSheets` (parallel to the
-// plan; 0 where there is none) fill the sheets column: a kit turns a face the sheet's rows cannot.
-std::string FormatPlanTable(int32_t a, int32_t b, int32_t c, const std::vector<Polyhedron>& plan, int32_t facesPerSheet,
-                            int32_t flatHidden = 0, bool foldFamilies = false,
-                            const std::vector<int32_t>& kitSheets = {});
 
 }  // namespace vorinth

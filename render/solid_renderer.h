@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kaleidoscope/face_image.h"
+#include "polyhedra/kit.h"
 #include "polyhedra/solids.h"
 
 class QPainter;
@@ -46,14 +47,6 @@ struct FaceTexture {
 FaceTexture MakeFaceTexture(const TTriangle& triangle, const PatternView& pattern, int32_t w);
 // A face image already drawn for the triangle, w pixels wide, with its corners.
 FaceTexture FaceTextureOf(const TBitmap& image, const TTriangle& triangle, int32_t w);
-
-// A kit shown on the solid: each face's piece (its tint) and the seam number on each of its
-// edges (0 where the piece folds), by the solid's face.
-struct KitOverlay {
-    std::vector<int32_t> PieceOf;
-    std::vector<std::array<int32_t, 3>> Seams;
-    std::vector<std::string> Letters;  // by piece
-};
 
 class SolidRenderer {
 public:

@@ -10,7 +10,7 @@ cmake -S . -B "$build" -DVORINTH_PCH=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/de
 build=$(realpath "$build")
 tidy=${CLANG_TIDY:-$(command -v clang-tidy-14 || command -v clang-tidy)}
 runner=${RUN_CLANG_TIDY:-$(command -v run-clang-tidy-14 || command -v run-clang-tidy)}
-folders='about|app|base|bench|cli|cups|export|kaleidoscope|pattern|platform|polyhedra|render|settings|sheet|tests'
+folders='about|app|base|bench|cli|cups|export|kaleidoscope|pattern|platform|polyhedra|render|settings|sheet|tests|ui'
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 # Our folders only: generated sources (moc, the version record) live in the build folder. Our

@@ -313,24 +313,12 @@ std::optional<std::string> LoadFile(const std::filesystem::path& file) {
     return result;
 }
 
-// Through the writer every file of the program goes through: whole or not at all, never over a file
-// the user may not write. On failure errno says why.
-bool ReplaceFile(const std::filesystem::path& file, std::string_view data) {
-    try {
-        WriteFileAtomically(file, data);
-        return true;
-    } catch (const FileWriteError& e) {
-        errno = e.Error();
-        return false;
-    }
-}
-
 // Why a settings file that exists could not be read before a save.
-std::string UnreadableReason(const std::filesystem::path& file) {
+WriteCause UnreadableCause(const std::filesystem::path& file) {
     std::error_code ec;
-    if (std::filesystem::is_directory(file, ec)) return "同じ名前のフォルダがあります";
-    if (!std::filesystem::is_regular_file(file, ec)) return "普通のファイルではありません";
-    return "読み込めません";
+    if (std::filesystem::is_directory(file, ec)) return WriteCause::FolderInTheWay;
+    if (!std::filesystem::is_regular_file(file, ec)) return WriteCause::NotRegularFile;
+    return WriteCause::Unreadable;
 }
 
 // Every program that saves this file holds this while it reads, merges and writes. The folder is
@@ -371,7 +359,7 @@ std::string Store(const std::filesystem::path& file, std::span<const IniWrite> w
     const FolderLock lock(file);
     // A file we cannot read must not be replaced by one that lacks its contents.
     const auto old = LoadFile(file);
-    if (!old) throw SettingsWriteError(file, UnreadableReason(file));
+    if (!old) throw FileWriteError(file, UnreadableCause(file));
     std::vector<IniWrite> kept(writes.begin(), writes.end());
     if (baseline) {
         const IniSnapshot now(*old);
@@ -383,8 +371,8 @@ std::string Store(const std::filesystem::path& file, std::span<const IniWrite> w
         });
     }
     std::string data = UpdateIniFile(*old, kept);
-    errno = 0;
-    if (!ReplaceFile(file, data)) throw SettingsWriteError(file, WriteFailureReason(errno, file));
+    // Whole or not at all, never over a file the user may not write.
+    WriteFileAtomically(file, data);
     if (baseline)
         for (const IniWrite& w : kept) {
             IniBaselineEntry* e = FindEntry(*baseline, w.section, w.key);
@@ -396,30 +384,6 @@ std::string Store(const std::filesystem::path& file, std::span<const IniWrite> w
 }
 
 }  // namespace
-
-SettingsWriteError::SettingsWriteError(const std::filesystem::path& file, std::string_view reason)
-    : std::runtime_error(file.string() + " に書き込めません" + (reason.empty() ? "" : ": " + std::string(reason))) {}
-
-std::string WriteFailureReason(int error, const std::filesystem::path& file) {
-    // A file the user may not change says so first, whatever call noticed it.
-    if (error == EROFS) return "読み取り専用のファイルシステムです";
-    if (::access(file.c_str(), F_OK) == 0 && ::access(file.c_str(), W_OK) != 0 && errno != EROFS)
-        return "読み取り専用です";
-    switch (error) {
-        case EACCES:
-        case EPERM: return "フォルダに書き込む権限がありません";
-        case ENOSPC:
-        case EDQUOT:
-        case EFBIG: return "ディスクの空きが足りません";
-        case ENOENT: return "フォルダがありません";
-        case ENOTDIR: return "途中にフォルダでないものがあります";
-        case EISDIR: return "同じ名前のフォルダがあります";
-        case ENAMETOOLONG: return "名前が長すぎます";
-        case EIO: return "入出力エラーです";
-        case 0: return {};
-        default: return std::strerror(error);
-    }
-}
 
 std::optional<int32_t> ParseIniInteger(std::string_view text) {
     const std::string_view t = Trim(text);
@@ -556,10 +520,11 @@ std::string TIniFile::ReadString(std::string_view section, std::string_view key,
 }
 
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-    if (value.find_first_of("\r\n") != std::string_view::npos) throw SettingsWriteError(file_);
+    if (value.find_first_of("\r\n") != std::string_view::npos)
+        throw FileWriteError(file_, WriteCause::LineBreakInValue);
     const FolderLock lock(file_);
     const auto old = LoadFile(file_);
-    if (!old) throw SettingsWriteError(file_, UnreadableReason(file_));
+    if (!old) throw FileWriteError(file_, UnreadableCause(file_));
     // Reading trims blanks and takes off one pair of quotes; quoting such a value brings it back whole.
     const bool blankEnds = !value.empty() && (Trim(value).size() != value.size());
     const bool quotedAlready =
@@ -568,8 +533,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
     Decoded d = Decode(*old);
     d.text = SetIniValue(d.text, section, key, stored);
     const std::string data = Encode(d);
-    errno = 0;
-    if (!ReplaceFile(file_, data)) throw SettingsWriteError(file_, WriteFailureReason(errno, file_));
+    WriteFileAtomically(file_, data);
     snapshot_.emplace(data);
 }
 

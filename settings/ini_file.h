@@ -14,17 +14,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/atomic_file.h"
+
 namespace vorinth {
 
-// Raised when a key cannot be stored; the message names the file and, where the system gave one,
-// why ("... に書き込めません: 読み取り専用です").
-class SettingsWriteError : public std::runtime_error {
-public:
-    explicit SettingsWriteError(const std::filesystem::path& file, std::string_view reason = {});
-};
-
-// The system's reason for a failed write of `file`, in the interface's language.
-std::string WriteFailureReason(int error, const std::filesystem::path& file);
+// A key that cannot be stored raises FileWriteError, as any file of the program does: a window
+// shows its JapaneseMessage() ("... に書き込めません: 読み取り専用です").
 
 // A settings file's contents as read once, answered by the rules of FindIniValue, so that a
 // window's load costs one read and one pass over the file however many keys it asks for.
@@ -65,7 +60,7 @@ public:
     // The key's text as FindIniValue gives it, or def.
     std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;
     // Stores value so that ReadString gives it back whole (quoted where blanks or quotes at its
-    // ends would be lost), in the file's own encoding. Refuses (SettingsWriteError) a value with
+    // ends would be lost), in the file's own encoding. Refuses (FileWriteError) a value with
     // a line break, which would end the line early.
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
 
@@ -108,7 +103,7 @@ public:
 
     void WriteInteger(std::string_view section, std::string_view key, int32_t value);
 
-    // Throws SettingsWriteError; nothing of this update is stored then. With nothing
+    // Throws FileWriteError; nothing of this update is stored then. With nothing
     // collected, the file is not touched.
     void Commit();
 

@@ -70,4 +70,22 @@ void WriteWindowBounds(TIniUpdate& ini, const std::string& section, const IntRec
     ini.WriteInteger(section, "Height", b.H);
 }
 
+std::string ReadExportFolder(const TIniFile& ini) { return ini.ReadString(kExportSection, kExportFolderKey, ""); }
+
+void WriteExportFolder(TIniFile& ini, const std::string& folder) {
+    ini.WriteString(kExportSection, kExportFolderKey, folder);
+}
+
+bool ReadCutOnce(const TIniFile& ini) { return ini.ReadInteger(kExportSection, kCutOnceKey, 0) != 0; }
+
+void WriteCutOnce(TIniFile& ini, bool once) { ini.WriteInteger(kExportSection, kCutOnceKey, once ? 1 : 0); }
+
+bool ReadShowAll(const TIniFile& ini) { return ini.ReadInteger(kPlannerSection, kShowAllKey, 0) != 0; }
+
+void WriteShowAll(TIniUpdate& ini, bool all) { ini.WriteInteger(kPlannerSection, kShowAllKey, all ? 1 : 0); }
+
+bool HasStoredWindowPlace(const TIniFile& ini, const std::string& section) {
+    return ini.ReadInteger(section, "Left", INT32_MIN) != INT32_MIN;
+}
+
 }  // namespace vorinth

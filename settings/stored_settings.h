@@ -63,6 +63,25 @@ GeneratorSettings LoadGeneratorSettings(const TIniFile& ini);
 // The colour keys written are the ColDiv in use; keys beyond them stay in the file.
 void SaveGeneratorSettings(TIniUpdate& ini, const GeneratorSettings& s);
 
+// The save dialogs' own section: the folder a file was last saved in and how cut lines are written.
+// Read and written on their own, not with a window's settings: a choice made in a dialog counts at once.
+inline constexpr char kExportSection[] = "Export";
+inline constexpr char kExportFolderKey[] = "Folder";
+inline constexpr char kCutOnceKey[] = "CutOnce";
+std::string ReadExportFolder(const TIniFile& ini);
+void WriteExportFolder(TIniFile& ini, const std::string& folder);
+bool ReadCutOnce(const TIniFile& ini);
+void WriteCutOnce(TIniFile& ini, bool once);
+
+// The planner: its section, and whether it lists flat solids too.
+inline constexpr char kPlannerSection[] = "TPolyhedraFm";
+inline constexpr char kShowAllKey[] = "All";
+bool ReadShowAll(const TIniFile& ini);
+void WriteShowAll(TIniUpdate& ini, bool all);
+
+// Whether the section holds a window place at all (a first start has none).
+bool HasStoredWindowPlace(const TIniFile& ini, const std::string& section);
+
 // A window's outer bounds: read Left, Top, Width, Height, each defaulting to `fallback`; written
 // Top, Left, Width, Height, in this order.
 IntRect ReadWindowBounds(const TIniFile& ini, const std::string& section, const IntRect& fallback);

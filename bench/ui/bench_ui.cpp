@@ -17,15 +17,15 @@
 #include <vector>
 
 #include "../bench_seed.h"
-#include "app/main_form.h"
-#include "app/planner_link.h"
-#include "export/export_dialog.h"
 #include "export/render_page.h"
-#include "pattern/image_mk_form.h"
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/printer.h"
-#include "polyhedra/planner_form.h"
+#include "ui/export_dialog.h"
+#include "ui/image_mk_form.h"
+#include "ui/main_form.h"
+#include "ui/planner_form.h"
+#include "ui/planner_link.h"
 
 using namespace vorinth;
 

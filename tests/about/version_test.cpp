@@ -9,6 +9,8 @@
 #include <random>
 #include <sstream>
 
+#include "tests/support/temp_dir.h"
+
 namespace vorinth {
 namespace {
 
@@ -77,17 +79,10 @@ std::string BuildElf(const std::string& record, const ElfOptions& o = {}) {
     return b;
 }
 
-// Memory-backed when possible: the corruption test rewrites thousands of files.
-std::filesystem::path ScratchRoot() {
-    std::error_code ec;
-    if (std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0) return "/dev/shm";
-    return std::filesystem::temp_directory_path();
-}
-
 class TempFile {
 public:
     explicit TempFile(const std::string& bytes) {
-        std::string pattern = (ScratchRoot() / "vorinth-elf-XXXXXX").string();
+        std::string pattern = (vorinth::testing::ScratchRoot() / "vorinth-elf-XXXXXX").string();
         const int fd = ::mkstemp(pattern.data());
         if (fd < 0) throw std::runtime_error("mkstemp");
         ::close(fd);
@@ -161,7 +156,7 @@ TEST(TVersion, ReadsBothClassesAndByteOrders) {
                 o.extendedCount = extended;
                 TempFile f(BuildElf(Record("041103A4", "041103A4"), o));
                 const TVersion v(f.path());
-                SCOPED_TRACE(testing::Message()
+                SCOPED_TRACE(::testing::Message()
                              << "64-bit " << is64 << " little " << little << " extended " << extended);
                 EXPECT_TRUE(v.HasInfo());
                 EXPECT_EQ(v.GetProductName(), "Tiny");

@@ -19,8 +19,8 @@
 #include <set>
 #include <string>
 
-#include "tests/settings/temp_dir.h"
-#include "tests/settings/unprivileged.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/unprivileged.h"
 
 namespace vorinth {
 namespace {

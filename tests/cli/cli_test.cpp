@@ -21,14 +21,14 @@
 #include <utility>
 #include <vector>
 
-#include "../export/png_read.h"
-#include "../settings/temp_dir.h"
 #include "cli/pattern_image.h"
 #include "export/cut_paths.h"
 #include "export/sheet_geometry.h"
 #include "settings/ini_file.h"
 #include "settings/stored_settings.h"
 #include "sheet/triangle.h"
+#include "tests/export/png_read.h"
+#include "tests/support/temp_dir.h"
 
 extern char** environ;
 

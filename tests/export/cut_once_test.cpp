@@ -14,11 +14,11 @@
 #include <tuple>
 #include <vector>
 
-#include "cut_lines.h"
 #include "export/cut_paths.h"
 #include "export/sheet_geometry.h"
 #include "export/svg_writer.h"
 #include "sheet/triangle.h"
+#include "tests/export/cut_lines.h"
 
 using namespace vorinth;
 using namespace vorinth::testing;

@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "../settings/temp_dir.h"
-#include "cut_lines.h"
 #include "export/dxf_writer.h"
 #include "export/export_sheet.h"
 #include "export/kit_writer.h"
@@ -20,6 +18,8 @@
 #include "polyhedra/kit.h"
 #include "polyhedra/solids.h"
 #include "sheet/triangle.h"
+#include "tests/export/cut_lines.h"
+#include "tests/support/temp_dir.h"
 
 using namespace vorinth;
 using namespace vorinth::testing;

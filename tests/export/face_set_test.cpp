@@ -12,15 +12,15 @@
 #include <tuple>
 #include <vector>
 
-#include "../settings/temp_dir.h"
 #include "export/export_sheet.h"
 #include "export/render_page.h"
 #include "export/sheet_geometry.h"
 #include "export/svg_writer.h"
-#include "png_read.h"
 #include "sheet/face.h"
 #include "sheet/flap.h"
 #include "sheet/triangle.h"
+#include "tests/export/png_read.h"
+#include "tests/support/temp_dir.h"
 
 using namespace vorinth;
 using vorinth::testing::ReadBytes;

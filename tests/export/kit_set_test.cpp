@@ -19,11 +19,11 @@
 #include <set>
 #include <string>
 
-#include "../settings/temp_dir.h"
 #include "base/atomic_file.h"
 #include "export/kit_writer.h"
 #include "polyhedra/kit.h"
 #include "polyhedra/solids.h"
+#include "tests/support/temp_dir.h"
 
 using namespace vorinth;
 using vorinth::testing::ReadBytes;

@@ -11,13 +11,14 @@
 #include <sstream>
 #include <string>
 
-#include "../polyhedra/fold_back.h"
-#include "../settings/temp_dir.h"
 #include "export/kit_writer.h"
-#include "png_read.h"
 #include "polyhedra/kit.h"
 #include "polyhedra/solids.h"
 #include "sheet/triangle.h"
+#include "tests/export/png_read.h"
+#include "tests/polyhedra/fold_back.h"
+#include "tests/support/shell.h"
+#include "tests/support/temp_dir.h"
 
 using namespace vorinth;
 using vorinth::testing::CheckFoldBack;
@@ -29,23 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Slurp(const fs::path& f) {
-    std::ifstream in(f, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string Shell(const std::string& cmd) {
-    std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) throw std::runtime_error("cannot run " + cmd);
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    if (::pclose(p) != 0) throw std::runtime_error("failed: " + cmd);
-    return out;
-}
+using vorinth::testing::Shell;
 
 std::vector<vorinth::testing::Pt> PathPoints(const std::string& d) {
     std::vector<vorinth::testing::Pt> pts;
@@ -115,7 +100,7 @@ TEST_P(KitSvgReadBack, FoldsBackFromTheFilesAlone) {
     printed.Bottom = double(k.Area.Bottom);
     printed.Flaps = k.Settings.FlapWidth > 0;
     for (const fs::path& f : files) {
-        const std::string svg = Slurp(f);
+        const std::string svg = vorinth::testing::ReadBytes(f);
         for (const char* layer : {"inkscape:label=\"Print\"", "inkscape:label=\"Cut\"", "inkscape:label=\"Fold\""})
             EXPECT_NE(svg.find(layer), std::string::npos) << layer;
         printed.Sheets.push_back(ReadSvgSheet(svg));

@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "../settings/temp_dir.h"
 #include "export/export_sheet.h"
 #include "export/sheet_geometry.h"
-#include "png_read.h"
 #include "sheet/triangle.h"
+#include "tests/export/png_read.h"
 #include "tests/extended_near.h"
+#include "tests/support/temp_dir.h"
 
 using namespace vorinth;
 using vorinth::testing::DecodedPng;

@@ -6,9 +6,9 @@
 #include <numeric>
 #include <string>
 
-#include "fold_back.h"
 #include "polyhedra/kit.h"
 #include "polyhedra/solids.h"
+#include "tests/polyhedra/fold_back.h"
 
 using namespace vorinth;
 using vorinth::testing::CheckFoldBack;

@@ -23,12 +23,12 @@
 #include "platform/controls.h"
 #include "tests/print/print_fixture.h"
 
-#include "app/main_form.h"
-#include "pattern/image_mk_form.h"
-#include "pdf_page.h"
 #include "platform/application.h"
 #include "platform/printer.h"
-#include "raster_page.h"
+#include "tests/print/pdf_page.h"
+#include "tests/print/raster_page.h"
+#include "ui/image_mk_form.h"
+#include "ui/main_form.h"
 
 using namespace vorinth;
 namespace fs = std::filesystem;

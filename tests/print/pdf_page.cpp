@@ -1,4 +1,4 @@
-#include "pdf_page.h"
+#include "tests/print/pdf_page.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -6,24 +6,9 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace {
-std::string Shell(const std::string& cmd) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) throw std::runtime_error("cannot run " + cmd);
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    if (pclose(p) != 0) throw std::runtime_error("failed: " + cmd + "\n" + out);
-    return out;
-}
-}  // namespace
+#include "tests/support/shell.h"
 
-std::string ShellQuoted(const std::filesystem::path& p) {
-    std::string out = "'";
-    for (const char ch : p.string()) out += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-    return out + "'";
-}
+using vorinth::testing::Shell;
 
 GrayPage RenderPdf(const std::filesystem::path& pdf, int dpi) {
     const std::filesystem::path prefix = pdf.string() + ".render";

@@ -12,8 +12,9 @@ struct GrayPage {
     double Mm(double px) const { return px / dpi * 25.4; }
 };
 
-// The path as one word for sh, whatever it contains.
-std::string ShellQuoted(const std::filesystem::path& p);
+#include "tests/support/shell.h"
+
+using vorinth::testing::ShellQuoted;
 
 // Rasterises page 1 at `dpi`; throws with poppler's message when that fails.
 GrayPage RenderPdf(const std::filesystem::path& pdf, int dpi);

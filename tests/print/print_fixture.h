@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "app/main_form.h"
-#include "pattern/image_mk_form.h"
 #include "platform/application.h"
 #include "platform/printer.h"
+#include "ui/image_mk_form.h"
+#include "ui/main_form.h"
 
 // A line the queue fixture left in its state folder, or nothing outside ctest.
 inline std::string StateFile(const char* name) {

@@ -13,16 +13,16 @@
 #include "platform/controls.h"
 #include "tests/print/print_fixture.h"
 
-#include "app/main_form.h"
 #include "base/units.h"
-#include "pattern/image_mk_form.h"
-#include "pdf_page.h"
 #include "platform/application.h"
 #include "platform/printer.h"
 #include "polyhedra/kit.h"
-#include "polyhedra/planner_form.h"
-#include "raster_page.h"
 #include "sheet/sheet.h"
+#include "tests/print/pdf_page.h"
+#include "tests/print/raster_page.h"
+#include "ui/image_mk_form.h"
+#include "ui/main_form.h"
+#include "ui/planner_form.h"
 
 using namespace vorinth;
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "raster_page.h"
+#include "tests/print/raster_page.h"
 
 #include <array>
 #include <cstdio>

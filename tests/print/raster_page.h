@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "pdf_page.h"
+#include "tests/print/pdf_page.h"
 
 // Renders page 1 of a PostScript or PDF file at `dpi` with Ghostscript; throws with its message on failure.
 GrayPage RenderGhostscript(const std::filesystem::path& ps, int dpi);

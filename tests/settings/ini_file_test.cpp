@@ -11,8 +11,8 @@
 #include <optional>
 #include <vector>
 
-#include "tests/settings/temp_dir.h"
-#include "tests/settings/unprivileged.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/unprivileged.h"
 
 namespace vorinth {
 namespace {
@@ -541,8 +541,8 @@ void ExpectWriteFails(const std::filesystem::path& file, const std::string& reas
     try {
         TIniFile(file).WriteInteger("TMainFm", "Left", 1);
         ADD_FAILURE() << "no error writing " << file;
-    } catch (const SettingsWriteError& e) {
-        EXPECT_EQ(std::string(e.what()), file.string() + " に書き込めません: " + reason);
+    } catch (const FileWriteError& e) {
+        EXPECT_EQ(e.JapaneseMessage(), file.string() + " に書き込めません: " + reason);
     }
     TIniUpdate update(file);
     update.WriteInteger("TMainFm", "Top", 1);
@@ -551,8 +551,8 @@ void ExpectWriteFails(const std::filesystem::path& file, const std::string& reas
     try {
         update.Commit();
         ADD_FAILURE() << "no error committing to " << file;
-    } catch (const SettingsWriteError& e) {
-        EXPECT_EQ(std::string(e.what()), file.string() + " に書き込めません: " + reason);
+    } catch (const FileWriteError& e) {
+        EXPECT_EQ(e.JapaneseMessage(), file.string() + " に書き込めません: " + reason);
     }
     EXPECT_TRUE(StateOf(file) == before) << file;
 }
@@ -664,7 +664,7 @@ TEST(TIniFileStrings, RoundTripBesideIntegersAndRefuseLineBreaks) {
         ini.WriteString("Export", "Folder", value);
         EXPECT_EQ(ini.ReadString("Export", "Folder", "?"), value);
     }
-    for (const char* bad : {"a\nb", "a\rb"}) EXPECT_THROW(ini.WriteString("Export", "Folder", bad), SettingsWriteError);
+    for (const char* bad : {"a\nb", "a\rb"}) EXPECT_THROW(ini.WriteString("Export", "Folder", bad), FileWriteError);
     EXPECT_EQ(ini.ReadString("Export", "Folder", "?"), "\"open");
 }
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "settings/ini_file.h"
-#include "tests/settings/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace vorinth {
 namespace {

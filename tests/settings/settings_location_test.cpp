@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/settings/temp_dir.h"
-#include "tests/settings/unprivileged.h"
 #include "tests/support/skip_policy.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/unprivileged.h"
 
 namespace vorinth {
 namespace {

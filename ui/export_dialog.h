@@ -6,6 +6,7 @@
 
 #include "base/canvas.h"
 #include "export/export_sheet.h"
+#include "platform/printer.h"
 #include "sheet/layout.h"
 
 class QWidget;
@@ -16,13 +17,6 @@ class TPrinter;
 
 // The window's word for a sheet without a face, for "Print" and the save alike.
 inline constexpr const char* kNoFaceFitsText = "用紙に収まる面がありません";
-
-// The page the printer would print: its paper, margins, resolution and printable pixels; the A4
-// 600 dpi stand-in when there is nothing to print to.
-ExportPage PageOfPrinter(TPrinter& printer);
-// The page a kit is laid out for: the printer's, where a printer prints it; going into a file (no
-// printer, or printing to a PDF file) it keeps the command line's margins, so any printer prints it whole.
-ExportPage KitPageOfPrinter(TPrinter& printer);
 
 struct SheetSaveRequest {
     ExportFormat Format = ExportFormat::Svg;
@@ -49,7 +43,7 @@ struct SheetSaveOutcome {
 
 // "共有線を一度だけ切る": whether cut files cut every line once, kept in the [Export] section.
 bool CutOnceChosen(const std::filesystem::path& settingsFile);
-void ChooseCutOnce(const std::filesystem::path& settingsFile, bool once);  // throws SettingsWriteError
+void ChooseCutOnce(const std::filesystem::path& settingsFile, bool once);  // throws FileWriteError
 
 // Asks for the file, writes it for the printer's page and reports a failure in a message box.
 // Never throws: it runs inside a handler.

@@ -1,4 +1,4 @@
-#include "polyhedra/planner_form.h"
+#include "ui/planner_form.h"
 
 #include <gtest/gtest.h>
 
@@ -26,13 +26,13 @@
 #include <filesystem>
 
 #include "base/numeric.h"
-#include "export/export_dialog.h"
 #include "export/kit_writer.h"
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/printer.h"
-#include "polyhedra/polyhedron_view.h"
 #include "settings/ini_file.h"
+#include "ui/export_dialog.h"
+#include "ui/polyhedron_view.h"
 
 namespace vorinth {
 namespace {

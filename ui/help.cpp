@@ -1,4 +1,4 @@
-#include "app/help.h"
+#include "ui/help.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -67,7 +67,7 @@ constexpr ControlHelp kPlannerHelp[] = {
     {"TriangleLbl", "三角形", "今の三角形と 1 枚に入る面の数"},
     {"DetailLbl", "立体の詳細", "辺と頂点の数、二面角、大きさ"},
     {"NothingLbl", "お知らせ", "組める立体がないときの説明"},
-    {"AllChk", "すべて表示", "二面角が 20° 未満か 175° を超える平らな立体も表示します"},
+    {"AllChk", "すべて表示", nullptr},  // the planner words it from the flatness limits
     {"NearestBtn", "この三角形にする", "組める立体のある近い三角形に辺の長さを合わせます"},
     {"KitPrintBtn", "キットを印刷", "選んだ立体のキット (番号付きの展開図) を印刷します"},
     {"KitSaveBtn", "キットを保存", "選んだ立体のキットをファイルに保存します"},
@@ -83,7 +83,7 @@ void Apply(QWidget* window, std::span<const ControlHelp> table) {
         auto* w = window->findChild<QWidget*>(QString::fromLatin1(h.Name));
         if (!w) continue;
         // A tooltip the window gives its control itself is the better one.
-        if (w->toolTip().isEmpty()) w->setToolTip(QString::fromUtf8(h.Tip));
+        if (w->toolTip().isEmpty() && h.Tip) w->setToolTip(QString::fromUtf8(h.Tip));
         w->setAccessibleName(QString::fromUtf8(h.Accessible));
         w->setAccessibleDescription(w->toolTip());
     }

@@ -10,13 +10,13 @@
 #include <functional>
 #include <set>
 
-#include "app/main_form.h"
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/printer.h"
 #include "settings/ini_file.h"
 #include "sheet/scale.h"
-#include "window_test.h"
+#include "tests/ui/window_test.h"
+#include "ui/main_form.h"
 
 using namespace vorinth;
 

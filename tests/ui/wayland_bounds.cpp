@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <string>
 
-#include "app/main_form.h"
 #include "platform/application.h"
 #include "settings/ini_file.h"
+#include "ui/main_form.h"
 
 using namespace vorinth;
 

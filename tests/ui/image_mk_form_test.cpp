@@ -4,10 +4,10 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "pattern/image_mk_form.h"
 #include "platform/application.h"
 #include "platform/controls.h"
-#include "tests/app/window_test.h"
+#include "tests/ui/window_test.h"
+#include "ui/image_mk_form.h"
 
 using namespace vorinth;
 

@@ -1,4 +1,4 @@
-#include "pattern/image_mk_form.h"
+#include "ui/image_mk_form.h"
 
 #include <QCheckBox>
 #include <QColorDialog>

@@ -1,4 +1,4 @@
-#include "polyhedra/planner_form.h"
+#include "ui/planner_form.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -15,25 +15,33 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <climits>
 #include <set>
 #include <stdexcept>
 
 #include "base/atomic_file.h"
-#include "export/export_dialog.h"
+#include "export/kit_page.h"
 #include "export/kit_writer.h"
 #include "export/render_page.h"
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/printer.h"
-#include "polyhedra/polyhedron_view.h"
 #include "settings/ini_file.h"
+#include "settings/stored_settings.h"
 #include "sheet/triangle.h"
+#include "ui/export_dialog.h"
+#include "ui/polyhedron_view.h"
 
 namespace vorinth {
 namespace {
 
 QString TwoDecimals(Extended v) { return QString::number(static_cast<double>(v), 'f', 2); }
+
+// "二面角が 20° 未満か 175° を超え", from the limits themselves; callers add the verb's ending.
+QString FlatAnglesText() {
+    return QStringLiteral("二面角が %1° 未満か %2° を超え")
+        .arg(static_cast<int>(kFlatBelowDeg))
+        .arg(static_cast<int>(kFlatAboveDeg));
+}
 
 // "5 面" when every vertex has as many faces, else "3 面 ×4・6 面 ×4".
 QString FacesAtVertices(const Polyhedron& p) {
@@ -78,7 +86,7 @@ void ForEachItem(QTreeWidget* list, F f) {
 }  // namespace
 
 TPolyhedraFm::TPolyhedraFm(std::filesystem::path settingsFile, QWidget* parent)
-    : TForm(std::move(settingsFile), "TPolyhedraFm", parent) {
+    : TForm(std::move(settingsFile), kPlannerSection, parent) {
     setWindowFlag(Qt::Window);
     setObjectName(QStringLiteral("PolyhedraFm"));
     setWindowTitle(QStringLiteral("立体を組む"));
@@ -89,7 +97,7 @@ TPolyhedraFm::TPolyhedraFm(std::filesystem::path settingsFile, QWidget* parent)
     TriangleLbl->setObjectName(QStringLiteral("TriangleLbl"));
     AllChk = new QCheckBox(QStringLiteral("すべて表示"), this);
     AllChk->setObjectName(QStringLiteral("AllChk"));
-    AllChk->setToolTip(QStringLiteral("二面角が 20° 未満か 175° を超える平らな立体も表示します"));
+    AllChk->setToolTip(FlatAnglesText() + QStringLiteral("る平らな立体も表示します"));
     SolidLst = new QTreeWidget(this);
     SolidLst->setObjectName(QStringLiteral("SolidLst"));
     SolidLst->setRootIsDecorated(false);
@@ -142,8 +150,8 @@ TPolyhedraFm::TPolyhedraFm(std::filesystem::path settingsFile, QWidget* parent)
 
     if (!SettingsFile().empty()) {
         const TIniFile ini(SettingsFile());
-        AllChk->setChecked(ini.ReadInteger(Section(), "All", 0) != 0);
-        hasStoredPlace_ = ini.ReadInteger(Section(), "Left", INT_MIN) != INT_MIN;
+        AllChk->setChecked(ReadShowAll(ini));
+        hasStoredPlace_ = HasStoredWindowPlace(ini, Section());
         if (hasStoredPlace_) {
             const IntRect b = ReadBounds(ini);
             SetBounds(b.X, b.Y, b.W, b.H);
@@ -198,7 +206,7 @@ void TPolyhedraFm::SaveSettings() {
     if (SettingsFile().empty()) return;
     TIniUpdate ini(SettingsFile());
     WriteBounds(ini);
-    ini.WriteInteger(Section(), "All", AllChk->isChecked() ? 1 : 0);
+    WriteShowAll(ini, AllChk->isChecked());
     ini.Commit();
 }
 
@@ -230,9 +238,7 @@ void TPolyhedraFm::SetFacesPerSheet(int32_t facesPerSheet) {
     if (facesPerSheet == facesPerSheet_) {
         // Another paper may hold as many faces and still take a different kit.
         const KitArea area = PrinterArea();
-        if (area.PaperWidth != kitArea_.PaperWidth || area.PaperHeight != kitArea_.PaperHeight ||
-            area.Left != kitArea_.Left || area.Top != kitArea_.Top || area.Right != kitArea_.Right ||
-            area.Bottom != kitArea_.Bottom) {
+        if (area != kitArea_) {
             ForEachItem(SolidLst, [](QTreeWidgetItem* item) { item->setText(kKitColumn, QStringLiteral("…")); });
             CountKitSheets();
             ShowKitOnSolid();
@@ -347,28 +353,21 @@ void TPolyhedraFm::FillList() {
         }
         // A family with many members: one row with their range, opened on demand.
         anyFolded = true;
-        int32_t faces[2] = {INT32_MAX, 0}, sheets[2] = {INT32_MAX, 0};
-        bool sheetsKnown = true;
-        int32_t flat = 0;
         for (const size_t m : row.Members) {
-            const Polyhedron& p = plan_[m];
-            faces[0] = std::min(faces[0], p.Faces), faces[1] = std::max(faces[1], p.Faces);
-            const auto n = SheetsNeeded(p.Faces, facesPerSheet_);
-            if (n) sheets[0] = std::min(sheets[0], *n), sheets[1] = std::max(sheets[1], *n);
-            sheetsKnown = sheetsKnown && n;
-            flat += p.Flat;
             auto* member = new QTreeWidgetItem(item);
-            fillSolid(member, p);
+            fillSolid(member, plan_[m]);
             solidItem_[m] = member;
         }
+        const FamilyRanges ranges = SummarizeFamily(plan_, row, facesPerSheet_);
+        const int32_t flat = ranges.Flat;
         const QString name = FamilyCaption(row);
         QString notes = QStringLiteral("%1 種").arg(row.Members.size());
         if (flat == static_cast<int32_t>(row.Members.size())) notes += QStringLiteral("・平ら");
         else if (flat > 0) notes += QStringLiteral("・平ら %1").arg(flat);
         item->setText(kNameColumn, name);
         item->setToolTip(kNameColumn, QStringLiteral("%1 (%2)・開くと一つずつ選べます").arg(name, notes));
-        item->setText(1, Range(faces[0], faces[1]));
-        item->setText(2, sheetsKnown ? Range(sheets[0], sheets[1]) : QStringLiteral("—"));
+        item->setText(1, Range(ranges.Faces.Lo, ranges.Faces.Hi));
+        item->setText(2, ranges.SheetsKnown ? Range(ranges.Sheets.Lo, ranges.Sheets.Hi) : QStringLiteral("—"));
         item->setText(kKitColumn, QStringLiteral("…"));
         item->setText(kNotesColumn, notes);
         const QString family = QString::fromStdString(row.Family->Key);
@@ -450,7 +449,7 @@ void TPolyhedraFm::ShowSelected() {
         text += QStringLiteral("\nカタランの立体の比まで %1 mm").arg(TwoDecimals(*shown->CatalanOff));
     if (shown->NeedsMirroredFaces())
         text += QStringLiteral("\n半分の面は鏡像: キットで印刷します (シートでは作れません)");
-    if (shown->Flat) text += QStringLiteral("\n平ら: 二面角が 20° 未満か 175° を超えます");
+    if (shown->Flat) text += QStringLiteral("\n平ら: ") + FlatAnglesText() + QStringLiteral("ます");
     const QTreeWidgetItem* item = SolidLst->currentItem();
     if (item && !item->data(0, kFamilyRole).toString().isEmpty())
         text = QStringLiteral("代表: %1 (二面角が平らから最も遠いもの)・開くと一つずつ選べます\n")
@@ -472,11 +471,7 @@ void TPolyhedraFm::SetKitImageSource(std::function<bool(int32_t, TBitmap&)> sour
     kitImageSource_ = std::move(source);
 }
 
-KitArea TPolyhedraFm::PrinterArea() const {
-    const ExportPage page = KitPageOfPrinter(Printer());
-    return KitArea{page.Paper.WidthMm, page.Paper.HeightMm, page.Margins.Left,
-                   page.Margins.Top,   page.Margins.Right,  page.Margins.Bottom};
-}
+KitArea TPolyhedraFm::PrinterArea() const { return KitAreaOf(KitPageOfPrinter(Printer())); }
 
 std::optional<Kit> TPolyhedraFm::SelectedKit(QString* message) const {
     const std::string key = SelectedKey();
@@ -536,19 +531,7 @@ void TPolyhedraFm::ShowKitOnSolid() {
         PolyhedronView->SetKitOverlay(std::nullopt);
         return;
     }
-    KitOverlay overlay;
-    overlay.PieceOf.assign(static_cast<size_t>(solid->Faces), 0);
-    overlay.Seams.assign(static_cast<size_t>(solid->Faces), {0, 0, 0});
-    int32_t pieces = 0;
-    for (const KitSheet& sheet : kit->Sheets) {
-        for (const KitFace& f : sheet.Faces) {
-            overlay.PieceOf[static_cast<size_t>(f.SolidFace)] = pieces + f.Piece;
-            overlay.Seams[static_cast<size_t>(f.SolidFace)] = f.Seams;
-        }
-        for (const KitPiece& p : sheet.Pieces) overlay.Letters.push_back(p.Letter);
-        pieces += static_cast<int32_t>(sheet.Pieces.size());
-    }
-    PolyhedronView->SetKitOverlay(std::move(overlay));
+    PolyhedronView->SetKitOverlay(OverlayOf(*kit, solid->Faces));
 }
 
 bool TPolyhedraFm::KitFaceImage(int32_t dpi, TBitmap& image, KitImage& kitImage) const {
@@ -638,13 +621,7 @@ void TPolyhedraFm::KitSaveBtnClick() {
             text += QStringLiteral("\n%1 は Vorinth のものではないため残しました").arg(names(written.LeftAlone));
         DetailLbl->setText(text);
     } catch (const FileWriteError& e) {
-        // In the window's words, as the settings' own write failures are.
-        const std::string reason =
-            e.Reason() == kReadOnlyReason ? std::string("読み取り専用です") : WriteFailureReason(e.Error(), e.File());
-        QMessageBox::warning(
-            this, QStringLiteral("Vorinth"),
-            QStringLiteral("%1 に書き込めません: %2")
-                .arg(QFile::decodeName(QByteArray::fromStdString(e.File().string())), QString::fromStdString(reason)));
+        QMessageBox::warning(this, QStringLiteral("Vorinth"), QString::fromStdString(e.JapaneseMessage()));
     }
 }
 

@@ -5,37 +5,11 @@
 set -euo pipefail
 exe=$1
 probe=$2
-. "$(dirname "$0")/../wm_session.sh"
-wm_session_prepare
-export HOME=$work XDG_CONFIG_HOME=$work/.config
-
-wm_session_start "$work" || exit 1
-
-cp "$exe" "$work/vorinth"
-ini=$work/vorinth.ini
+. "$(dirname "$0")/program_session.sh"
 planner=立体を組む
-pid=
-fail() {
-  echo "FAIL: $*"
-  [ -f "$work/out.log" ] && cat "$work/out.log"
-  [ -f "$ini" ] && cat "$ini"
-  exit 1
-}
 shot() {
   [ -n "${PLANNER_SHOTS:-}" ] && import -window root "$PLANNER_SHOTS/$1.png"
   return 0
-}
-start() {
-  "$work/vorinth" >"$work/out.log" 2>&1 &
-  pid=$!
-  "$probe" wait Vorinth 30 || fail "main window did not appear"
-  sleep 0.5
-}
-stop() {
-  "$probe" close Vorinth
-  for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$pid" 2>/dev/null && fail "still running after the close request"
-  wait "$pid" || fail "exit status $?"
 }
 open_planner() {  # a double click on the status bar
   local id w h
@@ -45,13 +19,6 @@ open_planner() {  # a double click on the status bar
   for _ in $(seq 1 100); do [ -n "$(wm_visible "$planner")" ] && break; sleep 0.1; done
   [ -n "$(wm_visible "$planner")" ] || fail "the planner did not open"
   sleep 0.8  # the frame settles
-}
-stored() {
-  local v=()
-  for k in Left Top Width Height; do
-    v+=("$(sed -n "/^\[$1\]/,/^\[/p" "$ini" | sed -n "s/^$k=//p" | head -n 1)")
-  done
-  echo "${v[*]}"
 }
 
 # Room on the right: the planner opens there, beside the main window's frame, on the screen.

@@ -5,10 +5,10 @@
 
 #include "base/canvas.h"
 #include "base/types.h"
-#include "export/export_dialog.h"
-#include "pattern/pattern_link.h"
 #include "platform/form.h"
 #include "sheet/layout.h"
+#include "ui/export_dialog.h"
+#include "ui/pattern_link.h"
 
 class QCheckBox;
 class QLabel;

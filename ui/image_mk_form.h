@@ -8,8 +8,8 @@
 #include "kaleidoscope/face_image.h"
 #include "pattern/automaton.h"
 #include "pattern/generator_colors.h"
-#include "pattern/pattern_link.h"
 #include "platform/form.h"
+#include "ui/pattern_link.h"
 
 class QCheckBox;
 class QLabel;

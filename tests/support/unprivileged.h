@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/settings/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "app/main_form.h"
+#include "ui/main_form.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,6 +27,7 @@
 #include "platform/printer.h"
 #include "settings/ini_file.h"
 #include "settings/stored_settings.h"
+#include "sheet/orientation.h"
 #include "sheet/sheet.h"
 #include "sheet/triangle.h"
 
@@ -374,10 +375,11 @@ void TMainFm::ComputeTriangle() {
 }
 
 void TMainFm::RttBtnClick() {
-    const int first = SideLineTb1->Position();
-    SideLineTb1->SetPosition(SideLineTb2->Position());
-    SideLineTb2->SetPosition(SideLineTb3->Position());
-    SideLineTb3->SetPosition(first);
+    const SheetSettings turned =
+        RotatedSides(SheetSettings{SideLineTb1->Position(), SideLineTb2->Position(), SideLineTb3->Position()}, 1);
+    SideLineTb1->SetPosition(turned.SideA);
+    SideLineTb2->SetPosition(turned.SideB);
+    SideLineTb3->SetPosition(turned.SideC);
     CheckSidesAndRedraw();
 }
 
@@ -495,43 +497,35 @@ void TMainFm::BestOrientation() {
     // Without a printer there is no paper to turn; the rotations still count.
     const bool turnable = printer.HasOutput();
     const QPageLayout::Orientation was = turnable ? printer.Native().pageLayout().orientation() : QPageLayout::Portrait;
+    const QPageLayout::Orientation turned =
+        was == QPageLayout::Portrait ? QPageLayout::Landscape : QPageLayout::Portrait;
     const DeviceScale scale{static_cast<float>(printer.PixelsPerInchX()), static_cast<float>(printer.PixelsPerInchY())};
-    struct Choice {
-        int Turns;
-        QPageLayout::Orientation Paper;
-        int32_t Faces;
-    };
-    // The present one first, so that a tie changes nothing.
-    std::vector<Choice> choices;
-    for (const QPageLayout::Orientation o :
-         {was, was == QPageLayout::Portrait ? QPageLayout::Landscape : QPageLayout::Portrait}) {
-        if (o != was && !turnable) continue;
-        if (turnable) printer.Native().setPageOrientation(o);
-        for (int turns = 0; turns < 3; ++turns) {
-            // Each press of 回転 moves every side length one place on: 1 <- 2 <- 3 <- 1.
-            std::array<int32_t, 3> s{SideLineTb1->Position(), SideLineTb2->Position(), SideLineTb3->Position()};
-            std::rotate(s.begin(), s.begin() + turns, s.end());
-            const SheetSettings st{s[0], s[1], s[2], FlangeTb->Position(), FlangeAngTb->Position()};
-            choices.push_back({turns, o,
-                               CountSheetFaces(scale, printer.PageWidth(), printer.PageHeight(), st,
-                                               vorinth::ComputeTriangle(s[0], s[1], s[2]))});
-        }
+    const PagePixels now{printer.PageWidth(), printer.PageHeight()};
+    PagePixels other;
+    if (turnable) {
+        // The printer's own page in the other orientation, its rounding included.
+        printer.Native().setPageOrientation(turned);
+        other = PagePixels{printer.PageWidth(), printer.PageHeight()};
+        printer.Native().setPageOrientation(was);
     }
-    const Choice best = *std::max_element(choices.begin(), choices.end(),
-                                          [](const Choice& a, const Choice& b) { return a.Faces < b.Faces; });
+    const SheetSettings sides{SideLineTb1->Position(), SideLineTb2->Position(), SideLineTb3->Position(),
+                              FlangeTb->Position(), FlangeAngTb->Position()};
+    const OrientationChoice chosen = vorinth::BestOrientation(scale, now, turnable ? &other : nullptr, sides);
+    const QPageLayout::Orientation paper = chosen.OtherPaper ? turned : was;
     // Through the designed controls and the printer's own setting, as a user would.
-    if (turnable) printer.Native().setPageOrientation(best.Paper);
-    for (int i = 0; i < best.Turns; ++i) RttBtnClick();
+    if (turnable) printer.Native().setPageOrientation(paper);
+    for (int i = 0; i < chosen.Turns; ++i) RttBtnClick();
     CorrectScreenScale();
     UpdateStatus();
     RedrawPreview();
-    const QString paper = best.Paper == QPageLayout::Landscape ? QStringLiteral("横") : QStringLiteral("縦");
+    const QString paperText = paper == QPageLayout::Landscape ? QStringLiteral("横") : QStringLiteral("縦");
     QString said;
-    if (best.Turns == 0 && best.Paper == was)
-        said = QStringLiteral("今の向きが最も多く入ります: %1 面").arg(best.Faces);
+    if (chosen.Turns == 0 && paper == was) said = QStringLiteral("今の向きが最も多く入ります: %1 面").arg(chosen.Faces);
     else
-        said =
-            QStringLiteral("最も多く入る向き: 回転 %1 回・用紙%2で %3 面").arg(best.Turns).arg(paper).arg(best.Faces);
+        said = QStringLiteral("最も多く入る向き: 回転 %1 回・用紙%2で %3 面")
+                   .arg(chosen.Turns)
+                   .arg(paperText)
+                   .arg(chosen.Faces);
     StatusBar1->showMessage(said, 15000);
 }
 

@@ -8,14 +8,14 @@
 #include <QTextBrowser>
 #include <QtTest/QTest>
 
-#include "about/about_box.h"
-#include "app/help.h"
-#include "app/main_form.h"
-#include "pattern/image_mk_form.h"
 #include "platform/application.h"
 #include "platform/controls.h"
-#include "polyhedra/planner_form.h"
-#include "window_test.h"
+#include "tests/ui/window_test.h"
+#include "ui/about_box.h"
+#include "ui/help.h"
+#include "ui/image_mk_form.h"
+#include "ui/main_form.h"
+#include "ui/planner_form.h"
 
 using namespace vorinth;
 

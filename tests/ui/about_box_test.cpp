@@ -1,4 +1,4 @@
-#include "about/about_box.h"
+#include "ui/about_box.h"
 
 #include <gtest/gtest.h>
 

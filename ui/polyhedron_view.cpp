@@ -1,4 +1,4 @@
-#include "polyhedra/polyhedron_view.h"
+#include "ui/polyhedron_view.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "export/export_dialog.h"
+#include "ui/export_dialog.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -9,21 +9,17 @@
 #include "base/atomic_file.h"
 #include "platform/printer.h"
 #include "settings/ini_file.h"
+#include "settings/stored_settings.h"
 
 namespace vorinth {
 
 namespace {
-const char* const kSection = "Export";
-const char* const kFolderKey = "Folder";
-const char* const kCutOnceKey = "CutOnce";
-
-QString FromPath(const std::filesystem::path& p) { return QFile::decodeName(QByteArray::fromStdString(p.string())); }
 std::filesystem::path ToPath(const QString& s) { return QFile::encodeName(s).toStdString(); }
 
 QString LastFolder(const std::filesystem::path& settingsFile) {
     if (settingsFile.empty()) return {};
     try {
-        return QString::fromStdString(TIniFile(settingsFile).ReadString(kSection, kFolderKey, ""));
+        return QString::fromStdString(ReadExportFolder(TIniFile(settingsFile)));
     } catch (const std::exception&) {
         return {};
     }
@@ -32,7 +28,8 @@ QString LastFolder(const std::filesystem::path& settingsFile) {
 void RememberFolder(const std::filesystem::path& settingsFile, const QString& file) {
     if (settingsFile.empty()) return;
     try {
-        TIniFile(settingsFile).WriteString(kSection, kFolderKey, QFileInfo(file).absolutePath().toStdString());
+        TIniFile ini(settingsFile);
+        WriteExportFolder(ini, QFileInfo(file).absolutePath().toStdString());
     } catch (const std::exception&) {
         // Only a convenience: the file itself was saved.
     }
@@ -41,11 +38,13 @@ void RememberFolder(const std::filesystem::path& settingsFile, const QString& fi
 
 bool CutOnceChosen(const std::filesystem::path& settingsFile) {
     if (settingsFile.empty()) return false;
-    return TIniFile(settingsFile).ReadInteger(kSection, kCutOnceKey, 0) != 0;
+    return ReadCutOnce(TIniFile(settingsFile));
 }
 
 void ChooseCutOnce(const std::filesystem::path& settingsFile, bool once) {
-    if (!settingsFile.empty()) TIniFile(settingsFile).WriteInteger(kSection, kCutOnceKey, once ? 1 : 0);
+    if (settingsFile.empty()) return;
+    TIniFile ini(settingsFile);
+    WriteCutOnce(ini, once);
 }
 
 SheetSaveDialogs::SheetSaveDialogs()
@@ -62,26 +61,6 @@ SheetSaveDialogs::SheetSaveDialogs()
       ShowError([](QWidget* parent, const QString& text) {
           QMessageBox::warning(parent, QStringLiteral("Vorinth"), text);
       }) {}
-
-ExportPage PageOfPrinter(TPrinter& printer) {
-    if (!printer.HasOutput()) return StandInPage();
-    const QPageLayout layout = printer.Native().pageLayout();
-    const QRectF full = layout.fullRect(QPageLayout::Millimeter);
-    const QRectF paint = layout.paintRect(QPageLayout::Millimeter);
-    ExportPage page;
-    page.Paper = PaperSize{full.width(), full.height()};
-    page.Margins = PageMargins{paint.left(), paint.top(), full.width() - paint.right(), full.height() - paint.bottom()};
-    page.Dpi = printer.PixelsPerInchX();
-    page.PrintableWidthPx = printer.PageWidth();
-    page.PrintableHeightPx = printer.PageHeight();
-    return page;
-}
-
-ExportPage KitPageOfPrinter(TPrinter& printer) {
-    const ExportPage page = PageOfPrinter(printer);
-    const bool toFile = !printer.HasOutput() || printer.Native().outputFormat() == QPrinter::PdfFormat;
-    return toFile ? WithFileMargins(page) : page;
-}
 
 SheetSaveOutcome SaveSheetWithDialog(QWidget* parent, TPrinter& printer, const SheetSaveRequest& request,
                                      const SheetSaveDialogs& dialogs) {
@@ -115,9 +94,7 @@ SheetSaveOutcome SaveSheetWithDialog(QWidget* parent, TPrinter& printer, const S
                 .arg(QFileInfo(file).fileName(), QString::fromStdString(DescribeExport(result, job.Page)));
         if (standIn) outcome.Message += QStringLiteral("。プリンターがないため A4 600 dpi の代用ページです");
     } catch (const FileWriteError& e) {
-        dialogs.ShowError(
-            parent,
-            QStringLiteral("%1 に書き込めません: %2").arg(FromPath(e.File()), QString::fromStdString(e.Reason())));
+        dialogs.ShowError(parent, QString::fromStdString(e.JapaneseMessage()));
         return outcome;
     } catch (const EmptySheetError&) {
         dialogs.ShowError(parent, QString::fromUtf8(kNoFaceFitsText));

@@ -1,11 +1,11 @@
-#include "app/planner_link.h"
+#include "ui/planner_link.h"
 
 #include <QCheckBox>
 
-#include "app/main_form.h"
-#include "pattern/image_mk_form.h"
 #include "platform/controls.h"
-#include "polyhedra/planner_form.h"
+#include "ui/image_mk_form.h"
+#include "ui/main_form.h"
+#include "ui/planner_form.h"
 
 namespace vorinth {
 

@@ -14,20 +14,20 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "../settings/temp_dir.h"
-#include "app/main_form.h"
 #include "cli/pattern_image.h"
-#include "export/export_dialog.h"
 #include "export/render_page.h"
 #include "export/sheet_geometry.h"
 #include "export/svg_writer.h"
-#include "pattern/image_mk_form.h"
 #include "platform/controls.h"
 #include "platform/printer.h"
-#include "png_read.h"
 #include "settings/ini_file.h"
 #include "sheet/triangle.h"
+#include "tests/export/png_read.h"
 #include "tests/extended_near.h"
+#include "tests/support/temp_dir.h"
+#include "ui/export_dialog.h"
+#include "ui/image_mk_form.h"
+#include "ui/main_form.h"
 
 using namespace vorinth;
 using vorinth::testing::ReadBytes;
@@ -171,8 +171,8 @@ TEST(ExportWindow, UnwritableFileIsReported) {
         SaveSheetWithDialog(nullptr, printer, request, Dialogs(log, Q(dir / "missing" / "s.svg")));
     EXPECT_FALSE(out.Saved);
     ASSERT_EQ(log.errors.size(), 1u);
-    EXPECT_TRUE(log.errors[0].contains(QStringLiteral("に書き込めません"))) << log.errors[0].toStdString();
-    EXPECT_TRUE(log.errors[0].contains(QStringLiteral("No such file or directory"))) << log.errors[0].toStdString();
+    // All in the window's language, the reason too.
+    EXPECT_EQ(log.errors[0], Q(dir / "missing" / "s.svg") + QStringLiteral(" に書き込めません: フォルダがありません"));
     EXPECT_FALSE(fs::exists(dir / "vorinth.ini"));  // a failed save moves no folder into the settings
 }
 
