@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -122,7 +124,7 @@ bool FolderRefused(int error) { return error == EACCES || error == EPERM || erro
 // rename over another user's file): the permissions allow changing the file, not replacing it. Room is
 // reserved first, so a full disk fails before any old byte is overwritten; should a write fail after
 // that, the old bytes go back. Returns 0 or the error.
-int RewriteInPlace(const std::filesystem::path& target, std::string_view data) {
+int RewriteInPlace(const std::filesystem::path& target, std::string_view data, std::string* previous = nullptr) {
     const int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return errno;
     struct stat st {};
@@ -150,7 +152,25 @@ int RewriteInPlace(const std::filesystem::path& target, std::string_view data) {
     }
     if (!error && ::fsync(fd) != 0) error = errno;
     if (::close(fd) != 0 && !error) error = errno;
+    if (!error && previous) *previous = std::move(*old);
     return error;
+}
+
+// A second name for the old file, among the temporaries, so that a failed set can move it back; empty
+// where the file system or its protections allow no link (the set is then replaced without one).
+std::filesystem::path LinkBackup(const std::filesystem::path& target) {
+    static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<size_t> pick(0, sizeof kChars - 2);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = std::string(kTempPrefix) + std::to_string(::getpid()) + ".";
+        for (int i = 0; i < 6; ++i) name += kChars[pick(random)];
+        name += kTempSuffix;
+        const std::filesystem::path backup = FolderOf(target) / name;
+        if (::link(target.c_str(), backup.c_str()) == 0) return backup;
+        if (errno != EEXIST) break;
+    }
+    return {};
 }
 
 }  // namespace
@@ -229,21 +249,46 @@ bool IsAtomicWriteTemporary(std::string_view name, long* pid) {
     return true;
 }
 
-void WriteFileAtomically(const std::filesystem::path& file, std::string_view contents) {
+struct FileSet::Staged {
+    std::filesystem::path File;    // as the caller named it, for messages
+    std::filesystem::path Target;  // where it lands, links followed
+    std::filesystem::path Temp;    // the new contents; empty when the file is rewritten in place
+    std::filesystem::path Backup;  // a second name of the old file while the set is replaced
+    std::string Contents;          // kept for a rewrite in place
+    std::string Previous;          // the old bytes a rewrite in place put over
+    bool Exists = false;
+    bool InPlace = false;  // replaced by a rewrite in place, Previous holding the old bytes
+    bool Replaced = false;
+};
+
+FileSet::FileSet() = default;
+FileSet::~FileSet() { Discard(); }
+
+void FileSet::Discard() noexcept {
+    for (Staged& s : staged_) {
+        if (!s.Temp.empty()) ::unlink(s.Temp.c_str());
+        if (!s.Backup.empty()) ::unlink(s.Backup.c_str());
+        s.Temp.clear();
+        s.Backup.clear();
+    }
+}
+
+void FileSet::Add(const std::filesystem::path& file, std::string_view contents) {
     if (file.empty() || file.filename().empty()) Fail(file, EISDIR);
-    const std::filesystem::path target = Target(file);
-    const std::filesystem::path folder = FolderOf(target);
+    Staged s;
+    s.File = file;
+    s.Target = Target(file);
+    const std::filesystem::path folder = FolderOf(s.Target);
 
     struct stat old {};
-    bool exists = false;
-    if (::stat(target.c_str(), &old) == 0) {
-        exists = true;
+    if (::stat(s.Target.c_str(), &old) == 0) {
+        s.Exists = true;
         if (S_ISDIR(old.st_mode)) Fail(file, EISDIR);
         if (!S_ISREG(old.st_mode)) Fail(file, WriteCause::NotRegularFile, EINVAL);
         // The file's own permissions decide, not the folder's: a rename would replace a file the user
         // may not write with one they own. Root may write anything, but a file nobody may write was
         // made read-only on purpose, so root is refused it too.
-        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+        if (::faccessat(AT_FDCWD, s.Target.c_str(), W_OK, AT_EACCESS) != 0) {
             const int error = errno;
             Fail(file, error == EACCES ? WriteCause::ReadOnlyFile : CauseOfError(error), error);
         }
@@ -257,11 +302,10 @@ void WriteFileAtomically(const std::filesystem::path& file, std::string_view con
     const int fd = CreateTemporary(folder, temp);
     if (fd < 0) {
         const int error = errno;
-        if (exists && FolderRefused(error)) {
-            if (const int inPlace = RewriteInPlace(target, contents); inPlace != 0) Fail(file, inPlace);
-            return;
-        }
-        Fail(file, error);
+        if (!s.Exists || !FolderRefused(error)) Fail(file, error);
+        s.Contents = contents;
+        staged_.push_back(std::move(s));
+        return;
     }
     const auto abandon = [&](int error, bool open) {
         if (open) ::close(fd);
@@ -270,25 +314,87 @@ void WriteFileAtomically(const std::filesystem::path& file, std::string_view con
     };
     // Root saving someone's file leaves it theirs; anyone else keeps the new file as their own, in the
     // old one's group where they belong to it.
-    if (exists) {
+    if (s.Exists) {
         [[maybe_unused]] const int owned = ::fchown(fd, old.st_uid, old.st_gid);
     }
     if (!WriteAll(fd, contents)) abandon(errno, true);
     // After the owner and the writing, either of which clears the set-id bits. mkstemp made it 0600; a
     // new file gets what any program's new file gets.
-    if (::fchmod(fd, exists ? old.st_mode & 07777 : NewFileMode()) != 0) abandon(errno, true);
+    if (::fchmod(fd, s.Exists ? old.st_mode & 07777 : NewFileMode()) != 0) abandon(errno, true);
     if (::fsync(fd) != 0) abandon(errno, true);
     if (::close(fd) != 0) abandon(errno, false);
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        const int error = errno;
+    s.Temp = temp;
+    // A rename the folder refuses (another user's file under the sticky bit) falls back to a rewrite.
+    if (s.Exists) s.Contents = contents;
+    try {
+        staged_.push_back(std::move(s));
+    } catch (...) {
         ::unlink(temp.c_str());
-        if (exists && FolderRefused(error)) {
-            if (const int inPlace = RewriteInPlace(target, contents); inPlace != 0) Fail(file, inPlace);
-            return;
-        }
-        Fail(file, error);
+        throw;
     }
-    SyncFolder(folder);
+}
+
+void FileSet::Commit() {
+    // Only a set needs the old files kept: a single file's failed rename leaves its old file anyway.
+    if (staged_.size() > 1)
+        for (Staged& s : staged_)
+            if (s.Exists && !s.Temp.empty()) s.Backup = LinkBackup(s.Target);
+
+    const auto rollBack = [&] {
+        for (auto it = staged_.rbegin(); it != staged_.rend(); ++it) {
+            Staged& s = *it;
+            if (!s.Replaced) continue;
+            if (s.InPlace) {
+                RewriteInPlace(s.Target, s.Previous);
+            } else if (!s.Backup.empty()) {
+                if (::rename(s.Backup.c_str(), s.Target.c_str()) == 0) s.Backup.clear();
+            } else if (!s.Exists) {
+                ::unlink(s.Target.c_str());
+            }
+        }
+        Discard();
+    };
+    for (Staged& s : staged_) {
+        int error = 0;
+        if (!s.Temp.empty() && ::rename(s.Temp.c_str(), s.Target.c_str()) == 0) {
+            s.Temp.clear();
+            s.Replaced = true;
+            continue;
+        }
+        if (!s.Temp.empty()) {
+            error = errno;
+            ::unlink(s.Temp.c_str());
+            s.Temp.clear();
+            if (!s.Exists || !FolderRefused(error)) {
+                rollBack();
+                Fail(s.File, error);
+            }
+            // The old file stays the only name: nothing to move back.
+            if (!s.Backup.empty()) ::unlink(s.Backup.c_str());
+            s.Backup.clear();
+        }
+        error = RewriteInPlace(s.Target, s.Contents, &s.Previous);
+        if (error != 0) {
+            rollBack();
+            Fail(s.File, error);
+        }
+        s.InPlace = s.Replaced = true;
+    }
+    std::vector<std::filesystem::path> folders;
+    for (Staged& s : staged_) {
+        if (!s.Backup.empty()) ::unlink(s.Backup.c_str());
+        s.Backup.clear();
+        const std::filesystem::path folder = FolderOf(s.Target);
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+    }
+    for (const auto& folder : folders) SyncFolder(folder);
+    staged_.clear();
+}
+
+void WriteFileAtomically(const std::filesystem::path& file, std::string_view contents) {
+    FileSet set;
+    set.Add(file, contents);
+    set.Commit();
 }
 
 }  // namespace vorinth

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vorinth {
 
@@ -50,14 +51,37 @@ private:
     int error_;
 };
 
-// Writes `contents` into a new file beside the target (a short name, so any legal name works), flushes
-// it to disk and renames it over the target. Where the folder takes no new entries but the file may be
-// written, it is rewritten in place instead, with room reserved first and the old bytes put back on
+// Files that belong together, written as one: each goes to a temporary file beside its target, and
+// only when every one is written do they replace their targets, one rename after another. A failure
+// before that leaves every old file as it was; a failure among the renames puts back the ones already
+// replaced. Either way no temporary file stays. A kill leaves the old set or the new one, at worst
+// (inside the renames) a mix, with temporaries that the next write into the folder removes.
+class FileSet {
+public:
+    FileSet();
+    FileSet(const FileSet&) = delete;
+    FileSet& operator=(const FileSet&) = delete;
+    ~FileSet();  // a set not committed removes its temporaries
+
+    // Checks the target and writes `contents` to its temporary. Throws FileWriteError.
+    void Add(const std::filesystem::path& file, std::string_view contents);
+    // Replaces the targets. Throws FileWriteError, the old files back in place.
+    void Commit();
+
+private:
+    struct Staged;
+    std::vector<Staged> staged_;
+    void Discard() noexcept;
+};
+
+// A set of one file: writes `contents` into a new file beside the target (a short name, so any legal
+// name works), flushes it to disk and renames it over the target. Where the folder takes no new entries
+// but the file may be written, it is rewritten in place instead, with room reserved first and the old bytes put back on
 // failure. Temporary files of earlier writes whose process is gone are removed on the way. Throws
 // FileWriteError.
 void WriteFileAtomically(const std::filesystem::path& file, std::string_view contents);
 
-// Whether `name` is one of the temporary names WriteFileAtomically uses, and the process that made it.
+// Whether `name` is one of the temporary names FileSet and WriteFileAtomically use, and the process that made it.
 bool IsAtomicWriteTemporary(std::string_view name, long* pid = nullptr);
 
 }  // namespace vorinth

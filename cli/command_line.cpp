@@ -498,8 +498,16 @@ int RunPlan(const CliRequest& r, CliContext& ctx) {
     int32_t flatLeftOut = 0;
     const std::vector<Polyhedron> plan =
         PlanPolyhedra(st.SideA, st.SideB, st.SideC, PlanOptions{r.AllSolids, &flatLeftOut});
+    // Where the sheet's rows hold no face, the sheets --kit writes, turning each face to fit; a flat
+    // solid is listed, not built.
+    const KitArea area = KitAreaOf(page);
+    const bool kitFits = FaceFitsArea(st, area);
+    std::vector<int32_t> kitSheets;
+    if (facesPerSheet <= 0)
+        for (const Polyhedron& p : plan)
+            kitSheets.push_back(kitFits && !p.Flat ? static_cast<int32_t>(BuildKit(p, st, area).Sheets.size()) : 0);
     ctx.Out << FormatPlanTable(st.SideA, st.SideB, st.SideC, plan, facesPerSheet, flatLeftOut,
-                               !r.AllSolids && !r.EachMember);
+                               !r.AllSolids && !r.EachMember, kitSheets);
     if (!plan.empty()) {
         const std::string paper = DescribePaper(page.Paper) + (page.Landscape() ? " landscape" : " portrait");
         const std::string flaps =
@@ -507,6 +515,9 @@ int RunPlan(const CliRequest& r, CliContext& ctx) {
         if (facesPerSheet > 0)
             ctx.Out << "Sheets: " << facesPerSheet << (facesPerSheet == 1 ? " face" : " faces") << " on " << paper
                     << ", " << flaps << "\n";
+        else if (kitFits)
+            ctx.Out << "Sheets: no row of faces fits on " << paper << " with " << flaps
+                    << "; the sheets given are the kit's, which turns each face to fit\n";
         else ctx.Out << "Sheets: no face fits on " << paper << " with " << flaps << "\n";
     }
     return kExitOk;
@@ -620,7 +631,9 @@ int RunKit(const CliRequest& r, CliContext& ctx) {
         KitFileOptions options;
         if (r.DxfVersionName == "R12") options.Dxf = DxfVersion::R12;
         options.CutFile = CutFileOptions{r.CutOnly, r.Score};
-        const auto files = WriteKitFiles(kit, file, *format, dpi, r.Generations ? &image : nullptr, options);
+        const KitWriteResult written =
+            WriteKitFiles(kit, file, *format, dpi, r.Generations ? &image : nullptr, options);
+        const auto& files = written.Files;
         const std::string paper = DescribePaper(page.Paper) + (page.Landscape() ? " landscape" : " portrait");
         for (size_t i = 0; i < files.size(); ++i) {
             ctx.Out << "wrote " << ShownArgument(files[i].string()) << ": " << solid->Key << ", ";
@@ -630,6 +643,11 @@ int RunKit(const CliRequest& r, CliContext& ctx) {
             ctx.Out << ", " << kit.Pieces << (kit.Pieces == 1 ? " piece" : " pieces") << ", " << kit.Seams << " seams, "
                     << paper << "\n";
         }
+        for (const auto& f : written.Removed)
+            ctx.Out << "removed " << ShownArgument(f.string()) << ": a sheet of an older kit of this name\n";
+        for (const auto& f : written.LeftAlone)
+            ctx.Out << "left alone " << ShownArgument(f.string())
+                    << ": named like a sheet, but not one Vorinth wrote\n";
         return kExitOk;
     } catch (const FileWriteError& e) {
         ctx.Err << "vorinth: " << OneLine(WriteFailure(e)) << "\n";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 namespace vorinth {
@@ -34,7 +35,8 @@ std::string Range(int32_t lo, int32_t hi) {
 
 std::string TriangleLine(int32_t a, int32_t b, int32_t c, int32_t facesPerSheet) {
     std::string line = "Triangle " + std::to_string(a) + ", " + std::to_string(b) + ", " + std::to_string(c) + " mm";
-    if (facesPerSheet > 0) line += ", " + std::to_string(facesPerSheet) + " faces per sheet";
+    if (facesPerSheet > 0)
+        line += ", " + std::to_string(facesPerSheet) + (facesPerSheet == 1 ? " face" : " faces") + " per sheet";
     return line + "\n";
 }
 
@@ -53,8 +55,10 @@ std::string NothingClosesLine(int32_t a, int32_t b, int32_t c, const std::string
     return line + "\n";
 }
 
-std::string SolidLine(const Polyhedron& p, int32_t facesPerSheet) {
-    const std::optional<int32_t> sheets = SheetsNeeded(p.Faces, facesPerSheet);
+// A solid's sheets: the designed sheet's, or its kit's where no face fits the sheet's rows.
+using SheetsOf = std::function<std::optional<int32_t>(size_t)>;
+
+std::string SolidLine(const Polyhedron& p, const std::optional<int32_t>& sheets) {
     std::string perVertex;
     for (const auto& [faces, count] : p.FacesAtVertex)
         perVertex += (perVertex.empty() ? "" : ",") + std::to_string(faces) +
@@ -76,8 +80,15 @@ std::string SolidLine(const Polyhedron& p, int32_t facesPerSheet) {
 
 // A family's line gives each count as the range over its members, and each edge's dihedral
 // angles from the lowest to the highest; --members lists them one by one.
-std::string FamilyLine(const std::vector<Polyhedron>& plan, const PlanRow& row, int32_t facesPerSheet) {
-    const FamilyRanges r = SummarizeFamily(plan, row, facesPerSheet);
+std::string FamilyLine(const std::vector<Polyhedron>& plan, const PlanRow& row, int32_t facesPerSheet,
+                       const SheetsOf& sheetsOf) {
+    FamilyRanges r = SummarizeFamily(plan, row, facesPerSheet);
+    r.Sheets = {};
+    r.SheetsKnown = true;
+    for (const size_t m : row.Members) {
+        if (const std::optional<int32_t> s = sheetsOf(m)) r.Sheets.Add(*s);
+        else r.SheetsKnown = false;
+    }
     std::string angles;
     for (const auto& [edge, lohi] : r.Angles)
         angles +=
@@ -90,9 +101,11 @@ std::string FamilyLine(const std::vector<Polyhedron>& plan, const PlanRow& row, 
 }
 
 // `farthest`: some line's radius is the farthest vertex's, not a sphere's.
-std::string Legend(const std::vector<Polyhedron>& plan, bool folded, bool farthest, const std::string& hidden) {
+std::string Legend(const std::vector<Polyhedron>& plan, bool folded, bool farthest, bool kitSheets,
+                   const std::string& hidden) {
     std::string out = "\nheight: standing on its steadiest face. radius: of the circumscribed sphere";
     out += farthest ? "; * no sphere passes all vertices: the farthest vertex from the centre.\n" : ".\n";
+    if (kitSheets) out += "sheets: of the solid's kit (--kit), which turns each face to fit the page.\n";
     out += "catalan: mm the sides are off a Catalan solid's proportions, where within 0.5.";
     if (std::any_of(plan.begin(), plan.end(), [](const Polyhedron& p) { return p.NeedsMirroredFaces(); }))
         out += " mirrored: faces printed as mirror images, which a kit can print and a sheet cannot.";
@@ -108,30 +121,36 @@ std::string Legend(const std::vector<Polyhedron>& plan, bool folded, bool farthe
 }  // namespace
 
 std::string FormatPlanTable(int32_t a, int32_t b, int32_t c, const std::vector<Polyhedron>& plan, int32_t facesPerSheet,
-                            int32_t flatHidden, bool foldFamilies) {
+                            int32_t flatHidden, bool foldFamilies, const std::vector<int32_t>& kitSheets) {
+    // Where the sheet's rows hold no face, the sheets are the kit's, which turns each face to fit.
+    const bool kitSheetsShown = facesPerSheet <= 0 && kitSheets.size() == plan.size() && !plan.empty();
+    const SheetsOf sheetsOf = [&](size_t i) -> std::optional<int32_t> {
+        if (!kitSheetsShown) return SheetsNeeded(plan[i].Faces, facesPerSheet);
+        return kitSheets[i] > 0 ? std::optional<int32_t>(kitSheets[i]) : std::nullopt;
+    };
     std::string out = TriangleLine(a, b, c, facesPerSheet);
     const std::string hidden = FlatHiddenText(flatHidden);
     if (plan.empty()) return out + NothingClosesLine(a, b, c, hidden);
     out += Row("name", "faces", "edges", "vertices", "sheets", "height", "radius", "catalan", "per-vertex", "notes",
                "dihedral angles (edge mm:deg)");
     bool folded = false, farthest = false;
-    const auto solid = [&](const Polyhedron& p) {
-        farthest = farthest || !p.HasCircumsphere;
-        out += SolidLine(p, facesPerSheet);
+    const auto solid = [&](size_t i) {
+        farthest = farthest || !plan[i].HasCircumsphere;
+        out += SolidLine(plan[i], sheetsOf(i));
     };
     if (foldFamilies) {
         for (const PlanRow& row : FoldPlan(plan)) {
             if (!row.Family) {
-                solid(plan[row.Members.front()]);
+                solid(row.Members.front());
                 continue;
             }
             folded = true;
-            out += FamilyLine(plan, row, facesPerSheet);
+            out += FamilyLine(plan, row, facesPerSheet, sheetsOf);
         }
     } else {
-        for (const Polyhedron& p : plan) solid(p);
+        for (size_t i = 0; i < plan.size(); ++i) solid(i);
     }
-    return out + Legend(plan, folded, farthest, hidden);
+    return out + Legend(plan, folded, farthest, kitSheetsShown, hidden);
 }
 
 }  // namespace vorinth

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <deque>
+#include <fstream>
 #include <map>
 #include <stdexcept>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "base/units.h"
 #include "export/dxf_writer.h"
 #include "export/png_writer.h"
+#include "polyhedra/kit_labels.h"
 
 namespace vorinth {
 
@@ -111,6 +113,26 @@ constexpr Extended kCapHeight = 0.72L;  // of the em, for the sans faces the SVG
 constexpr Extended kOutlineMm = 0.1L, kFoldMm = 0.15L, kCutMm = 0.025L;
 constexpr Extended kDashOn = 1.5L, kDashOff = 1.0L;
 constexpr Extended kHaloMm = 0.6L;
+// Under a fold's dashes, so that they read on a dark pattern.
+constexpr Extended kFoldHaloMm = 0.45L;
+// The Print layer's flaps: light enough to write on, dark enough to spot.
+constexpr TColor kFlapTint = 0xe6e6e6;
+constexpr const char* kFlapTintSvg = "#e6e6e6";
+constexpr const char* kFlapTintPdf = "0.902";
+
+// A label's text with the separator as the one byte the PDF's and the raster's glyphs know it by.
+std::string SingleBytes(std::string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text.substr(i).starts_with(kOtherPieceSeparator)) {
+            out += '\xB7';
+            i += kOtherPieceSeparator.size() - 1;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
 
 const char* LabelClass(KitLabelKind k) {
     switch (k) {
@@ -199,6 +221,7 @@ std::string WriteKitSvg(const Kit& kit, size_t n, const KitImage* image, const K
     svg += "  <title>Vorinth kit " + std::to_string(st.SideA) + "-" + std::to_string(st.SideB) + "-" +
            std::to_string(st.SideC) + " mm, sheet " + std::to_string(n + 1) + " of " +
            std::to_string(kit.Sheets.size()) + "</title>\n";
+    svg += "  <metadata>" + std::string(kKitSheetMarker) + "</metadata>\n";
     const bool print = !options.CutFile.CutOnly, images = print && HasImage(image);
     if (images) {
         bled = BleedFaceImage(*image);
@@ -238,7 +261,7 @@ std::string WriteKitSvg(const Kit& kit, size_t n, const KitImage* image, const K
         for (const KitFlap& f : sheet.Flaps) {
             std::string d;
             for (size_t i = 0; i < f.Outline.size(); ++i) d += (i ? " L " : "M ") + Pt(f.Outline[i]);
-            svg += "      <path class=\"flap\" d=\"" + d + "\"/>\n";
+            svg += "      <path class=\"flap\" d=\"" + d + " Z\" fill=\"" + kFlapTintSvg + "\"/>\n";
         }
         svg += "    </g>\n";
         svg += "    <g fill=\"none\" stroke=\"#000000\" stroke-width=\"" + Num(kOutlineMm) +
@@ -249,11 +272,30 @@ std::string WriteKitSvg(const Kit& kit, size_t n, const KitImage* image, const K
             svg += "      <path class=\"outline\" d=\"" + d + " Z\"/>\n";
         }
         svg += "    </g>\n";
+        svg += "    <g fill=\"none\" stroke=\"#ffffff\" stroke-width=\"" + Num(kFoldHaloMm) +
+               "\" stroke-linecap=\"butt\">\n";
+        for (const KitLine& l : sheet.Folds)
+            svg += "      <path class=\"fold-halo\" d=\"M " + Pt(l.From) + " L " + Pt(l.To) + "\"/>\n";
+        svg += "    </g>\n";
         svg += "    <g fill=\"none\" stroke=\"#000000\" stroke-width=\"" + Num(kOutlineMm) + "\" stroke-dasharray=\"" +
                Num(kDashOn) + "," + Num(kDashOff) + "\">\n";
         for (const KitLine& l : sheet.Folds)
             svg += "      <path class=\"mountain\" d=\"M " + Pt(l.From) + " L " + Pt(l.To) + "\"/>\n";
         svg += "    </g>\n";
+        // The bar under a number that reads as another turned half round, haloed as the digits are.
+        for (const bool halo : {true, false}) {
+            std::string marks;
+            for (const KitLabel& l : sheet.Labels) {
+                if (!l.Marked) continue;
+                const KitMarkLine m = KitMarkOf(l);
+                marks += std::string("      <path class=\"") + (halo ? "mark-halo" : "mark") + "\" d=\"M " +
+                         Pt(m.From) + " L " + Pt(m.To) + "\" stroke-width=\"" +
+                         Num(halo ? m.Width + kMarkHaloMm : m.Width) + "\"/>\n";
+            }
+            if (!marks.empty())
+                svg += std::string("    <g fill=\"none\" stroke=\"") + (halo ? "#ffffff" : "#000000") +
+                       "\" stroke-linecap=\"round\">\n" + marks + "    </g>\n";
+        }
         // White round the glyphs keeps the numbers legible on a dark pattern.
         svg += "    <g fill=\"#000000\" stroke=\"#ffffff\" stroke-width=\"" + Num(kHaloMm) +
                "\" stroke-linejoin=\"round\" paint-order=\"stroke\" "
@@ -366,6 +408,7 @@ const std::vector<std::vector<std::pair<float, float>>>& Glyph(char ch) {
            {0.1f, 0.45f},
            {0.6f, 0.45f}}}},
         {'/', {{{0, 0}, {0.6f, 1}}}},
+        {'\xB7', {{{0.27f, 0.5f}, {0.33f, 0.5f}}}},
         {'A', {{{0, 0}, {0.3f, 1}, {0.6f, 0}}, {{0.12f, 0.4f}, {0.48f, 0.4f}}}},
         {'B',
          {{{0, 0}, {0, 1}, {0.45f, 1}, {0.55f, 0.9f}, {0.55f, 0.6f}, {0.45f, 0.5f}, {0, 0.5f}},
@@ -425,8 +468,6 @@ const std::vector<std::vector<std::pair<float, float>>>& Glyph(char ch) {
     const auto it = glyphs.find(ch);
     return it == glyphs.end() ? none : it->second;
 }
-
-constexpr Extended kAdvance = 0.85L;  // of the height, per character
 
 class Raster {
 public:
@@ -495,26 +536,58 @@ public:
             }
     }
 
-    void Text(const KitLabel& l) {
-        Strokes(l, l.Height * 0.12L + kHaloMm, clWhite);
-        Strokes(l, l.Height * 0.12L, clBlack);
+    // Every pixel whose centre lies inside the outline (any simple polygon), by crossings.
+    void Fill(const std::vector<KitPoint>& outline, TColor colour) {
+        if (outline.size() < 3) return;
+        Extended x0 = 1e30L, y0 = 1e30L, x1 = -1e30L, y1 = -1e30L;
+        std::vector<KitPoint> p;
+        for (const KitPoint& q : outline) {
+            p.push_back({(q.x - o_.x) * k_, (q.y - o_.y) * k_});
+            x0 = std::min(x0, p.back().x), x1 = std::max(x1, p.back().x);
+            y0 = std::min(y0, p.back().y), y1 = std::max(y1, p.back().y);
+        }
+        for (int32_t y = std::max(0, static_cast<int32_t>(std::floor(y0)));
+             y <= std::min(px_.Height() - 1, static_cast<int32_t>(std::ceil(y1))); ++y)
+            for (int32_t x = std::max(0, static_cast<int32_t>(std::floor(x0)));
+                 x <= std::min(px_.Width() - 1, static_cast<int32_t>(std::ceil(x1))); ++x) {
+                const Extended cx = x + 0.5L, cy = y + 0.5L;
+                bool in = false;
+                for (size_t i = 0, j = p.size() - 1; i < p.size(); j = i++)
+                    if ((p[i].y > cy) != (p[j].y > cy) &&
+                        cx < (p[j].x - p[i].x) * (cy - p[i].y) / (p[j].y - p[i].y) + p[i].x)
+                        in = !in;
+                if (in) px_.Set(x, y, colour);
+            }
     }
 
-    void Strokes(const KitLabel& l, Extended widthMm, TColor colour) {
+    void Text(const KitLabel& l) {
+        const std::string text = SingleBytes(l.Text);
+        const KitMarkLine m = KitMarkOf(l);
+        if (l.Marked) Line(m.From, m.To, m.Width + kMarkHaloMm, clWhite);
+        Strokes(l, text, l.Height * 0.12L + kHaloMm, clWhite);
+        if (l.Marked) Line(m.From, m.To, m.Width, clBlack);
+        Strokes(l, text, l.Height * 0.12L, clBlack);
+    }
+
+    void Strokes(const KitLabel& l, const std::string& text, Extended widthMm, TColor colour) {
         const Baseline b = BaselineOf(l);
-        const Extended h = l.Height, width = kAdvance * h * static_cast<Extended>(l.Text.size()) - 0.25L * h;
+        const Extended h = l.Height, width = KitTextWidth(l.Text, h);
         // Glyph (u, v) with v up goes to start + u d + v up, up = (sin, -cos) on the y-down page.
         const KitPoint start{b.Middle.x - b.Cos * width / 2, b.Middle.y - b.Sin * width / 2};
         auto at = [&](Extended u, Extended v) {
             return KitPoint{start.x + u * b.Cos + v * b.Sin, start.y + u * b.Sin - v * b.Cos};
         };
-        for (size_t i = 0; i < l.Text.size(); ++i)
-            for (const auto& stroke : Glyph(l.Text[i]))
-                for (size_t s = 0; s + 1 < stroke.size(); ++s) {
-                    const Extended u0 = (kAdvance * static_cast<Extended>(i) + stroke[s].first) * h,
-                                   u1 = (kAdvance * static_cast<Extended>(i) + stroke[s + 1].first) * h;
-                    Line(at(u0, stroke[s].second * h), at(u1, stroke[s + 1].second * h), widthMm, colour);
-                }
+        Extended pen = 0;  // in heights
+        for (const char ch : text) {
+            const Extended advance = KitCharAdvance(static_cast<unsigned char>(ch));
+            // Each glyph, 0.6 wide, in the middle of its advance.
+            const Extended left = pen + (advance - 0.6L) / 2;
+            for (const auto& stroke : Glyph(ch))
+                for (size_t s = 0; s + 1 < stroke.size(); ++s)
+                    Line(at((left + stroke[s].first) * h, stroke[s].second * h),
+                         at((left + stroke[s + 1].first) * h, stroke[s + 1].second * h), widthMm, colour);
+            pen += advance;
+        }
     }
 
 private:
@@ -529,9 +602,11 @@ void DrawKitSheet(const Kit& kit, size_t n, Raster& r, const KitImage* image) {
         const BledFaceImage bled = BleedFaceImage(*image);
         for (const KitFace& f : sheet.Faces) r.Image(f, bled.Pixels, ImageToFace(bled.Corners, f));
     }
+    for (const KitFlap& f : sheet.Flaps) r.Fill(f.Outline, kFlapTint);
     for (const KitPiece& p : sheet.Pieces)
         for (size_t i = 0; i < p.Outline.size(); ++i)
             r.Line(p.Outline[i], p.Outline[(i + 1) % p.Outline.size()], kOutlineMm, clBlack);
+    for (const KitLine& l : sheet.Folds) r.Line(l.From, l.To, kFoldHaloMm, clWhite);
     for (const KitLine& l : sheet.Folds) r.Dashed(l.From, l.To, kOutlineMm, clBlack);
     for (const KitLabel& l : sheet.Labels) r.Text(l);
 }
@@ -558,11 +633,11 @@ namespace {
 
 // Helvetica's advance widths (thousandths of the em) for what the labels use.
 Extended HelveticaWidth(const std::string& s) {
-    static const std::map<char, int> w = {{' ', 278}, {'/', 278}, {'A', 667}, {'B', 667}, {'C', 722}, {'D', 722},
-                                          {'E', 667}, {'F', 611}, {'G', 778}, {'H', 722}, {'I', 278}, {'J', 500},
-                                          {'K', 667}, {'L', 556}, {'M', 833}, {'N', 722}, {'O', 778}, {'P', 667},
-                                          {'Q', 778}, {'R', 722}, {'S', 667}, {'T', 611}, {'U', 722}, {'V', 667},
-                                          {'W', 944}, {'X', 667}, {'Y', 667}, {'Z', 611}};
+    static const std::map<char, int> w = {{' ', 278}, {'/', 278}, {'\xB7', 278}, {'A', 667}, {'B', 667}, {'C', 722},
+                                          {'D', 722}, {'E', 667}, {'F', 611},    {'G', 778}, {'H', 722}, {'I', 278},
+                                          {'J', 500}, {'K', 667}, {'L', 556},    {'M', 833}, {'N', 722}, {'O', 778},
+                                          {'P', 667}, {'Q', 778}, {'R', 722},    {'S', 667}, {'T', 611}, {'U', 722},
+                                          {'V', 667}, {'W', 944}, {'X', 667},    {'Y', 667}, {'Z', 611}};
     Extended total = 0;
     for (const char c : s) {
         const auto it = w.find(c);
@@ -599,7 +674,8 @@ std::string WriteKitPdf(const Kit& kit, const KitImage* image) {
         return objects.size();
     };
     const size_t catalog = add(""), pagesObj = add(""),
-                 font = add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+                 font = add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"),
+                 info = add("<< /Creator (" + std::string(kKitSheetMarker) + ") >>");
     const bool images = HasImage(image);
     size_t imageObj = 0;
     BledFaceImage bled;
@@ -639,22 +715,37 @@ std::string WriteKitPdf(const Kit& kit, const KitImage* image) {
                 c += "q\n" + PathOf({g.begin(), g.end()}, true) + "W n\n" + Num(m.a) + " " + Num(m.b) + " " + Num(m.c) +
                      " " + Num(m.d) + " " + Num(m.e) + " " + Num(m.f) + " cm\n/Im1 Do\nQ\n";
             }
+        c += std::string(kFlapTintPdf) + " g\n";
+        for (const KitFlap& f : sheet.Flaps) c += PathOf(f.Outline, true) + "f\n";
         c += "0 G " + Num(kOutlineMm) + " w 1 J 1 j\n";
         for (const KitPiece& p : sheet.Pieces) c += PathOf(p.Outline, true) + "S\n";
-        c += "[" + Num(kDashOn) + " " + Num(kDashOff) + "] 0 d 0 J\n";
+        // A light halo under the dashes, as the SVG has, so the folds read on a dark pattern.
+        c += "1 G " + Num(kFoldHaloMm) + " w 0 J\n";
         for (const KitLine& l : sheet.Folds) c += PathOf({l.From, l.To}, false) + "S\n";
-        c += "[] 0 d\n0 g\n";
+        c += "0 G " + Num(kOutlineMm) + " w [" + Num(kDashOn) + " " + Num(kDashOff) + "] 0 d 0 J\n";
+        for (const KitLine& l : sheet.Folds) c += PathOf({l.From, l.To}, false) + "S\n";
+        c += "[] 0 d 1 J\n";
+        for (const bool halo : {true, false})
+            for (const KitLabel& l : sheet.Labels)
+                if (l.Marked) {
+                    const KitMarkLine m = KitMarkOf(l);
+                    c += std::string(halo ? "1 G " : "0 G ") + Num(halo ? m.Width + kMarkHaloMm : m.Width) + " w\n" +
+                         PathOf({m.From, m.To}, false) + "S\n";
+                }
+        c += "0 g\n";
         for (const KitLabel& l : sheet.Labels) {
             const Baseline b = BaselineOf(l);
+            const std::string text = SingleBytes(l.Text);
             const Extended fs = l.Height / kHelveticaCap;
-            const Extended half = HelveticaWidth(l.Text) * fs / 2;
+            const Extended half = HelveticaWidth(text) * fs / 2;
             const KitPoint start{b.Middle.x - b.Cos * half, b.Middle.y - b.Sin * half};
             // Glyph x along the baseline, glyph y "up" = (sin, -cos) on this y-down page.
             const std::string tm = Num(fs * b.Cos) + " " + Num(fs * b.Sin) + " " + Num(fs * b.Sin) + " " +
-                                   Num(-fs * b.Cos) + " " + Num(start.x) + " " + Num(start.y) + " Tm (" + l.Text +
+                                   Num(-fs * b.Cos) + " " + Num(start.x) + " " + Num(start.y) + " Tm (" + text +
                                    ") Tj ET\n";
-            // A white halo stroked first keeps the numbers legible on a dark pattern; its width is in text space.
-            c += "BT /F1 1 Tf 1 G 2 Tr " + Num(kHaloMm / fs) + " w 1 j " + tm;
+            // A white halo stroked alone first, the solid digits over it, as the SVG paints them; the
+            // halo's width is in text space.
+            c += "BT /F1 1 Tf 1 G 1 Tr " + Num(kHaloMm / fs) + " w 1 j " + tm;
             c += "BT /F1 1 Tf 0 Tr " + tm;
         }
         const std::string stream = Deflated(c);
@@ -683,7 +774,7 @@ std::string WriteKitPdf(const Kit& kit, const KitImage* image) {
         pdf += line;
     }
     pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root " + std::to_string(catalog) +
-           " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+           " 0 R /Info " + std::to_string(info) + " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     return pdf;
 }
 
@@ -732,28 +823,93 @@ std::vector<std::filesystem::path> KitFiles(const std::filesystem::path& file, K
     return files;
 }
 
-std::vector<std::filesystem::path> WriteKitFiles(const Kit& kit, const std::filesystem::path& file, KitFormat format,
-                                                 int32_t pngDpi, const KitImage* image, const KitFileOptions& options) {
-    const std::vector<std::filesystem::path> files = KitFiles(file, format, kit.Sheets.size());
-    std::vector<std::filesystem::path> written;
-    try {
-        for (size_t i = 0; i < files.size(); ++i) {
-            std::string contents;
-            switch (format) {
-                case KitFormat::Svg: contents = WriteKitSvg(kit, i, image, options); break;
-                case KitFormat::Png: contents = EncodePng(RenderKitSheet(kit, i, pngDpi, image), pngDpi); break;
-                case KitFormat::Pdf: contents = WriteKitPdf(kit, image); break;
-                case KitFormat::Dxf: contents = WriteKitDxf(kit, i, options); break;
-            }
-            WriteFileAtomically(files[i], contents);
-            written.push_back(files[i]);
+namespace {
+
+// A tEXt chunk right after the header, where a reader of the file's start finds it.
+std::string WithPngText(std::string png, std::string_view keyword, std::string_view text) {
+    constexpr size_t kAfterHeader = 8 + 4 + 4 + 13 + 4;
+    std::string chunk = "tEXt" + std::string(keyword) + '\0' + std::string(text);
+    const auto length = static_cast<uint32_t>(chunk.size() - 4);
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(chunk.data()), static_cast<uInt>(chunk.size()));
+    std::string bytes;
+    const auto put = [&bytes](uLong v) {
+        for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>((v >> shift) & 0xff);
+    };
+    put(length);
+    bytes += chunk;
+    put(crc);
+    png.insert(kAfterHeader, bytes);
+    return png;
+}
+
+// Names the older kit may have left: NAME.EXT and NAME-N.EXT, beside FILE.
+bool NamedLikeASheet(const std::string& name, const std::string& stem, const std::string& ext) {
+    if (name == stem + ext) return true;
+    if (!name.starts_with(stem + "-") || !name.ends_with(ext)) return false;
+    const std::string_view n(name.data() + stem.size() + 1, name.size() - stem.size() - 1 - ext.size());
+    return !n.empty() && n.front() != '0' &&
+           std::all_of(n.begin(), n.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+bool IsKitSheet(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::string head(4096, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(in.gcount()));
+    return head.find(kKitSheetMarker) != std::string::npos;
+}
+
+KitWriteResult WriteKitFiles(const Kit& kit, const std::filesystem::path& file, KitFormat format, int32_t pngDpi,
+                             const KitImage* image, const KitFileOptions& options) {
+    KitWriteResult result;
+    result.Files = KitFiles(file, format, kit.Sheets.size());
+    FileSet set;
+    for (size_t i = 0; i < result.Files.size(); ++i) {
+        std::string contents;
+        switch (format) {
+            case KitFormat::Svg: contents = WriteKitSvg(kit, i, image, options); break;
+            case KitFormat::Png:
+                contents =
+                    WithPngText(EncodePng(RenderKitSheet(kit, i, pngDpi, image), pngDpi), "Software", kKitSheetMarker);
+                break;
+            case KitFormat::Pdf: contents = WriteKitPdf(kit, image); break;
+            // A comment group first: readers skip it, the next write finds it.
+            case KitFormat::Dxf:
+                contents = "999\n" + std::string(kKitSheetMarker) + "\n" + WriteKitDxf(kit, i, options);
+                break;
         }
-    } catch (...) {
-        std::error_code ec;
-        for (const auto& f : written) std::filesystem::remove(f, ec);
-        throw;
+        set.Add(result.Files[i], contents);
     }
-    return written;
+    set.Commit();
+
+    if (format == KitFormat::Pdf) return result;
+    const std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
+    const std::string stem = file.stem().string(), ext = file.extension().string();
+    std::vector<std::filesystem::path> older;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (!NamedLikeASheet(name, stem, ext)) continue;
+        const bool ours = std::any_of(result.Files.begin(), result.Files.end(),
+                                      [&](const auto& f) { return f.filename() == entry.path().filename(); });
+        if (!ours) older.push_back(file.parent_path() / name);
+    }
+    // In sheet order: kit-2 before kit-10.
+    std::sort(older.begin(), older.end(), [](const auto& a, const auto& b) {
+        const std::string x = a.filename().string(), y = b.filename().string();
+        return x.size() != y.size() ? x.size() < y.size() : x < y;
+    });
+    for (const auto& f : older) {
+        // Only a plain file that says it is a sheet: a link or anything else is the user's.
+        std::error_code e;
+        if (std::filesystem::is_regular_file(std::filesystem::symlink_status(f, e)) && IsKitSheet(f) &&
+            std::filesystem::remove(f, e))
+            result.Removed.push_back(f);
+        else result.LeftAlone.push_back(f);
+    }
+    return result;
 }
 
 }  // namespace vorinth

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/canvas.h"
@@ -58,10 +59,25 @@ std::optional<KitFormat> KitFormatOf(const std::filesystem::path& file);
 // FILE with the sheet number before the extension (kit-1.svg, kit-2.svg, ...).
 std::vector<std::filesystem::path> KitFiles(const std::filesystem::path& file, KitFormat format, size_t sheets);
 
-// Writes every file of the kit, each whole or not at all; when one fails, the ones written before
-// it are removed again and FileWriteError is thrown. Returns the files written.
-std::vector<std::filesystem::path> WriteKitFiles(const Kit& kit, const std::filesystem::path& file, KitFormat format,
-                                                 int32_t pngDpi, const KitImage* image = nullptr,
-                                                 const KitFileOptions& options = {});
+// What writing a kit did. Files of an older kit under the same name (sheets numbered beyond the new
+// kit's, or the single sheet a kit of one wrote) that carry kKitSheetMarker are removed; files of those
+// names without it are not this program's and are left alone.
+struct KitWriteResult {
+    std::vector<std::filesystem::path> Files;      // the kit as written, sheet by sheet
+    std::vector<std::filesystem::path> Removed;    // sheets of an older kit
+    std::vector<std::filesystem::path> LeftAlone;  // named like a sheet, but not written by this program
+};
+
+// Written into every sheet, so that a later kit of the same name knows its own leftovers.
+inline constexpr std::string_view kKitSheetMarker = "Vorinth kit sheet";
+
+// Whether the file starts as a sheet this program wrote does.
+bool IsKitSheet(const std::filesystem::path& file);
+
+// Writes the kit as one set: every file to a temporary first, then all replaced together; when one
+// fails, every old file stays as it was, no temporary stays and FileWriteError is thrown. Sheets of
+// an older kit are cleared only after the new one is in place.
+KitWriteResult WriteKitFiles(const Kit& kit, const std::filesystem::path& file, KitFormat format, int32_t pngDpi,
+                             const KitImage* image = nullptr, const KitFileOptions& options = {});
 
 }  // namespace vorinth

@@ -100,10 +100,13 @@ ExportPage TurnedTo(const ExportPage& page, bool landscape) {
 
 ExportPage StandInPage() { return ExportPage{}; }
 
-ExportPage FileStandInPage() {
-    ExportPage page = StandInPage();
+ExportPage WithFileMargins(ExportPage page) {
     page.Margins = PageMargins{kFileStandInMarginMm, kFileStandInMarginMm, kFileStandInMarginMm, kFileStandInMarginMm};
+    page.PrintableWidthPx.reset();
+    page.PrintableHeightPx.reset();
     return page;
 }
+
+ExportPage FileStandInPage() { return WithFileMargins(StandInPage()); }
 
 }  // namespace vorinth

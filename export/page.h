@@ -60,5 +60,7 @@ ExportPage StandInPage();
 // so that any printer prints it whole at 100 %.
 constexpr Extended kFileStandInMarginMm = 5;
 ExportPage FileStandInPage();
+// The page as a file made for no particular printer takes it: kFileStandInMarginMm on every side.
+ExportPage WithFileMargins(ExportPage page);
 
 }  // namespace vorinth

@@ -208,10 +208,10 @@ void TPrinter::EndDoc() {
 }
 
 void TPrinter::PrintPages(int32_t pages, const std::function<void(int32_t, PixelBuffer&)>& draw) {
-    if (page_) throw PrinterError("Printing in progress");
+    if (page_) throw PrinterError("印刷中です");
     if (!HasOutput())
         throw PrinterError(
-            "No printer is installed. Install a printer, or choose \"Print to File (PDF)\" in 印刷設定.");
+            "プリンタがありません。プリンタを追加するか、印刷設定で「PDF ファイルに出力」を選んでください。");
     if (pages <= 0) return;
     const int32_t w = PageWidth(), h = PageHeight();
     printer_->setDocName(QString());
@@ -219,12 +219,13 @@ void TPrinter::PrintPages(int32_t pages, const std::function<void(int32_t, Pixel
     QPainter painter;
     if (!painter.begin(printer_.get()))
         throw PrinterError(
-            ("Printing to \"" + OutputName() + "\" failed: the print system refused the document.").toStdString());
+            ("「" + OutputName() + "」に印刷できません: 印刷システムが文書を受け付けませんでした").toStdString());
     painter.setRenderHint(QPainter::LosslessImageRendering);
     try {
         for (int32_t n = 0; n < pages; ++n) {
             if (n > 0 && !printer_->newPage())
-                throw PrinterError(("Printing to \"" + OutputName() + "\" failed.").toStdString());
+                throw PrinterError(
+                    ("「" + OutputName() + "」に印刷できません: 印刷システムがエラーを返しました").toStdString());
             QImage image;
             {
                 PixelBuffer raster(w, h);
@@ -232,7 +233,7 @@ void TPrinter::PrintPages(int32_t pages, const std::function<void(int32_t, Pixel
                 image = MonoPage(raster);
                 if (image.isNull()) image = ImageOf(raster).convertToFormat(QImage::Format_RGB32);
             }
-            if (image.isNull()) throw PrinterError("Not enough memory for the page");
+            if (image.isNull()) throw PrinterError("ページを作るメモリが足りません");
             painter.drawImage(QPoint(0, 0), image);
         }
     } catch (...) {
@@ -243,7 +244,8 @@ void TPrinter::PrintPages(int32_t pages, const std::function<void(int32_t, Pixel
     }
     const bool ended = painter.end();
     if (!ended || printer_->printerState() == QPrinter::Error)
-        throw PrinterError(("Printing to \"" + OutputName() + "\" failed.").toStdString());
+        throw PrinterError(
+            ("「" + OutputName() + "」に印刷できません: 印刷システムがエラーを返しました").toStdString());
 }
 
 bool TPrinter::ExecuteSetupDialog(QWidget* parent) {
@@ -306,6 +308,12 @@ ExportPage PageOfPrinter(TPrinter& printer) {
     page.PrintableWidthPx = printer.PageWidth();
     page.PrintableHeightPx = printer.PageHeight();
     return page;
+}
+
+ExportPage KitPageOfPrinter(TPrinter& printer) {
+    const ExportPage page = PageOfPrinter(printer);
+    const bool toFile = !printer.HasOutput() || printer.Native().outputFormat() == QPrinter::PdfFormat;
+    return toFile ? WithFileMargins(page) : page;
 }
 
 }  // namespace vorinth

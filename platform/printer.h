@@ -27,6 +27,9 @@ class TPrinter;
 // 600 dpi stand-in (StandInPage) when there is nothing to print to. The model's one page type, as the
 // command line makes it from CUPS.
 ExportPage PageOfPrinter(TPrinter& printer);
+// The page a kit is laid out for: the printer's, where a printer prints it; going into a file (no
+// printer, or printing to a PDF file) it keeps the command line's margins, so any printer prints it whole.
+ExportPage KitPageOfPrinter(TPrinter& printer);
 
 class TPrinter {
 public:

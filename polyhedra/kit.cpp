@@ -1,5 +1,7 @@
 #include "polyhedra/kit.h"
 
+#include "polyhedra/kit_labels.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -1353,6 +1355,7 @@ Kit BuildKit(const Polyhedron& solid, const SheetSettings& st, const KitArea& ar
         DrawPiece(s, chosen, p, frames[p], seams, PieceLetter(letter++),
                   kit.Sheets[static_cast<size_t>(chosen.Places[p].Sheet)]);
     LabelSheets(kit);
+    FinishKitLabels(kit);
     return kit;
 }
 

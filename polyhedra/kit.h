@@ -55,6 +55,7 @@ struct KitLabel {
     KitPoint Centre;      // the middle of the text's box
     Extended Angle = 0;   // the baseline's direction in radians on the y-down page; 0 reads left to right
     Extended Height = 0;  // height of a digit or capital letter, mm
+    bool Marked = false;  // a bar under the baseline: turned half round, the number reads as another
 };
 
 struct KitPiece {

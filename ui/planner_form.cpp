@@ -60,6 +60,8 @@ QString Notes(const Polyhedron& p) {
     return notes.join(QStringLiteral("・"));
 }
 
+// The kit commands' word when the list has no solid chosen.
+constexpr const char* kNoSolidText = "立体を選んでください。";
 constexpr int kNameColumn = 0, kKitColumn = 3, kCatalanColumn = 4, kNotesColumn = 5, kColumns = 6;
 constexpr int kKeyRole = Qt::UserRole, kFamilyRole = Qt::UserRole + 1;
 
@@ -469,7 +471,7 @@ void TPolyhedraFm::SetKitImageSource(std::function<bool(int32_t, TBitmap&)> sour
     kitImageSource_ = std::move(source);
 }
 
-KitArea TPolyhedraFm::PrinterArea() const { return KitAreaOf(PageOfPrinter(Printer())); }
+KitArea TPolyhedraFm::PrinterArea() const { return KitAreaOf(KitPageOfPrinter(Printer())); }
 
 std::optional<Kit> TPolyhedraFm::SelectedKit(QString* message) const {
     const std::string key = SelectedKey();
@@ -545,21 +547,38 @@ bool TPolyhedraFm::KitFaceImage(int32_t dpi, TBitmap& image, KitImage& kitImage)
 void TPolyhedraFm::KitPrintBtnClick() {
     QString why;
     const std::optional<Kit> kit = SelectedKit(&why);
-    if (!kit) throw std::runtime_error(why.isEmpty() ? "No solid is chosen." : why.toStdString());
+    if (!kit) throw std::runtime_error(why.isEmpty() ? kNoSolidText : why.toStdString());
     TPrinter& printer = Printer();
+    QPrinter& native = printer.Native();
+    // A PDF file is printed with the margins the kit was laid out for, so its page is the kit's area;
+    // the printer keeps its own margins for everything else.
+    const QPageLayout layout = native.pageLayout();
+    const bool toFile = native.outputFormat() == QPrinter::PdfFormat;
+    if (toFile) {
+        const KitArea& a = kit->Area;
+        native.setPageMargins(QMarginsF(static_cast<qreal>(a.Left), static_cast<qreal>(a.Top),
+                                        static_cast<qreal>(a.Right), static_cast<qreal>(a.Bottom)),
+                              QPageLayout::Millimeter);
+    }
     const int32_t dpi = printer.PixelsPerInchX();
     TBitmap face;
     KitImage image;
     const bool withImage = KitFaceImage(std::min(dpi, 300), face, image);
-    printer.PrintPages(static_cast<int32_t>(kit->Sheets.size()), [&](int32_t n, PixelBuffer& raster) {
-        RenderKitArea(*kit, static_cast<size_t>(n), dpi, raster, withImage ? &image : nullptr);
-    });
+    try {
+        printer.PrintPages(static_cast<int32_t>(kit->Sheets.size()), [&](int32_t n, PixelBuffer& raster) {
+            RenderKitArea(*kit, static_cast<size_t>(n), dpi, raster, withImage ? &image : nullptr);
+        });
+    } catch (...) {
+        if (toFile) native.setPageLayout(layout);
+        throw;
+    }
+    if (toFile) native.setPageLayout(layout);
 }
 
 void TPolyhedraFm::KitSaveBtnClick() {
     QString why;
     const std::optional<Kit> kit = SelectedKit(&why);
-    if (!kit) throw std::runtime_error(why.isEmpty() ? "No solid is chosen." : why.toStdString());
+    if (!kit) throw std::runtime_error(why.isEmpty() ? kNoSolidText : why.toStdString());
     const QString suggested = QStringLiteral("vorinth-kit-%1.pdf").arg(QString::fromStdString(SelectedKey()));
     QString file;
     if (AskKitFile) {
@@ -585,14 +604,22 @@ void TPolyhedraFm::KitSaveBtnClick() {
     KitImage image;
     const bool withImage = KitFaceImage(dpi, face, image);
     try {
-        const auto files = WriteKitFiles(*kit, path, *format, dpi, withImage ? &image : nullptr);
-        QStringList names;
-        for (const auto& f : files)
-            names << QFileInfo(QFile::decodeName(QByteArray::fromStdString(f.string()))).fileName();
-        DetailLbl->setText(QStringLiteral("%1 を保存しました (%2 枚・%3 片)")
-                               .arg(names.join(QStringLiteral(", ")))
-                               .arg(kit->Sheets.size())
-                               .arg(kit->Pieces));
+        const KitWriteResult written = WriteKitFiles(*kit, path, *format, dpi, withImage ? &image : nullptr);
+        const auto names = [](const std::vector<std::filesystem::path>& files) {
+            QStringList list;
+            for (const auto& f : files)
+                list << QFileInfo(QFile::decodeName(QByteArray::fromStdString(f.string()))).fileName();
+            return list.join(QStringLiteral(", "));
+        };
+        QString text = QStringLiteral("%1 を保存しました (%2 枚・%3 片)")
+                           .arg(names(written.Files))
+                           .arg(kit->Sheets.size())
+                           .arg(kit->Pieces);
+        if (!written.Removed.empty())
+            text += QStringLiteral("\n古いキットの %1 を削除しました").arg(names(written.Removed));
+        if (!written.LeftAlone.empty())
+            text += QStringLiteral("\n%1 は Vorinth のものではないため残しました").arg(names(written.LeftAlone));
+        DetailLbl->setText(text);
     } catch (const FileWriteError& e) {
         QMessageBox::warning(this, QStringLiteral("Vorinth"), QString::fromStdString(e.JapaneseMessage()));
     }

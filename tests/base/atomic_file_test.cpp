@@ -462,5 +462,54 @@ TEST(WriteFileAtomically, RealFullDiskLeavesTheOldFileAndNothingElse) {
     }
 }
 
+// A set whose last rename fails (something put a folder in its place after the contents were
+// written) puts back the files it had already replaced, the new one among them removed again, and
+// leaves no temporary; a later set writes them all.
+TEST(FileSet, ARenameThatFailsPutsTheSetBack) {
+    TempDir dir;
+    WriteBytes(dir / "a.svg", kOld + "a");
+    WriteBytes(dir / "b.svg", kOld + "b");
+    {
+        FileSet set;
+        set.Add(dir / "a.svg", kNew);
+        set.Add(dir / "b.svg", kNew);
+        set.Add(dir / "c.svg", kNew);
+        set.Add(dir / "d.svg", kNew);
+        fs::create_directory(dir / "d.svg");
+        try {
+            set.Commit();
+            ADD_FAILURE() << "the rename over a folder succeeded";
+        } catch (const FileWriteError& e) {
+            EXPECT_EQ(e.File(), dir / "d.svg");
+            EXPECT_EQ(e.Error(), EISDIR);
+        }
+    }
+    EXPECT_EQ(ReadBytes(dir / "a.svg"), kOld + "a");
+    EXPECT_EQ(ReadBytes(dir / "b.svg"), kOld + "b");
+    EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"a.svg", "b.svg", "d.svg"}));
+
+    fs::remove(dir / "d.svg");
+    FileSet set;
+    for (const char* name : {"a.svg", "b.svg", "c.svg"}) set.Add(dir / name, kNew + name);
+    // Nothing shows before the commit.
+    EXPECT_EQ(ReadBytes(dir / "a.svg"), kOld + "a");
+    set.Commit();
+    for (const char* name : {"a.svg", "b.svg", "c.svg"}) EXPECT_EQ(ReadBytes(dir / name), kNew + name);
+    EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"a.svg", "b.svg", "c.svg"}));
+}
+
+// A set dropped before its commit (the caller failed on a later file) leaves the old files alone.
+TEST(FileSet, NotCommittedLeavesNothing) {
+    TempDir dir;
+    WriteBytes(dir / "a.svg", kOld);
+    {
+        FileSet set;
+        set.Add(dir / "a.svg", kNew);
+        set.Add(dir / "b.svg", kNew);
+    }
+    EXPECT_EQ(ReadBytes(dir / "a.svg"), kOld);
+    EXPECT_EQ(Entries(dir.path()), std::set<std::string>{"a.svg"});
+}
+
 }  // namespace
 }  // namespace vorinth

@@ -1190,6 +1190,32 @@ TEST(Plan, FoldsAFamilyOfManyIntoOneLine) {
     }
 }
 
+// Where the sheet's rows hold no face, a kit still turns each face to fit: the table gives the
+// sheets --kit writes. One face a sheet is said so.
+TEST(Plan, KitSheetsWhereTheRowsHoldNoFace) {
+    TempDir dir;
+    WriteBytes(dir / "v.ini", "");
+    const Ran one =
+        RunVorinth({"--plan", "--settings", "v.ini", "--sides", "100,100,100", "--paper", "A5"}, dir.path());
+    ASSERT_EQ(one.Code, 0) << one.Err;
+    EXPECT_TRUE(one.Out.starts_with("Triangle 100, 100, 100 mm, 1 face per sheet\n")) << one.Out;
+
+    const Ran r = RunVorinth({"--plan", "--settings", "v.ini", "--sides", "140,140,140", "--paper", "A5"}, dir.path());
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    EXPECT_TRUE(r.Out.starts_with("Triangle 140, 140, 140 mm\n")) << r.Out;
+    const auto rows = PlanRows(r.Out);
+    ASSERT_FALSE(rows.empty()) << r.Out;
+    for (const auto& [name, sheets] : rows) {
+        SCOPED_TRACE(name);
+        const Ran kit = RunVorinth(
+            {"--kit", "k.pdf", "--polyhedron", name, "--sides", "140,140,140", "--settings", "v.ini", "--paper", "A5"},
+            dir.path());
+        ASSERT_EQ(kit.Code, 0) << kit.Err;
+        EXPECT_NE(kit.Out.find(", " + sheets + (sheets == "1" ? " sheet," : " sheets,")), std::string::npos)
+            << kit.Out << " / " << sheets;
+    }
+}
+
 TEST(Plan, TriangleTooLargeForThePaperNeedsNoSheetCount) {
     TempDir dir;
     WriteBytes(dir / "v.ini", "");
@@ -1307,6 +1333,32 @@ TEST(Kit, OneFileASheetNumberedAndNamedOnStandardOutput) {
             }
         }
     }
+}
+
+// A smaller kit under the same name clears the older one's extra sheets and says so; a file of such
+// a name that Vorinth did not write stays, named on standard output.
+TEST(Kit, AnOlderKitsExtraSheetsGoAndOthersAreNamed) {
+    TempDir dir;
+    const auto kit = [&](const char* sides) {
+        return RunVorinth(
+            {"--kit", "k.svg", "--polyhedron", "icosahedron", "--sides", sides, "--paper", "120x120", "--margin", "5"},
+            dir.path());
+    };
+    const Ran before = kit("48,48,48");
+    ASSERT_EQ(before.Code, 0) << before.Err;
+    const size_t many = Lines(before.Out);
+    WriteBytes(dir / ("k-" + std::to_string(many + 1) + ".svg"), "<svg/>");
+    const Ran after = kit("30,30,30");
+    ASSERT_EQ(after.Code, 0) << after.Err;
+    size_t few = 0;
+    while (after.Out.find("wrote k-" + std::to_string(few + 1) + ".svg: ") != std::string::npos) ++few;
+    ASSERT_LT(few, many) << after.Out;
+    std::string expected;
+    for (size_t i = few + 1; i <= many; ++i)
+        expected += "removed k-" + std::to_string(i) + ".svg: a sheet of an older kit of this name\n";
+    expected += "left alone k-" + std::to_string(many + 1) + ".svg: named like a sheet, but not one Vorinth wrote\n";
+    EXPECT_TRUE(after.Out.ends_with(expected)) << after.Out;
+    EXPECT_EQ(Entries(dir.path()), few + 1);
 }
 
 TEST(Kit, OneSheetIsTheFileItselfAndAPdfHoldsEverySheet) {

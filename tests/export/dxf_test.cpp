@@ -344,8 +344,8 @@ TEST(Dxf, KitSheetsReadBackAsTheirPieces) {
         KitFileOptions options;
         options.Dxf = c.version;
         options.CutFile = c.options;
-        const auto dxfFiles = WriteKitFiles(kit, dir / "kit.dxf", KitFormat::Dxf, 300, nullptr, options);
-        const auto svgFiles = WriteKitFiles(kit, dir / "kit.svg", KitFormat::Svg, 300, nullptr, options);
+        const auto dxfFiles = WriteKitFiles(kit, dir / "kit.dxf", KitFormat::Dxf, 300, nullptr, options).Files;
+        const auto svgFiles = WriteKitFiles(kit, dir / "kit.svg", KitFormat::Svg, 300, nullptr, options).Files;
         ASSERT_EQ(dxfFiles.size(), kit.Sheets.size());
         const double height = static_cast<double>(c.area.PaperHeight);
         const bool r12 = c.version == DxfVersion::R12;

@@ -89,7 +89,7 @@ TEST_P(KitSvgReadBack, FoldsBackFromTheFilesAlone) {
     ASSERT_NE(solid, nullptr);
     const Kit kit = BuildKit(*solid, k.Settings, k.Area);
     TempDir dir;
-    const auto files = WriteKitFiles(kit, dir / "kit.svg", KitFormat::Svg, 300);
+    const auto files = WriteKitFiles(kit, dir / "kit.svg", KitFormat::Svg, 300).Files;
     ASSERT_EQ(files.size(), kit.Sheets.size());
     PrintedKit printed;
     printed.PaperW = double(k.Area.PaperWidth);
@@ -231,7 +231,7 @@ TEST(KitPng, EveryFaceCarriesTheImageToItsEdgesAtTheChosenResolution) {
     const DarkPattern pattern(st);
     TempDir dir;
     const int dpi = 200;
-    const auto files = WriteKitFiles(kit, dir / "kit.png", KitFormat::Png, dpi, &pattern.kit);
+    const auto files = WriteKitFiles(kit, dir / "kit.png", KitFormat::Png, dpi, &pattern.kit).Files;
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0], dir / "kit.png");
     const auto png = ReadPng(files[0]);
@@ -239,9 +239,21 @@ TEST(KitPng, EveryFaceCarriesTheImageToItsEdgesAtTheChosenResolution) {
     EXPECT_EQ(png.Height, uint32_t(std::lround(297 / 25.4 * dpi)));
     ASSERT_TRUE(png.HasPhys);
     EXPECT_EQ(png.PpmX, uint32_t(std::lround(dpi / 0.0254)));
+    // Fold lines carry a light halo on purpose: the image is checked along the cut edges.
+    const auto onFold = [&](const KitPoint& p) {
+        for (const KitLine& l : kit.Sheets[0].Folds) {
+            const double dx = double(l.To.x - l.From.x), dy = double(l.To.y - l.From.y);
+            const double t = std::clamp(
+                ((double(p.x - l.From.x)) * dx + double(p.y - l.From.y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+            if (std::hypot(double(l.From.x) + t * dx - double(p.x), double(l.From.y) + t * dy - double(p.y)) < 0.5)
+                return true;
+        }
+        return false;
+    };
     int white = 0, checked = 0;
     for (const KitFace& f : kit.Sheets[0].Faces)
         for (const KitPoint& p : AlongEdges(f, 0.2)) {
+            if (onFold(p)) continue;
             const auto x = uint32_t(double(p.x) / 25.4 * dpi), y = uint32_t(double(p.y) / 25.4 * dpi);
             ++checked;
             if (png.Darkness(x, y) < 60) ++white;
@@ -261,9 +273,11 @@ TEST(KitSvg, NoLightSeamWhereTwoPatternedFacesMeet) {
     TempDir dir;
     const fs::path svg = dir / "k.svg", png = dir / "k.png";
     std::string text = WriteKitSvg(kit, 0, &pattern.kit);
-    // The fold layer is for cutting machines; its blue would pass for a light line here.
+    // The fold layer is for cutting machines; its blue would pass for a light line here. The light
+    // halo under the dashes is meant to show: it goes too, to see the images meet beneath it.
     const size_t fold = text.find("<g id=\"fold\"");
     text.erase(fold, text.find("</g>", fold) + 4 - fold);
+    text = std::regex_replace(text, std::regex("<path class=\"fold-halo\"[^>]*>"), "");
     { std::ofstream(svg) << text; }
     const int dpi = 300;
     Shell("rsvg-convert -d 300 -p 300 -b white -o '" + png.string() + "' '" + svg.string() + "'");
@@ -347,7 +361,7 @@ TEST(KitPdf, OneTrueScalePageASheetWithTheImageLossless) {
     ASSERT_GE(kit.Sheets.size(), 2u);
     const DarkPattern pattern(st);
     TempDir dir;
-    const auto files = WriteKitFiles(kit, dir / "kit.pdf", KitFormat::Pdf, 300, &pattern.kit);
+    const auto files = WriteKitFiles(kit, dir / "kit.pdf", KitFormat::Pdf, 300, &pattern.kit).Files;
     ASSERT_EQ(files.size(), 1u);
     const std::string info = Shell("pdfinfo '" + files[0].string() + "'");
     std::smatch m;
@@ -379,7 +393,8 @@ TEST(KitPdf, OneTrueScalePageASheetWithTheImageLossless) {
                       "' -");
     std::set<std::string> words;
     std::istringstream in(text);
-    for (std::string w; in >> w;) words.insert(w);
+    // A seam between pieces reads "12·C": its number is the word's start.
+    for (std::string w; in >> w;) words.insert(w.substr(0, w.find("\xC2\xB7")));
     for (int32_t s = 1; s <= kit.Seams; ++s) EXPECT_TRUE(words.count(std::to_string(s))) << s;
     EXPECT_NE(text.find("1 / " + std::to_string(kit.Sheets.size())), std::string::npos) << text;
 }

@@ -155,6 +155,14 @@ struct UnionFind {
     void Join(int a, int b) { parent[size_t(Find(a))] = Find(b); }
 };
 
+// A seam label: its number, and after the dot the letter of the piece its other side is on.
+inline std::pair<std::string, std::string> SeamParts(const std::string& text) {
+    static const std::string dot = "\xC2\xB7";
+    const size_t at = text.find(dot);
+    if (at == std::string::npos) return {text, {}};
+    return {text.substr(0, at), text.substr(at + dot.size())};
+}
+
 inline bool AllDigits(const std::string& s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -258,9 +266,13 @@ inline std::vector<std::string> CheckFoldBack(const PrintedKit& kit, const Polyh
     // Seam numbers: inside a face, beside one edge, parallel to it, tall enough; each names two edges.
     std::map<std::string, std::vector<std::array<int, 2>>> seams;
     std::set<std::array<int, 2>> numbered;
+    std::map<std::array<int, 2>, std::string> otherPiece;  // the letter a seam's side names
     for (size_t s = 0; s < kit.Sheets.size(); ++s)
-        for (const PrintedText& t : kit.Sheets[s].Texts) {
-            if (!AllDigits(t.Text)) continue;
+        for (const PrintedText& label : kit.Sheets[s].Texts) {
+            const auto [number, other] = SeamParts(label.Text);
+            if (!AllDigits(number) || (!other.empty() && !AllCapitals(other))) continue;
+            PrintedText t = label;
+            t.Text = number;
             int face = -1;
             for (size_t f = 0; f < kit.Sheets[s].Faces.size() && face < 0; ++f)
                 if (InTriangle(kit.Sheets[s].Faces[f].P, t.Centre)) face = faceIndex[{int(s), int(f)}];
@@ -288,6 +300,7 @@ inline std::vector<std::string> CheckFoldBack(const PrintedKit& kit, const Polyh
                 bad.push_back("number " + t.Text + " reads from outside its face");
             if (t.Height < 2.5 - 1e-9) bad.push_back("number " + t.Text + " is lower than 2.5 mm");
             seams[t.Text].push_back({face, edge});
+            otherPiece[{face, edge}] = other;
             if (!numbered.insert({face, edge}).second) bad.push_back("an edge carries two numbers");
         }
     int flapCount = 0;
@@ -413,15 +426,29 @@ inline std::vector<std::string> CheckFoldBack(const PrintedKit& kit, const Polyh
     if (cutCount != pieceArea.size())
         bad.push_back(std::to_string(cutCount) + " cut paths for " + std::to_string(pieceArea.size()) + " pieces");
     std::map<int, int> lettersOfPiece;
+    std::map<int, std::string> letterOfPiece;
     std::set<std::string> letters;
     for (size_t s = 0; s < kit.Sheets.size(); ++s)
         for (const PrintedText& t : kit.Sheets[s].Texts) {
             if (!AllCapitals(t.Text)) continue;
             if (!letters.insert(t.Text).second) bad.push_back("letter " + t.Text + " twice");
             for (size_t f = 0; f < kit.Sheets[s].Faces.size(); ++f)
-                if (InTriangle(kit.Sheets[s].Faces[f].P, t.Centre))
+                if (InTriangle(kit.Sheets[s].Faces[f].P, t.Centre)) {
                     ++lettersOfPiece[pieces.Find(faceIndex[{int(s), int(f)}])];
+                    letterOfPiece[pieces.Find(faceIndex[{int(s), int(f)}])] = t.Text;
+                }
         }
+    // A seam between two pieces names, on each side, the piece of the other; within a piece, none.
+    for (const auto& [number, where] : seams) {
+        if (where.size() != 2) continue;
+        for (int side = 0; side < 2; ++side) {
+            const int here = pieces.Find(where[size_t(side)][0]), there = pieces.Find(where[size_t(1 - side)][0]);
+            const std::string named = here == there ? std::string() : letterOfPiece[there];
+            if (otherPiece[where[size_t(side)]] != named)
+                bad.push_back("seam " + number + " names piece \"" + otherPiece[where[size_t(side)]] + "\", not \"" +
+                              named + "\"");
+        }
+    }
     for (const auto& [piece, area] : pieceArea)
         if (lettersOfPiece[piece] != 1 || cutsOfPiece[piece] != 1)
             bad.push_back("a piece has " + std::to_string(lettersOfPiece[piece]) + " letters and " +

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -21,6 +22,7 @@
 #include <QWheelEvent>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "base/numeric.h"
@@ -423,7 +425,12 @@ TEST_F(Planner, ListsTheKitsSheetsBesideTheDesignedSheets) {
     t.start();
     while (list->topLevelItem(7)->text(3) == QStringLiteral("…") && t.elapsed() < 10000)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
-    const ExportPage page = PageOfPrinter(Printer());
+    // What is saved: with no printer, the command line's page with its 5 mm margin.
+    const ExportPage page = KitPageOfPrinter(Printer());
+    if (!Printer().HasOutput()) {
+        EXPECT_EQ(page.Margins.Left, kFileStandInMarginMm);
+        EXPECT_EQ(page.Margins.Bottom, kFileStandInMarginMm);
+    }
     const KitArea area{page.Paper.WidthMm, page.Paper.HeightMm, page.Margins.Left,
                        page.Margins.Top,   page.Margins.Right,  page.Margins.Bottom};
     for (int i = 0; i < 8; ++i) {
@@ -515,6 +522,31 @@ TEST_F(Planner, PrintsTheKitOnePageASheet) {
     const size_t at = info.find("Pages:");
     ASSERT_NE(at, std::string::npos) << info;
     EXPECT_EQ(std::stoul(info.substr(at + 6)), kit->Sheets.size()) << info;
+    // A PDF file keeps the command line's margin, and every label, "1 / N" too, lies inside it whole:
+    // the ink of each page stays 5 mm off the paper's edges and comes near them.
+    EXPECT_EQ(kit->Area.Left, kFileStandInMarginMm);
+    EXPECT_EQ(kit->Area.Right, kFileStandInMarginMm);
+    const int dpi = 100;
+    ASSERT_EQ(std::system(("pdftoppm -r " + std::to_string(dpi) + " -gray '" + pdf.toStdString() + "' '" +
+                           dir.filePath(QStringLiteral("page")).toStdString() + "'")
+                              .c_str()),
+              0);
+    for (size_t n = 1; n <= kit->Sheets.size(); ++n) {
+        const QImage page(dir.filePath(QStringLiteral("page-%1.pgm").arg(n)));
+        ASSERT_FALSE(page.isNull()) << n;
+        int x0 = page.width(), x1 = -1, y0 = page.height(), y1 = -1;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (qGray(page.pixel(x, y)) < 128) {
+                    x0 = std::min(x0, x), x1 = std::max(x1, x);
+                    y0 = std::min(y0, y), y1 = std::max(y1, y);
+                }
+        const double mm = 25.4 / dpi;
+        EXPECT_GE(x0 * mm, 5 - mm) << n;
+        EXPECT_GE(y0 * mm, 5 - mm) << n;
+        EXPECT_LE((x1 + 1) * mm, double(kit->Area.PaperWidth) - 5 + mm) << n;
+        EXPECT_LE((y1 + 1) * mm, double(kit->Area.PaperHeight) - 5 + mm) << n;
+    }
 }
 
 }  // namespace
