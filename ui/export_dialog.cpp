@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPageLayout>
 #include <exception>
@@ -47,6 +48,25 @@ void ChooseCutOnce(const std::filesystem::path& settingsFile, bool once) {
     WriteCutOnce(ini, once);
 }
 
+bool Chosen(const std::filesystem::path& settingsFile, const ExportChoice& choice) {
+    if (settingsFile.empty()) return false;
+    return ReadExportChoice(TIniFile(settingsFile), choice.Key);
+}
+
+void Choose(const std::filesystem::path& settingsFile, const ExportChoice& choice, bool on) {
+    if (settingsFile.empty()) return;
+    TIniFile ini(settingsFile);
+    WriteExportChoice(ini, choice.Key, on);
+}
+
+QAction* AddChoiceAction(QMenu& menu, const std::filesystem::path& settingsFile, const ExportChoice& choice) {
+    QAction* action = menu.addAction(QString::fromUtf8(choice.Caption));
+    action->setObjectName(QString::fromUtf8(choice.ObjectName));
+    action->setCheckable(true);
+    action->setChecked(Chosen(settingsFile, choice));
+    return action;
+}
+
 SheetSaveDialogs::SheetSaveDialogs()
     : AskFileName([](QWidget* parent, const QString& caption, const QString& suggested, const QString& filter) {
           QFileDialog dialog(parent, caption, QString(), filter);
@@ -86,6 +106,9 @@ SheetSaveOutcome SaveSheetWithDialog(QWidget* parent, TPrinter& printer, const S
         job.FaceImage = request.FaceImage;
         job.FaceImageAt = request.FaceImageAt;
         job.Cut = CutOnceChosen(request.SettingsFile) ? CutMode::Once : CutMode::PerFace;
+        if (!image)
+            job.CutFile = CutFileOptions{Chosen(request.SettingsFile, kCutOnlyChoice),
+                                         Chosen(request.SettingsFile, kScoreChoice)};
         const ExportResult result = ExportSheet(job);
         outcome.Saved = true;
         outcome.File = file;

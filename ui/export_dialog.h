@@ -7,8 +7,11 @@
 #include "base/canvas.h"
 #include "export/export_sheet.h"
 #include "platform/printer.h"
+#include "settings/stored_settings.h"
 #include "sheet/layout.h"
 
+class QAction;
+class QMenu;
 class QWidget;
 
 namespace vorinth {
@@ -44,6 +47,21 @@ struct SheetSaveOutcome {
 // "共有線を一度だけ切る": whether cut files cut every line once, kept in the [Export] section.
 bool CutOnceChosen(const std::filesystem::path& settingsFile);
 void ChooseCutOnce(const std::filesystem::path& settingsFile, bool once);  // throws FileWriteError
+
+// The other check marks beside it, kept the same way: "カット線のみ" and "スコア線を付ける" for the cut
+// files, "トンボを付ける" for every file and print. Both windows offer them under these object names.
+struct ExportChoice {
+    const char* Key;  // in the [Export] section
+    const char* Caption;
+    const char* ObjectName;
+};
+inline constexpr ExportChoice kCutOnlyChoice{kCutOnlyKey, "カット線のみ", "CutOnlyAction"};
+inline constexpr ExportChoice kScoreChoice{kScoreKey, "スコア線を付ける", "ScoreAction"};
+inline constexpr ExportChoice kMarksChoice{kMarksKey, "トンボを付ける", "MarksAction"};
+bool Chosen(const std::filesystem::path& settingsFile, const ExportChoice& choice);
+void Choose(const std::filesystem::path& settingsFile, const ExportChoice& choice, bool on);  // throws FileWriteError
+// A checkable action for the choice, checked as the settings keep it.
+QAction* AddChoiceAction(QMenu& menu, const std::filesystem::path& settingsFile, const ExportChoice& choice);
 
 // Asks for the file, writes it for the printer's page and reports a failure in a message box.
 // Never throws: it runs inside a handler.

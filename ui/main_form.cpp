@@ -220,6 +220,9 @@ void TMainFm::ShowPreviewMenu(const QPoint& at) {
     cutOnce->setObjectName(QStringLiteral("CutOnceAction"));
     cutOnce->setCheckable(true);
     cutOnce->setChecked(CutOnceChosen(SettingsFile()));
+    const std::array<const ExportChoice*, 3> choices{&kCutOnlyChoice, &kScoreChoice, &kMarksChoice};
+    std::array<QAction*, 3> choiceActions{};
+    for (size_t i = 0; i < choices.size(); ++i) choiceActions[i] = AddChoiceAction(menu, SettingsFile(), *choices[i]);
     menu.addSeparator();
     QAction* plan = menu.addAction(QStringLiteral("立体を組む…"));
     QAction* best = menu.addAction(QStringLiteral("最も多く入る向き"));
@@ -230,6 +233,10 @@ void TMainFm::ShowPreviewMenu(const QPoint& at) {
         if (OnOpenPlanner) Guarded([&] { OnOpenPlanner(); });
     } else if (chosen == cutOnce) {
         Guarded([&] { ChooseCutOnce(SettingsFile(), cutOnce->isChecked()); });
+    } else if (const auto it = std::find(choiceActions.begin(), choiceActions.end(), chosen);
+               chosen && it != choiceActions.end()) {
+        const ExportChoice& choice = *choices[static_cast<size_t>(it - choiceActions.begin())];
+        Guarded([&] { Choose(SettingsFile(), choice, chosen->isChecked()); });
     } else if (chosen == svg || chosen == dxf || chosen == png) {
         const ExportFormat format = chosen == svg   ? ExportFormat::Svg
                                     : chosen == dxf ? ExportFormat::Dxf
