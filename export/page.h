@@ -5,8 +5,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/numeric.h"
+#include "sheet/marks.h"
 #include "sheet/scale.h"
 
 namespace vorinth {
@@ -26,6 +28,9 @@ struct ExportPage {
     // The printable area in device pixels; the printer's own figure when known, so that the faces
     // are those of its page even where its rounding differs from ours.
     std::optional<int32_t> PrintableWidthPx, PrintableHeightPx;
+    // Registration marks for print-then-cut: printed and written at the same place on the paper, and
+    // every layout keeps its faces out of their corners.
+    std::optional<MarkOptions> Marks;
 
     DeviceScale Scale() const { return DeviceScale{static_cast<float>(Dpi), static_cast<float>(Dpi)}; }
     int32_t WidthPx() const;
@@ -35,6 +40,10 @@ struct ExportPage {
     int32_t MarginLeftPx() const;
     int32_t MarginTopPx() const;
     bool Landscape() const { return Paper.WidthMm > Paper.HeightMm; }
+    // The corners the marks keep for themselves, on the paper; none without marks.
+    std::vector<PaperRect> KeepOut() const;
+    // The same from the printable area's top left corner, as the layouts place faces.
+    std::vector<PaperRect> KeepOutInArea() const;
 };
 
 // Millimetres at dpi, rounded to whole pixels the way the program rounds (half to even).

@@ -32,6 +32,12 @@ int32_t RenderSheetPage(TCanvas& canvas, const DeviceScale& scale, int32_t width
 // Every output of a sheet holds exactly these, whatever its resolution.
 std::vector<SheetFace> PageFaces(const ExportPage& page, const SheetSettings& settings, const TTriangle& triangle);
 
+// The page's registration marks at `dpi` as boxes of paper pixels (right and bottom exclusive); a pixel is
+// filled when its centre lies in a mark. None without marks.
+std::vector<TRect> MarkPixelBoxes(const ExportPage& page, int32_t dpi);
+// Fills them black on a raster whose pixel (0, 0) is the paper's pixel (left, top).
+void DrawMarks(PixelBuffer& raster, const ExportPage& page, int32_t dpi, int32_t left, int32_t top);
+
 // The page at another resolution: the paper and margins stay, the printer's pixel counts go.
 ExportPage PageAtDpi(const ExportPage& page, int32_t dpi);
 

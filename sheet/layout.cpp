@@ -66,8 +66,9 @@ int32_t DrawSheet(TCanvas& canvas, const DeviceScale& scale, int32_t widthPx, in
 
     const SheetQuantities q = ComputeSheetQuantities(settings);
     const Extended a = settings.SideA, w = settings.FlapWidth;
-    const FaceJob job{canvas,   scale,   clip, triangle, settings.FlapWidth, Sgl(settings.FlapAngleDeg / 180.0L * Pi),
-                      observer, settings, keepOut};
+    const FaceJob job{
+        canvas,   scale,    clip,   triangle, settings.FlapWidth, Sgl(settings.FlapAngleDeg / 180.0L * Pi),
+        observer, settings, keepOut};
     const TSglPoint upCenter{0.0f, 0.0f};
     const TSglPoint turnCenter{Sgl(a / 2), Sgl(q.h / 2)};
     const float halfTurn = Sgl(Pi);

@@ -41,22 +41,26 @@ bool InsidePolygon(const std::vector<PaperPoint>& polygon, PaperPoint p) {
 
 std::array<RegistrationMark, 3> MarksOnPaper(const MarkOptions& o, Extended w, Extended h) {
     const Extended s = o.SizeMm, l = o.LineMm, i = o.InsetMm;
-    RegistrationMark square{MarkCorner::TopLeft, {P(i, i), P(i + s, i), P(i + s, i + s), P(i, i + s)}};
+    RegistrationMark square{
+        MarkCorner::TopLeft, {P(i, i), P(i + s, i), P(i + s, i + s), P(i, i + s)}, {PaperRect{i, i, s, s}}};
     // The L's corner is the mark's outer corner, its arms run along the paper's edges.
     const Extended rx = w - i, ty = i;
-    RegistrationMark topRight{MarkCorner::TopRight,
-                              {P(rx - s, ty), P(rx, ty), P(rx, ty + s), P(rx - l, ty + s), P(rx - l, ty + l),
-                               P(rx - s, ty + l)}};
+    RegistrationMark topRight{
+        MarkCorner::TopRight,
+        {P(rx - s, ty), P(rx, ty), P(rx, ty + s), P(rx - l, ty + s), P(rx - l, ty + l), P(rx - s, ty + l)},
+        {PaperRect{rx - s, ty, s, l}, PaperRect{rx - l, ty + l, l, s - l}}};
     const Extended lx = i, by = h - i;
-    RegistrationMark bottomLeft{MarkCorner::BottomLeft,
-                                {P(lx, by), P(lx, by - s), P(lx + l, by - s), P(lx + l, by - l), P(lx + s, by - l),
-                                 P(lx + s, by)}};
+    RegistrationMark bottomLeft{
+        MarkCorner::BottomLeft,
+        {P(lx, by), P(lx, by - s), P(lx + l, by - s), P(lx + l, by - l), P(lx + s, by - l), P(lx + s, by)},
+        {PaperRect{lx, by - l, s, l}, PaperRect{lx, by - s, l, s - l}}};
     return {square, topRight, bottomLeft};
 }
 
 std::array<PaperRect, 3> MarkKeepOut(const MarkOptions& o, Extended w, Extended h) {
     const Extended reach = o.InsetMm + o.SizeMm + kMarkClearanceMm;
-    return {PaperRect{0, 0, reach, reach}, PaperRect{w - reach, 0, reach, reach}, PaperRect{0, h - reach, reach, reach}};
+    return {PaperRect{0, 0, reach, reach}, PaperRect{w - reach, 0, reach, reach},
+            PaperRect{0, h - reach, reach, reach}};
 }
 
 std::optional<MarkProblem> CheckMarks(const MarkOptions& o, Extended w, Extended h, Extended left, Extended top,

@@ -38,10 +38,12 @@ struct PaperRect {
 
 enum class MarkCorner { TopLeft, TopRight, BottomLeft };
 
-// One mark as a closed outline to fill: 4 points for the square, 6 for an L.
+// One mark as a closed outline to fill (4 points for the square, 6 for an L), and the same area as the
+// boxes a raster fills (one for the square, an L's two arms).
 struct RegistrationMark {
     MarkCorner Corner = MarkCorner::TopLeft;
     std::vector<PaperPoint> Outline;
+    std::vector<PaperRect> Bars;
 };
 
 // The three marks on a paper of the given size, the square first.

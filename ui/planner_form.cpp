@@ -628,8 +628,7 @@ void TPolyhedraFm::KitSaveBtnClick() {
         if (*format == KitFormat::Svg || *format == KitFormat::Dxf)
             options.CutFile =
                 CutFileOptions{Chosen(SettingsFile(), kCutOnlyChoice), Chosen(SettingsFile(), kScoreChoice)};
-        const KitWriteResult written =
-            WriteKitFiles(*kit, path, *format, dpi, withImage ? &image : nullptr, options);
+        const KitWriteResult written = WriteKitFiles(*kit, path, *format, dpi, withImage ? &image : nullptr, options);
         const auto names = [](const std::vector<std::filesystem::path>& files) {
             QStringList list;
             for (const auto& f : files)
