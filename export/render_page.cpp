@@ -13,11 +13,13 @@
 namespace vorinth {
 
 int32_t RenderSheetPage(TCanvas& canvas, const DeviceScale& scale, int32_t widthPx, int32_t heightPx,
-                        const SheetSettings& settings, const TTriangle& triangle, const TBitmap* faceImage) {
-    if (!faceImage) return DrawSheet(canvas, scale, widthPx, heightPx, settings, triangle, nullptr, nullptr);
+                        const SheetSettings& settings, const TTriangle& triangle, const TBitmap* faceImage,
+                        const std::vector<PaperRect>& keepOut) {
+    if (!faceImage)
+        return DrawSheet(canvas, scale, widthPx, heightPx, settings, triangle, nullptr, nullptr, {}, keepOut);
     TBitmap turned;
     MakeTurnedImage(*faceImage, turned);
-    return DrawSheet(canvas, scale, widthPx, heightPx, settings, triangle, faceImage, &turned);
+    return DrawSheet(canvas, scale, widthPx, heightPx, settings, triangle, faceImage, &turned, {}, keepOut);
 }
 
 int32_t FaceImageWidthFor(Extended boxWidthMm, Extended boxHeightMm, int32_t ppi) {
@@ -66,6 +68,15 @@ void DrawMarks(PixelBuffer& raster, const ExportPage& page, int32_t dpi, int32_t
         for (int32_t y = y0; y < y1; ++y)
             for (int32_t x = x0; x < x1; ++x) raster.Set(x, y, clBlack);
     }
+}
+
+void DrawMarks(TCanvas& canvas, const ExportPage& page) {
+    const TColor was = canvas.Brush.Color;
+    canvas.Brush.Color = clBlack;
+    const int32_t left = page.MarginLeftPx(), top = page.MarginTopPx();
+    for (const TRect& b : MarkPixelBoxes(page, page.Dpi))
+        canvas.FillRect(Rect(b.Left - left, b.Top - top, b.Right - left, b.Bottom - top));
+    canvas.Brush.Color = was;
 }
 
 ExportPage PageAtDpi(const ExportPage& page, int32_t dpi) {

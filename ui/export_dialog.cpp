@@ -5,7 +5,9 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPageLayout>
+#include <algorithm>
 #include <exception>
+#include <stdexcept>
 
 #include "base/atomic_file.h"
 #include "platform/printer.h"
@@ -59,6 +61,17 @@ void Choose(const std::filesystem::path& settingsFile, const ExportChoice& choic
     WriteExportChoice(ini, choice.Key, on);
 }
 
+ExportPage WithChosenMarks(ExportPage page, const std::filesystem::path& settingsFile) {
+    if (!Chosen(settingsFile, kMarksChoice)) return page;
+    MarkOptions marks;
+    const PageMargins& m = page.Margins;
+    marks.InsetMm = std::max({marks.InsetMm, m.Left, m.Top, m.Right, m.Bottom});
+    if (CheckMarks(marks, page.Paper.WidthMm, page.Paper.HeightMm, m.Left, m.Top, m.Right, m.Bottom))
+        throw std::runtime_error(kMarksDoNotFitText);
+    page.Marks = marks;
+    return page;
+}
+
 QAction* AddChoiceAction(QMenu& menu, const std::filesystem::path& settingsFile, const ExportChoice& choice) {
     QAction* action = menu.addAction(QString::fromUtf8(choice.Caption));
     action->setObjectName(QString::fromUtf8(choice.ObjectName));
@@ -101,7 +114,7 @@ SheetSaveOutcome SaveSheetWithDialog(QWidget* parent, TPrinter& printer, const S
         ExportJob job;
         job.File = ToPath(file);
         job.Format = request.Format;
-        job.Page = PageOfPrinter(printer);
+        job.Page = WithChosenMarks(PageOfPrinter(printer), request.SettingsFile);
         job.Settings = request.Settings;
         job.FaceImage = request.FaceImage;
         job.FaceImageAt = request.FaceImageAt;

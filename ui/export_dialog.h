@@ -20,6 +20,8 @@ class TPrinter;
 
 // The window's word for a sheet without a face, for "Print" and the save alike.
 inline constexpr const char* kNoFaceFitsText = "用紙に収まる面がありません";
+// Registration marks that the paper has no room for.
+inline constexpr const char* kMarksDoNotFitText = "用紙が小さすぎてトンボを付けられません";
 
 struct SheetSaveRequest {
     ExportFormat Format = ExportFormat::Svg;
@@ -60,6 +62,10 @@ inline constexpr ExportChoice kScoreChoice{kScoreKey, "スコア線を付ける"
 inline constexpr ExportChoice kMarksChoice{kMarksKey, "トンボを付ける", "MarksAction"};
 bool Chosen(const std::filesystem::path& settingsFile, const ExportChoice& choice);
 void Choose(const std::filesystem::path& settingsFile, const ExportChoice& choice, bool on);  // throws FileWriteError
+// The page with the registration marks "トンボを付ける" asks for, or as it is when unchecked: the default marks,
+// moved in to the printer's widest margin where that is wider than their inset. Throws std::runtime_error
+// with the window's message when they do not fit the paper.
+ExportPage WithChosenMarks(ExportPage page, const std::filesystem::path& settingsFile);
 // A checkable action for the choice, checked as the settings keep it.
 QAction* AddChoiceAction(QMenu& menu, const std::filesystem::path& settingsFile, const ExportChoice& choice);
 
