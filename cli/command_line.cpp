@@ -15,7 +15,6 @@
 #include "cli/pattern_image.h"
 #include "cli/plan_table.h"
 #include "export/export_sheet.h"
-#include "export/kit_page.h"
 #include "export/kit_writer.h"
 #include "export/render_page.h"
 #include "export/sheet_geometry.h"
@@ -199,6 +198,7 @@ int RunKit(const CliRequest& r, CliContext& ctx);
 constexpr std::string_view kSheetCommands = "--export --plan --kit";
 constexpr std::string_view kTriangleCommands = "--export --plan --render-3d --kit";
 constexpr std::string_view kPatternCommands = "--export --render-3d --kit";
+constexpr std::string_view kMarkCommands = "--export --plan";
 
 int RunHelp(const CliRequest&, CliContext& ctx) {
     ctx.Out << HelpText();
@@ -296,28 +296,28 @@ const std::vector<CliOption>& CliOptions() {
         {"--marks", "",
          "add registration marks for print-then-cut: a square top left, corner marks top right and bottom left, "
          "kept clear of faces, at the same place in the print and the cut file",
-         [](CliRequest& r, std::string_view) { Once(r.Marks, "--marks"); }, nullptr, kSheetCommands},
+         [](CliRequest& r, std::string_view) { Once(r.Marks, "--marks"); }, nullptr, kMarkCommands},
         {"--mark-size", "MM",
          "the marks' size (the square's side, an L's arm) in mm, " + Mm(kMarkSizeMin) + " to " + Mm(kMarkSizeMax) +
              " (default " + Mm(MarkOptions{}.SizeMm) + ")",
          [](CliRequest& r, std::string_view v) {
              Once(r.MarkSize, "--mark-size", MmIn("--mark-size", v, kMarkSizeMin, kMarkSizeMax));
          },
-         nullptr, kSheetCommands},
+         nullptr, kMarkCommands},
         {"--mark-line", "MM",
          "the width of an L's arms in mm, " + Mm(kMarkLineMin) + " to " + Mm(kMarkLineMax) +
              " and at most half the size (default " + Mm(MarkOptions{}.LineMm) + ")",
          [](CliRequest& r, std::string_view v) {
              Once(r.MarkLine, "--mark-line", MmIn("--mark-line", v, kMarkLineMin, kMarkLineMax));
          },
-         nullptr, kSheetCommands},
+         nullptr, kMarkCommands},
         {"--mark-inset", "MM",
          "the marks' distance from the paper's edges in mm, " + Mm(kMarkInsetMin) + " to " + Mm(kMarkInsetMax) +
              ", at least the printer's margins (default " + Mm(MarkOptions{}.InsetMm) + ")",
          [](CliRequest& r, std::string_view v) {
              Once(r.MarkInset, "--mark-inset", MmIn("--mark-inset", v, kMarkInsetMin, kMarkInsetMax));
          },
-         nullptr, kSheetCommands},
+         nullptr, kMarkCommands},
         {"--margin", "MM", "margin on every side in mm, 0 to " + Mm(kMarginMax) + " (default: the printer's, else 5)",
          [](CliRequest& r, std::string_view v) {
              const auto m = Decimal(v);
@@ -567,12 +567,11 @@ int RunPlan(const CliRequest& r, CliContext& ctx) {
         PlanPolyhedra(st.SideA, st.SideB, st.SideC, PlanOptions{r.AllSolids, &flatLeftOut});
     // Where the sheet's rows hold no face, the sheets --kit writes, turning each face to fit; a flat
     // solid is listed, not built.
-    const KitArea area = KitAreaOf(page);
-    const bool kitFits = FaceFitsArea(st, area);
+    const bool kitFits = FaceFitsArea(st, page);
     std::vector<int32_t> kitSheets;
     if (facesPerSheet <= 0)
         for (const Polyhedron& p : plan)
-            kitSheets.push_back(kitFits && !p.Flat ? static_cast<int32_t>(BuildKit(p, st, area).Sheets.size()) : 0);
+            kitSheets.push_back(kitFits && !p.Flat ? static_cast<int32_t>(BuildKit(p, st, page).Sheets.size()) : 0);
     ctx.Out << FormatPlanTable(st.SideA, st.SideB, st.SideC, plan, facesPerSheet, flatLeftOut,
                                !r.AllSolids && !r.EachMember, kitSheets);
     if (!plan.empty()) {
@@ -669,20 +668,20 @@ int RunKit(const CliRequest& r, CliContext& ctx) {
     const ExportPage page = ChoosePage(r, ctx);
     const std::vector<Polyhedron> plan = PlanPolyhedra(st.SideA, st.SideB, st.SideC);
     const Polyhedron* solid = ChosenSolid(r, st, plan);
-    const KitArea area = KitAreaOf(page);
-    if (!FaceFitsArea(st, area)) {
+    if (!FaceFitsArea(st, page)) {
         const std::string paper = DescribePaper(page.Paper) + (page.Landscape() ? " landscape" : " portrait");
         // The argument to blame: the margins when the bare paper would hold the face, else the paper
         // when one was asked for, else the triangle.
-        const bool paperHolds = FaceFitsArea(st, KitArea{page.Paper.WidthMm, page.Paper.HeightMm});
+        const bool paperHolds = FaceFitsArea(st, PageOf(page.Paper));
         const std::string what = r.Margin && paperHolds ? "--margin " + Mm(*r.Margin)
                                  : r.Paper              ? AsGiven("--paper", *r.PaperName)
                                                         : AsGiven("--sides", SidesText(st.SideA, st.SideB, st.SideC));
         Usage(what + ": one face with its " + std::to_string(st.FlapWidth) +
-              " mm flaps does not fit the printable area of " + paper + " (" + Mm(std::floor(area.Width() * 10) / 10) +
-              " x " + Mm(std::floor(area.Height() * 10) / 10) + " mm)");
+              " mm flaps does not fit the printable area of " + paper + " (" +
+              Mm(std::floor(page.PrintableWidthMm() * 10) / 10) + " x " +
+              Mm(std::floor(page.PrintableHeightMm() * 10) / 10) + " mm)");
     }
-    const Kit kit = BuildKit(*solid, st, area);
+    const Kit kit = BuildKit(*solid, st, page);
 
     // The face image at the resolution the sheets are printed at.
     const int32_t dpi = *format == KitFormat::Png ? r.Dpi.value_or(kDefaultPngDpi) : kDefaultPngDpi;

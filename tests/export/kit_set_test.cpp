@@ -53,7 +53,7 @@ Kit KitOf(int32_t side, const char* key) {
     const auto plan = PlanPolyhedra(side, side, side);
     const Polyhedron* solid = FindSolid(plan, key);
     if (!solid) throw std::runtime_error(std::string("no ") + key);
-    return BuildKit(*solid, st, KitArea{120, 120, 5, 5, 5, 5});
+    return BuildKit(*solid, st, PageOf({120, 120}, 5));
 }
 
 // Two kits under one name that tell apart in every sheet: the older of more sheets than the newer.
@@ -283,7 +283,7 @@ TEST(KitSet, StaleSheetsOfOursGoOthersStayNamed) {
         const Kit& After;
     };
     const Kit single = BuildKit(*FindSolid(PlanPolyhedra(30, 30, 30), "tetrahedron"), SheetSettings{30, 30, 30, 5, 60},
-                                KitArea{120, 120, 5, 5, 5, 5});
+                                PageOf({120, 120}, 5));
     ASSERT_EQ(single.Sheets.size(), 1u);
     const Case cases[] = {{"fewer sheets", Kits().Old, Kits().New}, {"one sheet after many", Kits().Old, single}};
     for (const Case& c : cases) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "export/export_sheet.h"
-#include "export/page.h"
+#include "sheet/page.h"
 #include "export/sheet_geometry.h"
 #include "sheet/marks.h"
 #include "sheet/triangle.h"
