@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "export/export_sheet.h"
-#include "sheet/page.h"
 #include "export/sheet_geometry.h"
 #include "sheet/marks.h"
+#include "sheet/page.h"
 #include "sheet/triangle.h"
 #include "tests/export/png_read.h"
 #include "tests/support/temp_dir.h"
