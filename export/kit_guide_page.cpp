@@ -198,7 +198,7 @@ KitGuidePage BuildKitGuidePage(const Kit& kit, const Polyhedron& solid) {
         {3, "縁 12 の相手は片 C にある"},
         {4, "下線つきの番号は線を下にして読む"},
     };
-    const Extended legendLine = 7.5L;
+    const Extended legendLine = 6.5L;
 
     const Extended titleBlock = kTitleEm * 1.25L + kBodyEm * 1.6L;
     const Extended captionBlock = kBodyEm * 1.8L;

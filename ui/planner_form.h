@@ -88,6 +88,8 @@ private:
     void CountKitSheets();
     KitArea PrinterArea() const;
     bool KitFaceImage(int32_t dpi, TBitmap& image, KitImage& kitImage) const;
+    // The guide page of the selected solid's kit; throws with a Japanese message.
+    KitGuidePage KitGuide(const Kit& kit) const;
 
     QLabel* TriangleLbl = nullptr;
     QCheckBox* AllChk = nullptr;
