@@ -649,9 +649,8 @@ int RunKit(const CliRequest& r, CliContext& ctx) {
             if (files.size() == kit.Sheets.size() && files.size() > 1)
                 ctx.Out << "sheet " << i + 1 << " of " << kit.Sheets.size();
             else ctx.Out << kit.Sheets.size() << (kit.Sheets.size() == 1 ? " sheet" : " sheets");
-            if (*format == KitFormat::Pdf && guide) ctx.Out << " and a guide page";
             ctx.Out << ", " << kit.Pieces << (kit.Pieces == 1 ? " piece" : " pieces") << ", " << kit.Seams << " seams, "
-                    << paper << "\n";
+                    << paper << (*format == KitFormat::Pdf && guide ? "; the guide page last" : "") << "\n";
         }
         if (written.Guide)
             ctx.Out << "wrote " << ShownArgument(written.Guide->string()) << ": " << solid->Key
