@@ -9,12 +9,13 @@ using namespace vorinth;
 
 namespace {
 
-constexpr KitArea kA4{210, 297, 5, 5, 5, 5}, kA5{148, 210, 5, 5, 5, 5};
+const ExportPage kA4 = PageOf({210, 297}, 5), kA5 = PageOf({148, 210}, 5);
 
 // The kit of one solid with 5 mm margins, the search for non-overlapping nets included. The
 // counters make the table of pieces and sheets; each case runs with the growing trees alone (old)
 // and with the islands joined too (new), for the ratio of their times.
-void KitOf(benchmark::State& state, int32_t a, int32_t b, int32_t c, const char* key, KitArea area, KitSearch search) {
+void KitOf(benchmark::State& state, int32_t a, int32_t b, int32_t c, const char* key, ExportPage area,
+           KitSearch search) {
     const std::vector<Polyhedron> plan = PlanPolyhedra(a, b, c);
     const Polyhedron* solid = FindSolid(plan, key);
     if (!solid) {

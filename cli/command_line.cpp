@@ -15,7 +15,6 @@
 #include "cli/pattern_image.h"
 #include "cli/plan_table.h"
 #include "export/export_sheet.h"
-#include "export/kit_page.h"
 #include "export/kit_writer.h"
 #include "export/render_page.h"
 #include "export/sheet_geometry.h"
@@ -501,12 +500,11 @@ int RunPlan(const CliRequest& r, CliContext& ctx) {
         PlanPolyhedra(st.SideA, st.SideB, st.SideC, PlanOptions{r.AllSolids, &flatLeftOut});
     // Where the sheet's rows hold no face, the sheets --kit writes, turning each face to fit; a flat
     // solid is listed, not built.
-    const KitArea area = KitAreaOf(page);
-    const bool kitFits = FaceFitsArea(st, area);
+    const bool kitFits = FaceFitsArea(st, page);
     std::vector<int32_t> kitSheets;
     if (facesPerSheet <= 0)
         for (const Polyhedron& p : plan)
-            kitSheets.push_back(kitFits && !p.Flat ? static_cast<int32_t>(BuildKit(p, st, area).Sheets.size()) : 0);
+            kitSheets.push_back(kitFits && !p.Flat ? static_cast<int32_t>(BuildKit(p, st, page).Sheets.size()) : 0);
     ctx.Out << FormatPlanTable(st.SideA, st.SideB, st.SideC, plan, facesPerSheet, flatLeftOut,
                                !r.AllSolids && !r.EachMember, kitSheets);
     if (!plan.empty()) {
@@ -603,20 +601,20 @@ int RunKit(const CliRequest& r, CliContext& ctx) {
     const ExportPage page = ChoosePage(r, ctx);
     const std::vector<Polyhedron> plan = PlanPolyhedra(st.SideA, st.SideB, st.SideC);
     const Polyhedron* solid = ChosenSolid(r, st, plan);
-    const KitArea area = KitAreaOf(page);
-    if (!FaceFitsArea(st, area)) {
+    if (!FaceFitsArea(st, page)) {
         const std::string paper = DescribePaper(page.Paper) + (page.Landscape() ? " landscape" : " portrait");
         // The argument to blame: the margins when the bare paper would hold the face, else the paper
         // when one was asked for, else the triangle.
-        const bool paperHolds = FaceFitsArea(st, KitArea{page.Paper.WidthMm, page.Paper.HeightMm});
+        const bool paperHolds = FaceFitsArea(st, PageOf(page.Paper));
         const std::string what = r.Margin && paperHolds ? "--margin " + Mm(*r.Margin)
                                  : r.Paper              ? AsGiven("--paper", *r.PaperName)
                                                         : AsGiven("--sides", SidesText(st.SideA, st.SideB, st.SideC));
         Usage(what + ": one face with its " + std::to_string(st.FlapWidth) +
-              " mm flaps does not fit the printable area of " + paper + " (" + Mm(std::floor(area.Width() * 10) / 10) +
-              " x " + Mm(std::floor(area.Height() * 10) / 10) + " mm)");
+              " mm flaps does not fit the printable area of " + paper + " (" +
+              Mm(std::floor(page.PrintableWidthMm() * 10) / 10) + " x " +
+              Mm(std::floor(page.PrintableHeightMm() * 10) / 10) + " mm)");
     }
-    const Kit kit = BuildKit(*solid, st, area);
+    const Kit kit = BuildKit(*solid, st, page);
 
     // The face image at the resolution the sheets are printed at.
     const int32_t dpi = *format == KitFormat::Png ? r.Dpi.value_or(kDefaultPngDpi) : kDefaultPngDpi;

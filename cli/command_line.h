@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "export/page.h"
+#include "sheet/page.h"
 
 namespace vorinth {
 

@@ -2,7 +2,7 @@
 // The default printer's page through libcups, for the command line, which has no Qt printer.
 #include <optional>
 
-#include "export/page.h"
+#include "sheet/page.h"
 
 namespace vorinth {
 

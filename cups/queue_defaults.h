@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "export/page.h"
+#include "sheet/page.h"
 
 namespace vorinth {
 

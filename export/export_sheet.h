@@ -11,8 +11,8 @@
 #include "base/units.h"
 #include "export/cut_paths.h"
 #include "export/dxf_writer.h"
-#include "export/page.h"
 #include "sheet/layout.h"
+#include "sheet/page.h"
 
 namespace vorinth {
 

@@ -163,11 +163,11 @@ Extended GuideTextWidth(const std::string& text, Extended size) {
 KitGuidePage BuildKitGuidePage(const Kit& kit, const Polyhedron& solid) {
     GuideFont();  // fails here, before anything is written, when the font is missing
     KitGuidePage page;
-    page.PaperWidth = kit.Area.PaperWidth;
-    page.PaperHeight = kit.Area.PaperHeight;
+    page.PaperWidth = kit.Area.Paper.WidthMm;
+    page.PaperHeight = kit.Area.Paper.HeightMm;
     Builder b(page);
-    const Extended left = kit.Area.Left + kPad, top = kit.Area.Top + kPad;
-    const Extended width = kit.Area.Width() - 2 * kPad, height = kit.Area.Height() - 2 * kPad;
+    const Extended left = kit.Area.Margins.Left + kPad, top = kit.Area.Margins.Top + kPad;
+    const Extended width = kit.Area.PrintableWidthMm() - 2 * kPad, height = kit.Area.PrintableHeightMm() - 2 * kPad;
     const KitOverlay overlay = OverlayOf(kit, static_cast<int32_t>(solid.Corners.size()));
     const std::vector<GlueStep> order = GlueOrder(overlay);
 

@@ -207,7 +207,7 @@ std::string WriteKitSvg(const Kit& kit, size_t n, const KitImage* image) {
 std::string WriteKitSvg(const Kit& kit, size_t n, const KitImage* image, const KitFileOptions& options) {
     BledFaceImage bled;
     const KitSheet& sheet = kit.Sheets.at(n);
-    const KitArea& area = kit.Area;
+    const ExportPage& area = kit.Area;
     const SheetSettings& st = kit.Settings;
     std::string svg;
     svg.reserve(8192 + sheet.Faces.size() * 1024);
@@ -215,8 +215,8 @@ std::string WriteKitSvg(const Kit& kit, size_t n, const KitImage* image, const K
     svg +=
         "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\"\n"
         "     xmlns:inkscape=\"http://www.inkscape.org/namespaces/inkscape\" version=\"1.1\"\n";
-    svg += "     width=\"" + Num(area.PaperWidth) + "mm\" height=\"" + Num(area.PaperHeight) + "mm\" viewBox=\"0 0 " +
-           Num(area.PaperWidth) + " " + Num(area.PaperHeight) + "\">\n";
+    svg += "     width=\"" + Num(area.Paper.WidthMm) + "mm\" height=\"" + Num(area.Paper.HeightMm) +
+           "mm\" viewBox=\"0 0 " + Num(area.Paper.WidthMm) + " " + Num(area.Paper.HeightMm) + "\">\n";
     svg += "  <title>Vorinth kit " + std::to_string(st.SideA) + "-" + std::to_string(st.SideB) + "-" +
            std::to_string(st.SideC) + " mm, sheet " + std::to_string(n + 1) + " of " +
            std::to_string(kit.Sheets.size()) + "</title>\n";
@@ -614,7 +614,7 @@ void DrawKitSheet(const Kit& kit, size_t n, Raster& r, const KitImage* image) {
 
 PixelBuffer RenderKitSheet(const Kit& kit, size_t n, int32_t dpi, const KitImage* image) {
     const Extended k = dpi / kMmPerInch;
-    PixelBuffer px(Round(kit.Area.PaperWidth * k), Round(kit.Area.PaperHeight * k), clWhite);
+    PixelBuffer px(Round(kit.Area.Paper.WidthMm * k), Round(kit.Area.Paper.HeightMm * k), clWhite);
     Raster r(px, k);
     DrawKitSheet(kit, n, r, image);
     return px;
@@ -622,13 +622,13 @@ PixelBuffer RenderKitSheet(const Kit& kit, size_t n, int32_t dpi, const KitImage
 
 void RenderKitArea(const Kit& kit, size_t n, int32_t dpi, PixelBuffer& raster, const KitImage* image) {
     raster.Fill(clWhite);
-    Raster r(raster, dpi / kMmPerInch, KitPoint{kit.Area.Left, kit.Area.Top});
+    Raster r(raster, dpi / kMmPerInch, KitPoint{kit.Area.Margins.Left, kit.Area.Margins.Top});
     DrawKitSheet(kit, n, r, image);
 }
 
 void RenderKitGuideArea(const Kit& kit, const KitGuidePage& guide, int32_t dpi, PixelBuffer& raster) {
     raster.Fill(clWhite);
-    RenderGuide(guide, dpi / kMmPerInch, KitPoint{kit.Area.Left, kit.Area.Top}, raster);
+    RenderGuide(guide, dpi / kMmPerInch, KitPoint{kit.Area.Margins.Left, kit.Area.Margins.Top}, raster);
 }
 
 PixelBuffer RenderKitGuide(const KitGuidePage& guide, int32_t dpi) {
@@ -709,13 +709,13 @@ std::string WriteKitPdf(const Kit& kit, const KitImage* image, const KitGuidePag
                        std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream");
     }
     const Extended pt = 72 / kMmPerInch;
-    const KitArea& area = kit.Area;
+    const ExportPage& area = kit.Area;
     std::string kids;
     for (size_t n = 0; n < kit.Sheets.size(); ++n) {
         const KitSheet& sheet = kit.Sheets[n];
         std::string c;
         // Millimetres, y down, from the paper's top left corner.
-        c += Num(pt) + " 0 0 " + Num(-pt) + " 0 " + Num(area.PaperHeight * pt) + " cm\n";
+        c += Num(pt) + " 0 0 " + Num(-pt) + " 0 " + Num(area.Paper.HeightMm * pt) + " cm\n";
         if (images)
             for (const KitFace& f : sheet.Faces) {
                 // The image's unit square, row 0 at its top, onto its pixels, then onto the face.
@@ -763,7 +763,7 @@ std::string WriteKitPdf(const Kit& kit, const KitImage* image, const KitGuidePag
         const size_t contents = add("<< /Length " + std::to_string(stream.size()) +
                                     " /Filter /FlateDecode >>\nstream\n" + stream + "\nendstream");
         const size_t page = add("<< /Type /Page /Parent " + std::to_string(pagesObj) + " 0 R /MediaBox [0 0 " +
-                                Num(area.PaperWidth * pt) + " " + Num(area.PaperHeight * pt) +
+                                Num(area.Paper.WidthMm * pt) + " " + Num(area.Paper.HeightMm * pt) +
                                 "] /Resources << /Font << /F1 " + std::to_string(font) + " 0 R >>" +
                                 (images ? " /XObject << /Im1 " + std::to_string(imageObj) + " 0 R >>" : std::string()) +
                                 " >> /Contents " + std::to_string(contents) + " 0 R >>");
@@ -771,13 +771,13 @@ std::string WriteKitPdf(const Kit& kit, const KitImage* image, const KitGuidePag
     }
     if (guide) {
         std::string resources;
-        const std::string content = Num(pt) + " 0 0 " + Num(-pt) + " 0 " + Num(area.PaperHeight * pt) + " cm\n" +
+        const std::string content = Num(pt) + " 0 0 " + Num(-pt) + " 0 " + Num(area.Paper.HeightMm * pt) + " cm\n" +
                                     GuidePdfContent(*guide, add, resources);
         const std::string stream = Deflated(content);
         const size_t contents = add("<< /Length " + std::to_string(stream.size()) +
                                     " /Filter /FlateDecode >>\nstream\n" + stream + "\nendstream");
         const size_t page = add("<< /Type /Page /Parent " + std::to_string(pagesObj) + " 0 R /MediaBox [0 0 " +
-                                Num(area.PaperWidth * pt) + " " + Num(area.PaperHeight * pt) + "] /Resources " +
+                                Num(area.Paper.WidthMm * pt) + " " + Num(area.Paper.HeightMm * pt) + "] /Resources " +
                                 resources + " /Contents " + std::to_string(contents) + " 0 R >>");
         kids += std::to_string(page) + " 0 R ";
     }
@@ -808,8 +808,8 @@ std::string WriteKitDxf(const Kit& kit, size_t n, const KitFileOptions& options)
     const KitSheet& sheet = kit.Sheets.at(n);
     const auto mm = [](KitPoint p) { return MmPoint{static_cast<double>(p.x), static_cast<double>(p.y)}; };
     DxfDrawing drawing;
-    drawing.PaperWidth = static_cast<double>(kit.Area.PaperWidth);
-    drawing.PaperHeight = static_cast<double>(kit.Area.PaperHeight);
+    drawing.PaperWidth = static_cast<double>(kit.Area.Paper.WidthMm);
+    drawing.PaperHeight = static_cast<double>(kit.Area.Paper.HeightMm);
     DxfLayer cut{"CUT", 1, false, false, {}};  // red
     for (const KitPiece& p : sheet.Pieces) {
         CutPath path{{}, true};

@@ -6,8 +6,8 @@
 
 #include "base/canvas.h"
 #include "base/types.h"
-#include "export/page.h"
 #include "sheet/layout.h"
+#include "sheet/page.h"
 #include "sheet/scale.h"
 
 namespace vorinth {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "base/types.h"
-#include "export/page.h"
 #include "sheet/layout.h"
+#include "sheet/page.h"
 
 namespace vorinth {
 

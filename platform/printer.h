@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "base/canvas.h"
-#include "export/page.h"
+#include "sheet/page.h"
 
 class QWidget;
 

@@ -1089,9 +1089,9 @@ P Incentre(const Corners& c) {
 
 // Unfold: the unfolding with the fewest pieces, then the fewest sheets, among the growing trees
 // and, unless asked not to, the merged islands. Each with its flaps, packed.
-Candidate ChooseUnfolding(const Solid& s, const Sides& L, const KitArea& area, int32_t flapWidth, Extended flapAngle,
+Candidate ChooseUnfolding(const Solid& s, const Sides& L, const ExportPage& area, int32_t flapWidth, Extended flapAngle,
                           KitSearch search) {
-    const Extended W = area.Width(), H = area.Height();
+    const Extended W = area.PrintableWidthMm(), H = area.PrintableHeightMm();
     // The search checks the faces alone, with room for a flap on every side of the box.
     const Growth growth{
         s, L, W - 2 * flapWidth, H - 2 * flapWidth, kLeastFlapShare * flapWidth, kSliverAngleDeg * Pi / 180};
@@ -1175,7 +1175,7 @@ struct Frame {
 };
 
 // Pack, made concrete: where each piece's frame lands on its sheet.
-std::vector<Frame> PieceFrames(const Candidate& c, const KitArea& area) {
+std::vector<Frame> PieceFrames(const Candidate& c, const ExportPage& area) {
     std::vector<Frame> frames(c.Lay.Pieces.size());
     for (size_t p = 0; p < frames.size(); ++p) {
         const PieceFit& fit = c.Fits[p];
@@ -1187,7 +1187,8 @@ std::vector<Frame> PieceFrames(const Candidate& c, const KitArea& area) {
             th += Pi / 2;
             lo = P{-(fit.Min.y + fit.H), fit.Min.x};
         }
-        frames[p] = {std::cos(th), std::sin(th), P{area.Left + pl.At.x - lo.x, area.Top + pl.At.y - lo.y}};
+        frames[p] = {std::cos(th), std::sin(th),
+                     P{area.Margins.Left + pl.At.x - lo.x, area.Margins.Top + pl.At.y - lo.y}};
     }
     return frames;
 }
@@ -1286,8 +1287,8 @@ void DrawPiece(const Solid& s, const Candidate& c, size_t p, const Frame& toPape
 
 // Each sheet's place in the kit, in a corner the pieces leave free.
 void LabelSheets(Kit& kit) {
-    const KitArea& area = kit.Area;
-    const Extended W = area.Width(), H = area.Height();
+    const ExportPage& area = kit.Area;
+    const Extended W = area.PrintableWidthMm(), H = area.PrintableHeightMm();
     const int32_t count = static_cast<int32_t>(kit.Sheets.size());
     for (int32_t n = 0; n < count; ++n) {
         KitSheet& sheet = kit.Sheets[static_cast<size_t>(n)];
@@ -1300,10 +1301,10 @@ void LabelSheets(Kit& kit) {
         std::vector<Convex> taken;
         for (const KitFace& f : sheet.Faces) taken.push_back(MakeConvex(f.Corners.data(), 3));
         for (const KitFlap& f : sheet.Flaps) taken.push_back(ConvexOf(f.Outline));
-        const P corners[] = {{area.Left + W - bw, area.Top + H - bh},
-                             {area.Left, area.Top + H - bh},
-                             {area.Left + W - bw, area.Top},
-                             {area.Left, area.Top}};
+        const P corners[] = {{area.Margins.Left + W - bw, area.Margins.Top + H - bh},
+                             {area.Margins.Left, area.Margins.Top + H - bh},
+                             {area.Margins.Left + W - bw, area.Margins.Top},
+                             {area.Margins.Left, area.Margins.Top}};
         P chosen = corners[0];
         for (const P& at : corners) {
             const P box[] = {at, at + P{bw, 0}, at + P{bw, bh}, at + P{0, bh}};
@@ -1326,17 +1327,18 @@ std::string PieceLetter(int32_t index) {
     return s;
 }
 
-bool FaceFitsArea(const SheetSettings& st, const KitArea& area) {
+bool FaceFitsArea(const SheetSettings& st, const ExportPage& area) {
     const Sides L{Extended(st.SideA), Extended(st.SideB), Extended(st.SideC)};
-    return SingleFaceFits(L, st.FlapWidth, st.FlapAngleDeg * Pi / 180, area.Width(), area.Height());
+    return SingleFaceFits(L, st.FlapWidth, st.FlapAngleDeg * Pi / 180, area.PrintableWidthMm(),
+                          area.PrintableHeightMm());
 }
 
-Kit BuildKit(const Polyhedron& solid, const SheetSettings& st, const KitArea& area, KitSearch search) {
+Kit BuildKit(const Polyhedron& solid, const SheetSettings& st, const ExportPage& area, KitSearch search) {
     const Sides L{Extended(st.SideA), Extended(st.SideB), Extended(st.SideC)};
     const Extended flapAngle = std::clamp(st.FlapAngleDeg, 1, 90) * Pi / 180;
     const int32_t flapWidth = std::max(st.FlapWidth, 0);
-    if (!(area.Width() > 0 && area.Height() > 0) ||
-        !SingleFaceFits(L, flapWidth, flapAngle, area.Width(), area.Height()))
+    if (!(area.PrintableWidthMm() > 0 && area.PrintableHeightMm() > 0) ||
+        !SingleFaceFits(L, flapWidth, flapAngle, area.PrintableWidthMm(), area.PrintableHeightMm()))
         throw KitError("one face with its flaps does not fit the printable area");
     const Solid s = PrepareSolid(solid);
     if (s.Faces == 0) throw KitError("the solid has no faces");

@@ -10,21 +10,13 @@
 #include "base/numeric.h"
 #include "polyhedra/solids.h"
 #include "sheet/layout.h"
+#include "sheet/page.h"
 
 namespace vorinth {
 
 // Millimetres on the paper, y down, as on the printed page.
 struct KitPoint {
     Extended x = 0, y = 0;
-};
-
-// The paper and where its printable area lies on it, in millimetres.
-struct KitArea {
-    Extended PaperWidth = 210, PaperHeight = 297;
-    Extended Left = 0, Top = 0, Right = 0, Bottom = 0;  // the margins
-    Extended Width() const { return PaperWidth - Left - Right; }
-    Extended Height() const { return PaperHeight - Top - Bottom; }
-    friend bool operator==(const KitArea&, const KitArea&) = default;
 };
 
 struct KitFace {
@@ -73,7 +65,7 @@ struct KitSheet {
 };
 
 struct Kit {
-    KitArea Area;
+    ExportPage Area;
     SheetSettings Settings;
     int32_t Seams = 0, Pieces = 0;
     std::vector<KitSheet> Sheets;
@@ -98,11 +90,11 @@ enum class KitSearch { TreesOnly, TreesAndIslands };
 
 // The kit of `solid` for the triangle and flaps of `settings`: fewest pieces, then fewest sheets.
 // Deterministic. Throws KitError.
-Kit BuildKit(const Polyhedron& solid, const SheetSettings& settings, const KitArea& area,
+Kit BuildKit(const Polyhedron& solid, const SheetSettings& settings, const ExportPage& area,
              KitSearch search = KitSearch::TreesAndIslands);
 
 // Whether one face with flaps on all three edges fits the printable area, turned as best suits.
-bool FaceFitsArea(const SheetSettings& settings, const KitArea& area);
+bool FaceFitsArea(const SheetSettings& settings, const ExportPage& area);
 
 // Where each face of the solid went: sheet and index into that sheet's Faces.
 struct KitFacePlace {

@@ -208,7 +208,7 @@ void FinishKitLabels(Kit& kit) {
         }
     }
 
-    const KitArea& area = kit.Area;
+    const ExportPage& area = kit.Area;
     for (KitSheet& sheet : kit.Sheets) {
         std::vector<Obstacle> keepOff;
         for (const KitLabel& l : sheet.Labels)
@@ -262,8 +262,8 @@ void FinishKitLabels(Kit& kit) {
             const Box at0 = BoxOf(KitLabelBox(probe));
             // How far the box reaches from the label's centre on each side.
             const Extended left = -at0.X0, right = at0.X1, top = -at0.Y0, bottom = at0.Y1;
-            const Extended x0 = area.Left + left, x1 = area.Left + area.Width() - right;
-            const Extended y0 = area.Top + top, y1 = area.Top + area.Height() - bottom;
+            const Extended x0 = area.Margins.Left + left, x1 = area.Margins.Left + area.PrintableWidthMm() - right;
+            const Extended y0 = area.Margins.Top + top, y1 = area.Margins.Top + area.PrintableHeightMm() - bottom;
             if (x1 < x0 || y1 < y0) continue;
             std::vector<KitPoint> places = {{x1, y1}, {x0, y1}, {x1, y0}, {x0, y0}};
             constexpr Extended kStep = 1.0L;

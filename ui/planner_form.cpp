@@ -19,7 +19,6 @@
 #include <stdexcept>
 
 #include "base/atomic_file.h"
-#include "export/kit_page.h"
 #include "export/kit_writer.h"
 #include "export/render_page.h"
 #include "export/true_type.h"
@@ -238,7 +237,7 @@ void TPolyhedraFm::SetSides(int32_t a, int32_t b, int32_t c) {
 void TPolyhedraFm::SetFacesPerSheet(int32_t facesPerSheet) {
     if (facesPerSheet == facesPerSheet_) {
         // Another paper may hold as many faces and still take a different kit.
-        const KitArea area = PrinterArea();
+        const ExportPage area = PrinterArea();
         if (area != kitArea_) {
             ForEachItem(SolidLst, [](QTreeWidgetItem* item) { item->setText(kKitColumn, QStringLiteral("…")); });
             CountKitSheets();
@@ -472,14 +471,14 @@ void TPolyhedraFm::SetKitImageSource(std::function<bool(int32_t, TBitmap&)> sour
     kitImageSource_ = std::move(source);
 }
 
-KitArea TPolyhedraFm::PrinterArea() const { return KitAreaOf(KitPageOfPrinter(Printer())); }
+ExportPage TPolyhedraFm::PrinterArea() const { return KitPageOfPrinter(Printer()); }
 
 std::optional<Kit> TPolyhedraFm::SelectedKit(QString* message) const {
     const std::string key = SelectedKey();
     const Polyhedron* solid = FindSolid(plan_, key);
     if (!solid) return std::nullopt;
     const SheetSettings st{a_, b_, c_, flapWidth_, flapAngle_};
-    const KitArea area = PrinterArea();
+    const ExportPage area = PrinterArea();
     if (!FaceFitsArea(st, area)) {
         if (message) *message = QStringLiteral("面がのりしろごと用紙に収まりません。");
         return std::nullopt;
@@ -492,7 +491,7 @@ std::optional<Kit> TPolyhedraFm::SelectedKit(QString* message) const {
 void TPolyhedraFm::CountKitSheets() {
     const int round = ++kitCountRound_;
     const SheetSettings st{a_, b_, c_, flapWidth_, flapAngle_};
-    const KitArea area = PrinterArea();
+    const ExportPage area = PrinterArea();
     kitArea_ = area;
     const bool fits = !plan_.empty() && FaceFitsArea(st, area);
     kitSheets_.assign(plan_.size(), std::nullopt);
@@ -566,9 +565,9 @@ void TPolyhedraFm::KitPrintBtnClick() {
     const QPageLayout layout = native.pageLayout();
     const bool toFile = native.outputFormat() == QPrinter::PdfFormat;
     if (toFile) {
-        const KitArea& a = kit->Area;
-        native.setPageMargins(QMarginsF(static_cast<qreal>(a.Left), static_cast<qreal>(a.Top),
-                                        static_cast<qreal>(a.Right), static_cast<qreal>(a.Bottom)),
+        const ExportPage& a = kit->Area;
+        native.setPageMargins(QMarginsF(static_cast<qreal>(a.Margins.Left), static_cast<qreal>(a.Margins.Top),
+                                        static_cast<qreal>(a.Margins.Right), static_cast<qreal>(a.Margins.Bottom)),
                               QPageLayout::Millimeter);
     }
     const int32_t dpi = printer.PixelsPerInchX();

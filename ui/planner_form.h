@@ -88,7 +88,7 @@ private:
     void KitSaveBtnClick();
     void ShowKitOnSolid();
     void CountKitSheets();
-    KitArea PrinterArea() const;
+    ExportPage PrinterArea() const;
     bool KitFaceImage(int32_t dpi, TBitmap& image, KitImage& kitImage) const;
 
     QLabel* TriangleLbl = nullptr;
@@ -117,7 +117,7 @@ private:
     int32_t flapWidth_ = 5, flapAngle_ = 60;
     std::function<bool(int32_t, TBitmap&)> kitImageSource_;
     int kitCountRound_ = 0;  // a newer list cancels the counting of an older one
-    KitArea kitArea_;        // the page the kit column was counted for
+    ExportPage kitArea_;     // the page the kit column was counted for
 };
 
 }  // namespace vorinth

@@ -13,10 +13,10 @@
 #include "export/dxf_writer.h"
 #include "export/export_sheet.h"
 #include "export/kit_writer.h"
-#include "export/page.h"
 #include "export/sheet_geometry.h"
 #include "polyhedra/kit.h"
 #include "polyhedra/solids.h"
+#include "sheet/page.h"
 #include "sheet/triangle.h"
 #include "tests/export/cut_lines.h"
 #include "tests/support/temp_dir.h"
@@ -303,7 +303,7 @@ struct KitDxfCase {
     const char* name;
     SheetSettings settings;
     const char* solid;
-    KitArea area;
+    ExportPage area;
     DxfVersion version;
     CutFileOptions options = {};
 };
@@ -312,20 +312,20 @@ const KitDxfCase kKitDxfCases[] = {
     {"icosahedron on small sheets, R2000",
      {48, 48, 48, 5, 60},
      "icosahedron",
-     {120, 120, 5, 5, 5, 5},
+     PageOf({120, 120}, 5),
      DxfVersion::R2000},
-    {"icosahedron on A4, R12", {48, 48, 48, 5, 60}, "icosahedron", {210, 297, 5, 5, 5, 5}, DxfVersion::R12},
-    {"scalene disphenoid on A5, R12", {50, 60, 70, 6, 45}, "disphenoid", {148, 210, 4, 4, 4, 4}, DxfVersion::R12},
+    {"icosahedron on A4, R12", {48, 48, 48, 5, 60}, "icosahedron", PageOf({210, 297}, 5), DxfVersion::R12},
+    {"scalene disphenoid on A5, R12", {50, 60, 70, 6, 45}, "disphenoid", PageOf({148, 210}, 4), DxfVersion::R12},
     {"disphenoid cut only and scored, R2000",
      {50, 60, 70, 6, 45},
      "disphenoid",
-     {148, 210, 4, 4, 4, 4},
+     PageOf({148, 210}, 4),
      DxfVersion::R2000,
      {true, true}},
     {"octahedron without flaps on A4, R2000",
      {40, 40, 40, 0, 60},
      "octahedron",
-     {210, 297, 5, 5, 5, 5},
+     PageOf({210, 297}, 5),
      DxfVersion::R2000},
 };
 
@@ -347,7 +347,7 @@ TEST(Dxf, KitSheetsReadBackAsTheirPieces) {
         const auto dxfFiles = WriteKitFiles(kit, dir / "kit.dxf", KitFormat::Dxf, 300, nullptr, options).Files;
         const auto svgFiles = WriteKitFiles(kit, dir / "kit.svg", KitFormat::Svg, 300, nullptr, options).Files;
         ASSERT_EQ(dxfFiles.size(), kit.Sheets.size());
-        const double height = static_cast<double>(c.area.PaperHeight);
+        const double height = static_cast<double>(c.area.Paper.HeightMm);
         const bool r12 = c.version == DxfVersion::R12;
         for (size_t s = 0; s < kit.Sheets.size(); ++s) {
             SCOPED_TRACE("sheet " + std::to_string(s + 1));

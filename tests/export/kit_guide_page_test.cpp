@@ -34,15 +34,15 @@ struct GuideCase {
     const char* Name;
     SheetSettings Settings;
     const char* Solid;
-    KitArea Area;
+    ExportPage Area;
 };
 
 // Kits of several pieces, one with mirrored faces, on upright, square and turned paper.
 const GuideCase kCases[] = {
-    {"icosahedron_small_square", {48, 48, 48, 5, 60}, "icosahedron", {120, 120, 5, 5, 5, 5}},
-    {"triakis_icosahedron_a5", {29, 29, 50, 5, 60}, "triakis-icosahedron", {148, 210, 5, 5, 5, 5}},
-    {"mirrored_disdyakis_a4", {31, 41, 50, 5, 60}, "disdyakis-dodecahedron-50-41-31", {210, 297, 5, 5, 5, 5}},
-    {"octahedron_landscape", {60, 60, 60, 5, 60}, "octahedron", {297, 210, 8, 8, 8, 8}},
+    {"icosahedron_small_square", {48, 48, 48, 5, 60}, "icosahedron", PageOf({120, 120}, 5)},
+    {"triakis_icosahedron_a5", {29, 29, 50, 5, 60}, "triakis-icosahedron", PageOf({148, 210}, 5)},
+    {"mirrored_disdyakis_a4", {31, 41, 50, 5, 60}, "disdyakis-dodecahedron-50-41-31", PageOf({210, 297}, 5)},
+    {"octahedron_landscape", {60, 60, 60, 5, 60}, "octahedron", PageOf({297, 210}, 8)},
 };
 
 struct Guided {
@@ -134,19 +134,20 @@ TEST_P(GuidePage, EveryFormatDrawsTheSamePageInsideThePrintableArea) {
         EXPECT_TRUE(pages["png"].HasPhys);
     }
     const Extended k = kDpi / 25.4L;
-    const KitArea& a = c.Area;
+    const ExportPage& a = c.Area;
     for (const auto& [format, png] : pages) {
         SCOPED_TRACE(format);
-        ASSERT_NEAR(png.Width, static_cast<double>(a.PaperWidth * k), 1.0);
-        ASSERT_NEAR(png.Height, static_cast<double>(a.PaperHeight * k), 1.0);
+        ASSERT_NEAR(png.Width, static_cast<double>(a.Paper.WidthMm * k), 1.0);
+        ASSERT_NEAR(png.Height, static_cast<double>(a.Paper.HeightMm * k), 1.0);
         int outside = 0, inked = 0;
         for (uint32_t y = 0; y < png.Height; ++y)
             for (uint32_t x = 0; x < png.Width; ++x) {
                 if (!Inked(png.At(x, y))) continue;
                 ++inked;
                 const double mx = (x + 0.5) / static_cast<double>(k), my = (y + 0.5) / static_cast<double>(k);
-                outside += mx < double(a.Left) || my < double(a.Top) || mx > double(a.PaperWidth - a.Right) ||
-                           my > double(a.PaperHeight - a.Bottom);
+                outside += mx < double(a.Margins.Left) || my < double(a.Margins.Top) ||
+                           mx > double(a.Paper.WidthMm - a.Margins.Right) ||
+                           my > double(a.Paper.HeightMm - a.Margins.Bottom);
             }
         EXPECT_GT(inked, 1000);
         EXPECT_EQ(outside, 0);

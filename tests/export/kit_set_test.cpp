@@ -63,7 +63,7 @@ GuidedKit KitOf(int32_t side, const char* key) {
     const auto plan = PlanPolyhedra(side, side, side);
     const Polyhedron* solid = FindSolid(plan, key);
     if (!solid) throw std::runtime_error(std::string("no ") + key);
-    const Kit kit = BuildKit(*solid, st, KitArea{120, 120, 5, 5, 5, 5});
+    const Kit kit = BuildKit(*solid, st, PageOf({120, 120}, 5));
     return {kit, BuildKitGuidePage(kit, *solid)};
 }
 

@@ -77,7 +77,7 @@ struct KitCase {
     const char* Name;
     SheetSettings Settings;
     const char* Solid;
-    KitArea Area;
+    ExportPage Area;
 };
 
 class KitSvgReadBack : public ::testing::TestWithParam<KitCase> {};
@@ -92,12 +92,12 @@ TEST_P(KitSvgReadBack, FoldsBackFromTheFilesAlone) {
     const auto files = WriteKitFiles(kit, dir / "kit.svg", KitFormat::Svg, 300).Files;
     ASSERT_EQ(files.size(), kit.Sheets.size());
     PrintedKit printed;
-    printed.PaperW = double(k.Area.PaperWidth);
-    printed.PaperH = double(k.Area.PaperHeight);
-    printed.Left = double(k.Area.Left);
-    printed.Top = double(k.Area.Top);
-    printed.Right = double(k.Area.Right);
-    printed.Bottom = double(k.Area.Bottom);
+    printed.PaperW = double(k.Area.Paper.WidthMm);
+    printed.PaperH = double(k.Area.Paper.HeightMm);
+    printed.Left = double(k.Area.Margins.Left);
+    printed.Top = double(k.Area.Margins.Top);
+    printed.Right = double(k.Area.Margins.Right);
+    printed.Bottom = double(k.Area.Margins.Bottom);
     printed.Flaps = k.Settings.FlapWidth > 0;
     for (const fs::path& f : files) {
         const std::string svg = vorinth::testing::ReadBytes(f);
@@ -113,11 +113,10 @@ TEST_P(KitSvgReadBack, FoldsBackFromTheFilesAlone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kits, KitSvgReadBack,
-    ::testing::Values(KitCase{"icosahedron_on_a4", {48, 48, 48, 5, 60}, "icosahedron", {210, 297, 5, 5, 5, 5}},
-                      KitCase{
-                          "icosahedron_on_small_sheets", {48, 48, 48, 5, 60}, "icosahedron", {120, 120, 5, 5, 5, 5}},
-                      KitCase{"scalene_disphenoid", {50, 60, 70, 6, 45}, "disphenoid", {148, 210, 4, 4, 4, 4}},
-                      KitCase{"obtuse_bipyramid", {30, 30, 50, 5, 60}, "bipyramid-3", {210, 297, 5, 5, 5, 5}}),
+    ::testing::Values(KitCase{"icosahedron_on_a4", {48, 48, 48, 5, 60}, "icosahedron", PageOf({210, 297}, 5)},
+                      KitCase{"icosahedron_on_small_sheets", {48, 48, 48, 5, 60}, "icosahedron", PageOf({120, 120}, 5)},
+                      KitCase{"scalene_disphenoid", {50, 60, 70, 6, 45}, "disphenoid", PageOf({148, 210}, 4)},
+                      KitCase{"obtuse_bipyramid", {30, 30, 50, 5, 60}, "bipyramid-3", PageOf({210, 297}, 5)}),
     [](const ::testing::TestParamInfo<KitCase>& i) { return std::string(i.param.Name); });
 
 const Polyhedron& Solid(const std::vector<Polyhedron>& plan, const char* key) {
@@ -147,7 +146,7 @@ TEST(KitSvg, RsvgDrawsItAtTrueScale) {
     // A tetrahedron without flaps unfolds into one triangle of twice the side: its drawn outline
     // must span exactly what the model says, give or take half the line and a tenth of a millimetre.
     const auto plan = PlanPolyhedra(60, 60, 60);
-    const Kit kit = BuildKit(Solid(plan, "tetrahedron"), {60, 60, 60, 0, 60}, {210, 297, 10, 10, 10, 10});
+    const Kit kit = BuildKit(Solid(plan, "tetrahedron"), {60, 60, 60, 0, 60}, PageOf({210, 297}, 10));
     ASSERT_EQ(kit.Pieces, 1);
     TempDir dir;
     const fs::path svg = dir / "t.svg", png = dir / "t.png";
@@ -227,7 +226,7 @@ std::vector<KitPoint> AlongEdges(const KitFace& f, double inset) {
 TEST(KitPng, EveryFaceCarriesTheImageToItsEdgesAtTheChosenResolution) {
     const SheetSettings st{50, 60, 70, 5, 60};
     const auto plan = PlanPolyhedra(50, 60, 70);
-    const Kit kit = BuildKit(Solid(plan, "disphenoid"), st, {210, 297, 5, 5, 5, 5});
+    const Kit kit = BuildKit(Solid(plan, "disphenoid"), st, PageOf({210, 297}, 5));
     const DarkPattern pattern(st);
     TempDir dir;
     const int dpi = 200;
@@ -268,7 +267,7 @@ TEST(KitSvg, NoLightSeamWhereTwoPatternedFacesMeet) {
     // stay nearly as dark as the faces themselves, between the fold's dashes too.
     const SheetSettings st{48, 48, 48, 5, 60};
     const auto plan = PlanPolyhedra(48, 48, 48);
-    const Kit kit = BuildKit(Solid(plan, "octahedron"), st, {210, 297, 5, 5, 5, 5});
+    const Kit kit = BuildKit(Solid(plan, "octahedron"), st, PageOf({210, 297}, 5));
     const DarkPattern pattern(st, true);
     TempDir dir;
     const fs::path svg = dir / "k.svg", png = dir / "k.png";
@@ -315,7 +314,7 @@ TEST(KitSvg, FacesCarryTheImageTurnedWithThem) {
     // Rendered by rsvg-convert: the image's P0 corner colour must sit at every face's P0 corner.
     const SheetSettings st{50, 60, 70, 5, 60};
     const auto plan = PlanPolyhedra(50, 60, 70);
-    const Kit kit = BuildKit(Solid(plan, "disphenoid"), st, {210, 297, 5, 5, 5, 5});
+    const Kit kit = BuildKit(Solid(plan, "disphenoid"), st, PageOf({210, 297}, 5));
     TBitmap image;
     const TTriangle t = ComputeTriangle(50, 60, 70);
     const int32_t w = 300;
@@ -357,7 +356,7 @@ TEST(KitSvg, FacesCarryTheImageTurnedWithThem) {
 TEST(KitPdf, OneTrueScalePageASheetWithTheImageLossless) {
     const SheetSettings st{48, 48, 48, 5, 60};
     const auto plan = PlanPolyhedra(48, 48, 48);
-    const Kit kit = BuildKit(Solid(plan, "icosahedron"), st, {148, 210, 5, 5, 5, 5});
+    const Kit kit = BuildKit(Solid(plan, "icosahedron"), st, PageOf({148, 210}, 5));
     ASSERT_GE(kit.Sheets.size(), 2u);
     const DarkPattern pattern(st);
     TempDir dir;

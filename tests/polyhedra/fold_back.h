@@ -50,12 +50,12 @@ struct PrintedKit {
 
 inline PrintedKit PrintedFromKit(const Kit& kit) {
     PrintedKit out;
-    out.PaperW = double(kit.Area.PaperWidth);
-    out.PaperH = double(kit.Area.PaperHeight);
-    out.Left = double(kit.Area.Left);
-    out.Top = double(kit.Area.Top);
-    out.Right = double(kit.Area.Right);
-    out.Bottom = double(kit.Area.Bottom);
+    out.PaperW = double(kit.Area.Paper.WidthMm);
+    out.PaperH = double(kit.Area.Paper.HeightMm);
+    out.Left = double(kit.Area.Margins.Left);
+    out.Top = double(kit.Area.Margins.Top);
+    out.Right = double(kit.Area.Margins.Right);
+    out.Bottom = double(kit.Area.Margins.Bottom);
     out.Flaps = kit.Settings.FlapWidth > 0;
     auto pt = [](const KitPoint& p) { return Pt{double(p.x), double(p.y)}; };
     for (const KitSheet& s : kit.Sheets) {

@@ -61,12 +61,12 @@ void ExpectEachPieceJoinsWhatIsBuilt(const Kit& kit, const std::vector<GlueStep>
     }
 }
 
-KitArea Paper(Extended w, Extended h) { return KitArea{w, h, 5, 5, 5, 5}; }
+ExportPage Paper(Extended w, Extended h) { return PageOf({w, h}, 5); }
 
 struct OrderCase {
     const char* Name;
     SheetSettings Settings;
-    KitArea Area;
+    ExportPage Area;
 };
 
 class GlueOrderOfEverySolid : public ::testing::TestWithParam<OrderCase> {};

@@ -23,7 +23,7 @@ TEST(TurnAmbiguous, NumbersThatReadAsAnotherTurnedHalfRound) {
 struct LabelCase {
     const char* Name;
     SheetSettings Settings;
-    KitArea Area;
+    ExportPage Area;
 };
 
 class KitLabels : public ::testing::TestWithParam<LabelCase> {};
@@ -47,10 +47,10 @@ TEST_P(KitLabels, ClearOfEachOtherAndOfTheFoldsAndMarkedWhereAmbiguous) {
                 const KitLabel& a = sheet.Labels[i];
                 const auto box = Box(a);
                 for (const KitPoint& p : box) {
-                    EXPECT_GE(p.x, c.Area.Left - 1e-9L) << a.Text;
-                    EXPECT_LE(p.x, c.Area.PaperWidth - c.Area.Right + 1e-9L) << a.Text;
-                    EXPECT_GE(p.y, c.Area.Top - 1e-9L) << a.Text;
-                    EXPECT_LE(p.y, c.Area.PaperHeight - c.Area.Bottom + 1e-9L) << a.Text;
+                    EXPECT_GE(p.x, c.Area.Margins.Left - 1e-9L) << a.Text;
+                    EXPECT_LE(p.x, c.Area.Paper.WidthMm - c.Area.Margins.Right + 1e-9L) << a.Text;
+                    EXPECT_GE(p.y, c.Area.Margins.Top - 1e-9L) << a.Text;
+                    EXPECT_LE(p.y, c.Area.Paper.HeightMm - c.Area.Margins.Bottom + 1e-9L) << a.Text;
                 }
                 if (a.Kind == KitLabelKind::Seam)
                     EXPECT_EQ(a.Marked, TurnAmbiguous(SplitSeamText(a.Text).Number)) << a.Text;
@@ -71,12 +71,12 @@ TEST_P(KitLabels, ClearOfEachOtherAndOfTheFoldsAndMarkedWhereAmbiguous) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Triangles, KitLabels,
-                         ::testing::Values(LabelCase{"equilateral", {48, 48, 48, 5, 60}, {210, 297, 5, 5, 5, 5}},
+                         ::testing::Values(LabelCase{"equilateral", {48, 48, 48, 5, 60}, PageOf({210, 297}, 5)},
                                            LabelCase{
-                                               "equilateral_small_sheets", {48, 48, 48, 5, 60}, {120, 120, 5, 5, 5, 5}},
-                                           LabelCase{"obtuse_bipyramids", {30, 30, 50, 5, 60}, {210, 297, 5, 5, 5, 5}},
-                                           LabelCase{"scalene", {50, 60, 70, 6, 45}, {148, 210, 5, 5, 5, 5}},
-                                           LabelCase{"triakis", {29, 29, 50, 5, 60}, {210, 297, 5, 5, 5, 5}}),
+                                               "equilateral_small_sheets", {48, 48, 48, 5, 60}, PageOf({120, 120}, 5)},
+                                           LabelCase{"obtuse_bipyramids", {30, 30, 50, 5, 60}, PageOf({210, 297}, 5)},
+                                           LabelCase{"scalene", {50, 60, 70, 6, 45}, PageOf({148, 210}, 5)},
+                                           LabelCase{"triakis", {29, 29, 50, 5, 60}, PageOf({210, 297}, 5)}),
                          [](const ::testing::TestParamInfo<LabelCase>& i) { return std::string(i.param.Name); });
 
 }  // namespace

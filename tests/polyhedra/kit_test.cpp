@@ -16,7 +16,7 @@ using vorinth::testing::PrintedFromKit;
 
 namespace {
 
-KitArea Paper(Extended w, Extended h, Extended margin) { return KitArea{w, h, margin, margin, margin, margin}; }
+ExportPage Paper(Extended w, Extended h, Extended margin) { return PageOf({w, h}, margin); }
 
 std::string Joined(const std::vector<std::string>& lines) {
     std::string s;
@@ -27,7 +27,7 @@ std::string Joined(const std::vector<std::string>& lines) {
 struct KitCase {
     const char* Name;
     SheetSettings Settings;
-    KitArea Area;
+    ExportPage Area;
     bool MirroredSolids = false;  // the plan holds solids with mirrored faces
 };
 
@@ -168,7 +168,7 @@ struct PieceCount {
 };
 
 TEST(Kit, PiecesAndSheetsNeverGrowBack) {
-    const KitArea a4 = Paper(210, 297, 5), a5 = Paper(148, 210, 5);
+    const ExportPage a4 = Paper(210, 297, 5), a5 = Paper(148, 210, 5);
     const PieceCount rows[] = {
         {{48, 48, 48}, "icosahedron", "A4", 1, 1},
         {{48, 48, 48}, "icosahedron", "A5", 2, 2},
@@ -208,7 +208,7 @@ TEST(Kit, JoiningIslandsNeverLosesToGrowingTreesAlone) {
     // The kit keeps the best of both searches: the trees alone never do better on a solid of these plans.
     const struct {
         TriangleSides Sides;
-        KitArea Area;
+        ExportPage Area;
     } cases[] = {
         {{29, 29, 50}, Paper(148, 210, 5)}, {{48, 48, 48}, Paper(148, 210, 5)}, {{38, 38, 43}, Paper(210, 297, 5)}};
     for (const auto& c : cases) {

@@ -402,8 +402,9 @@ TEST_F(PrintQueueTest, KitOfTwoSheetsPrintsTwoPagesAtTrueScaleAndItsGuide) {
                  std::abs(third.Mm(run.y) - double(from.y)) < 0.3 && std::abs(third.Mm(run.length) - length) < 0.3;
     EXPECT_TRUE(found) << "no " << length << " mm line at " << double(from.x) << ", " << double(from.y);
     const InkBox guideInk = InkOutside(third, 0, 0, 0, 0);
-    EXPECT_GE(guideInk.x0, double(kit->Area.Left));
-    EXPECT_GE(guideInk.y0, double(kit->Area.Top));
-    EXPECT_LE(guideInk.x1, double(kit->Area.PaperWidth - kit->Area.Right));
-    EXPECT_LE(guideInk.y1, double(kit->Area.PaperHeight - kit->Area.Bottom));
+    const ExportPage& area = kit->Area;
+    EXPECT_GE(guideInk.x0, double(area.Margins.Left));
+    EXPECT_GE(guideInk.y0, double(area.Margins.Top));
+    EXPECT_LE(guideInk.x1, double(area.Paper.WidthMm - area.Margins.Right));
+    EXPECT_LE(guideInk.y1, double(area.Paper.HeightMm - area.Margins.Bottom));
 }

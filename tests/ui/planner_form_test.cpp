@@ -431,17 +431,15 @@ TEST_F(Planner, ListsTheKitsSheetsBesideTheDesignedSheets) {
         EXPECT_EQ(page.Margins.Left, kFileStandInMarginMm);
         EXPECT_EQ(page.Margins.Bottom, kFileStandInMarginMm);
     }
-    const KitArea area{page.Paper.WidthMm, page.Paper.HeightMm, page.Margins.Left,
-                       page.Margins.Top,   page.Margins.Right,  page.Margins.Bottom};
     for (int i = 0; i < 8; ++i) {
-        const Kit kit = BuildKit(form.Plan()[size_t(i)], {48, 48, 48, 5, 60}, area);
+        const Kit kit = BuildKit(form.Plan()[size_t(i)], {48, 48, 48, 5, 60}, page);
         EXPECT_EQ(list->topLevelItem(i)->text(3), QString::number(kit.Sheets.size())) << i;
     }
     // A face with its flaps larger than the page: no kit.
     form.SetSides(200, 200, 200);
     form.SetFlaps(15, 60);
     Settle(200);
-    if (!FaceFitsArea({200, 200, 200, 15, 60}, area)) {
+    if (!FaceFitsArea({200, 200, 200, 15, 60}, page)) {
         for (int i = 0; i < list->topLevelItemCount(); ++i)
             EXPECT_EQ(list->topLevelItem(i)->text(3), QStringLiteral("—"));
     }
@@ -534,8 +532,8 @@ TEST_F(Planner, PrintsTheKitOnePageASheet) {
     EXPECT_EQ(std::stoul(info.substr(at + 6)), kit->Sheets.size() + 1) << info;
     // A PDF file keeps the command line's margin, and every label, "1 / N" too, lies inside it whole:
     // the ink of each page stays 5 mm off the paper's edges and comes near them.
-    EXPECT_EQ(kit->Area.Left, kFileStandInMarginMm);
-    EXPECT_EQ(kit->Area.Right, kFileStandInMarginMm);
+    EXPECT_EQ(kit->Area.Margins.Left, kFileStandInMarginMm);
+    EXPECT_EQ(kit->Area.Margins.Right, kFileStandInMarginMm);
     const int dpi = 100;
     ASSERT_EQ(std::system(("pdftoppm -r " + std::to_string(dpi) + " -gray '" + pdf.toStdString() + "' '" +
                            dir.filePath(QStringLiteral("page")).toStdString() + "'")
@@ -554,8 +552,8 @@ TEST_F(Planner, PrintsTheKitOnePageASheet) {
         const double mm = 25.4 / dpi;
         EXPECT_GE(x0 * mm, 5 - mm) << n;
         EXPECT_GE(y0 * mm, 5 - mm) << n;
-        EXPECT_LE((x1 + 1) * mm, double(kit->Area.PaperWidth) - 5 + mm) << n;
-        EXPECT_LE((y1 + 1) * mm, double(kit->Area.PaperHeight) - 5 + mm) << n;
+        EXPECT_LE((x1 + 1) * mm, double(kit->Area.Paper.WidthMm) - 5 + mm) << n;
+        EXPECT_LE((y1 + 1) * mm, double(kit->Area.Paper.HeightMm) - 5 + mm) << n;
         EXPECT_GT(x1 - x0, 50 / mm) << n;  // a page with something on it
     }
     // The last page is the guide: the solid's faces tinted by piece, as no plain sheet is.

@@ -1,4 +1,4 @@
-#include "export/page.h"
+#include "sheet/page.h"
 
 #include <algorithm>
 #include <array>
@@ -100,11 +100,17 @@ ExportPage TurnedTo(const ExportPage& page, bool landscape) {
 
 ExportPage StandInPage() { return ExportPage{}; }
 
-ExportPage WithFileMargins(ExportPage page) {
-    page.Margins = PageMargins{kFileStandInMarginMm, kFileStandInMarginMm, kFileStandInMarginMm, kFileStandInMarginMm};
-    page.PrintableWidthPx.reset();
-    page.PrintableHeightPx.reset();
+ExportPage PageOf(PaperSize paper, Extended marginMm) {
+    ExportPage page;
+    page.Paper = paper;
+    page.Margins = PageMargins{marginMm, marginMm, marginMm, marginMm};
     return page;
+}
+
+ExportPage WithFileMargins(ExportPage page) {
+    ExportPage file = PageOf(page.Paper, kFileStandInMarginMm);
+    file.Dpi = page.Dpi;
+    return file;
 }
 
 ExportPage FileStandInPage() { return WithFileMargins(StandInPage()); }

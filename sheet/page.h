@@ -1,6 +1,7 @@
 #pragma once
-// The paper a sheet is exported for: its size, where the printer's printable area starts on it,
-// and the resolution that decides which faces fit, exactly as for a printed page.
+// The one page of paper everything is laid out on, printed or written to a file, sheet or kit: its
+// size, where the printer's printable area lies on it, and the resolution that decides which faces
+// fit, exactly as for a printed page.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,10 +14,12 @@ namespace vorinth {
 
 struct PaperSize {
     Extended WidthMm = 210, HeightMm = 297;
+    friend bool operator==(const PaperSize&, const PaperSize&) = default;
 };
 
 struct PageMargins {
     Extended Left = 0, Top = 0, Right = 0, Bottom = 0;  // millimetres
+    friend bool operator==(const PageMargins&, const PageMargins&) = default;
 };
 
 struct ExportPage {
@@ -35,7 +38,14 @@ struct ExportPage {
     int32_t MarginLeftPx() const;
     int32_t MarginTopPx() const;
     bool Landscape() const { return Paper.WidthMm > Paper.HeightMm; }
+    // The printable area in millimetres.
+    Extended PrintableWidthMm() const { return Paper.WidthMm - Margins.Left - Margins.Right; }
+    Extended PrintableHeightMm() const { return Paper.HeightMm - Margins.Top - Margins.Bottom; }
+    friend bool operator==(const ExportPage&, const ExportPage&) = default;
 };
+
+// A page of this paper with this margin on every side.
+ExportPage PageOf(PaperSize paper, Extended marginMm = 0);
 
 // Millimetres at dpi, rounded to whole pixels the way the program rounds (half to even).
 int32_t MmToPixels(Extended mm, int32_t dpi);
