@@ -308,141 +308,172 @@ bool EdgesCollinearOverlap(P a0, P a1, P b0, P b1) {
     return (hi - lo) * len > 1e-4L;
 }
 
-Layout Grow(const Growth& g, Order order, uint32_t seed, int32_t firstRoot) {
-    const Polyhedron& s = *g.solid.Source;
-    const int32_t F = g.solid.Faces;
-    Layout lay;
-    lay.PieceOf.assign(static_cast<size_t>(F), -1);
-    lay.At.resize(static_cast<size_t>(F));
-    lay.Hinge.assign(static_cast<size_t>(F), {false, false, false});
-    std::mt19937 rng(seed);
-    int32_t placed = 0;
-    std::vector<std::vector<Convex>> shapesOf;  // by piece, parallel to its faces
-    const bool flaps = g.minFlapH > 0;
-    // A seam between face f (edge e, at fc) and a placed face across it has room for the least flap
-    // on one side or the other; `extra` is the face being tried, which is not yet in its piece.
-    auto seamHasRoom = [&](int32_t f, int32_t e, const Corners& fc, int32_t fPiece, const Convex* extra) {
-        const Neighbour nb = g.solid.Across[static_cast<size_t>(f)][static_cast<size_t>(e)];
-        const int32_t nPiece = lay.PieceOf[static_cast<size_t>(nb.Face)];
-        if (!AnyOverlap(LeastFlap(g, fc, e), shapesOf[static_cast<size_t>(fPiece)], extra)) return true;
-        const Convex other = LeastFlap(g, lay.At[static_cast<size_t>(nb.Face)], nb.Edge);
-        return !AnyOverlap(other, shapesOf[static_cast<size_t>(nPiece)], nPiece == fPiece ? extra : nullptr);
-    };
-    while (placed < F) {
-        // The next root: the given one, then an unplaced face beside the pieces so far.
-        int32_t root = -1;
-        if (placed == 0) root = firstRoot;
-        for (int32_t f = 0; f < F && root < 0; ++f) {
-            if (lay.PieceOf[static_cast<size_t>(f)] >= 0) continue;
-            for (const Neighbour& nb : g.solid.Across[static_cast<size_t>(f)])
-                if (lay.PieceOf[static_cast<size_t>(nb.Face)] >= 0) root = f;
-        }
-        for (int32_t f = 0; f < F && root < 0; ++f)
-            if (lay.PieceOf[static_cast<size_t>(f)] < 0) root = f;
-        const int32_t piece = static_cast<int32_t>(lay.Pieces.size());
-        lay.Pieces.push_back({root});
-        lay.PieceOf[static_cast<size_t>(root)] = piece;
-        lay.At[static_cast<size_t>(root)] = RootCorners(g.L, g.solid.Mirrored[static_cast<size_t>(root)]);
-        ++placed;
-        shapesOf.push_back({FaceConvex(lay.At[static_cast<size_t>(root)])});
-        std::vector<Convex>& shapes = shapesOf.back();
-        Extents ext;
-        for (const P& p : lay.At[static_cast<size_t>(root)]) Extend(ext, p);
-        const Corners& rc = lay.At[static_cast<size_t>(root)];
-        const P centre = Extended(1) / 3 * (rc[0] + rc[1] + rc[2]);
+// Grows pieces one at a time, face by face from a root, as long as the next face lies clear of its
+// piece, leaves no seam without room for a flap and keeps the piece within the printable area.
+class Grower {
+public:
+    Grower(const Growth& g, Order order, uint32_t seed) : g_(g), order_(order), rng_(seed) {
+        const auto F = static_cast<size_t>(g.solid.Faces);
+        lay_.PieceOf.assign(F, -1);
+        lay_.At.resize(F);
+        lay_.Hinge.assign(F, {false, false, false});
+    }
 
-        struct Candidate {
-            Extended Key;
-            int32_t Face, Edge;
-            bool operator<(const Candidate& o) const { return Key > o.Key; }  // smallest first
-        };
-        std::priority_queue<Candidate> frontier;
-        Extended tick = 0;
-        auto offer = [&](int32_t f) {
-            const Corners& c = lay.At[static_cast<size_t>(f)];
-            for (int32_t i = 0; i < 3; ++i) {
-                const Neighbour nb = g.solid.Across[static_cast<size_t>(f)][static_cast<size_t>(i)];
-                if (lay.PieceOf[static_cast<size_t>(nb.Face)] >= 0) continue;
-                Extended key = 0;
-                switch (order) {
-                    case Order::Nearest: {
-                        const P mid =
-                            Extended(0.5L) * (c[static_cast<size_t>(i)] + c[static_cast<size_t>((i + 1) % 3)]);
-                        key = Length(mid - centre);
-                        break;
-                    }
-                    case Order::Breadth: key = tick; break;
-                    case Order::Random: key = std::uniform_real_distribution<double>(0, 1)(rng); break;
-                }
-                tick += 1;
-                frontier.push({key, f, i});
-            }
-        };
-        offer(root);
-        while (!frontier.empty()) {
-            const Candidate cand = frontier.top();
-            frontier.pop();
-            const Neighbour nb = g.solid.Across[static_cast<size_t>(cand.Face)][static_cast<size_t>(cand.Edge)];
-            if (lay.PieceOf[static_cast<size_t>(nb.Face)] >= 0) continue;
-            const Corners gc = Unfold(s, g.L, cand.Face, lay.At[static_cast<size_t>(cand.Face)], nb.Face, nb.Edge);
+    Layout Run(int32_t firstRoot) && {
+        while (placed_ < g_.solid.Faces) GrowPiece(placed_ == 0 && firstRoot >= 0 ? firstRoot : NextRoot());
+        return std::move(lay_);
+    }
+
+private:
+    struct Candidate {
+        Extended Key;
+        int32_t Face, Edge;
+        bool operator<(const Candidate& o) const { return Key > o.Key; }  // smallest first
+    };
+    // The piece being grown.
+    struct Piece {
+        int32_t Index;
+        Extents Ext;
+        P Centre;
+        std::priority_queue<Candidate> Frontier;
+        Extended Tick = 0;
+    };
+
+    bool Placed(int32_t f) const { return lay_.PieceOf[static_cast<size_t>(f)] >= 0; }
+    const Neighbour& Across(int32_t f, int32_t e) const {
+        return g_.solid.Across[static_cast<size_t>(f)][static_cast<size_t>(e)];
+    }
+
+    // An unplaced face beside the pieces so far, else any unplaced face.
+    int32_t NextRoot() const {
+        const int32_t F = g_.solid.Faces;
+        for (int32_t f = 0; f < F; ++f) {
+            if (Placed(f)) continue;
+            int32_t root = -1;
+            for (const Neighbour& nb : g_.solid.Across[static_cast<size_t>(f)])
+                if (Placed(nb.Face)) root = f;
+            if (root >= 0) return root;
+        }
+        for (int32_t f = 0; f < F; ++f)
+            if (!Placed(f)) return f;
+        return -1;
+    }
+
+    void GrowPiece(int32_t root) {
+        Piece piece{static_cast<int32_t>(lay_.Pieces.size()), {}, {}, {}, 0};
+        lay_.Pieces.push_back({root});
+        lay_.PieceOf[static_cast<size_t>(root)] = piece.Index;
+        const Corners& rc = lay_.At[static_cast<size_t>(root)] =
+            RootCorners(g_.L, g_.solid.Mirrored[static_cast<size_t>(root)]);
+        ++placed_;
+        shapesOf_.push_back({FaceConvex(rc)});
+        for (const P& p : rc) Extend(piece.Ext, p);
+        piece.Centre = Extended(1) / 3 * (rc[0] + rc[1] + rc[2]);
+        Offer(piece, root);
+        while (!piece.Frontier.empty()) {
+            const Candidate cand = piece.Frontier.top();
+            piece.Frontier.pop();
+            const Neighbour nb = Across(cand.Face, cand.Edge);
+            if (Placed(nb.Face)) continue;
+            const Corners gc =
+                Unfold(*g_.solid.Source, g_.L, cand.Face, lay_.At[static_cast<size_t>(cand.Face)], nb.Face, nb.Edge);
             const Convex shape = FaceConvex(gc);
-            bool clear = true;
-            for (const Convex& other : shapes)
-                if (Overlap(shape, other)) {
-                    clear = false;
-                    break;
-                }
-            if (!clear) continue;
-            // An edge lying along another face's edge would leave its seam no room for a flap.
-            for (size_t k = 0; k < lay.Pieces[static_cast<size_t>(piece)].size() && clear; ++k) {
-                const int32_t other = lay.Pieces[static_cast<size_t>(piece)][k];
-                if (other == cand.Face) continue;
-                const Corners& oc = lay.At[static_cast<size_t>(other)];
-                if (!shapes[k].box.Meets(Box{shape.box.x0 - 1, shape.box.y0 - 1, shape.box.x1 + 1, shape.box.y1 + 1}))
-                    continue;
-                for (int32_t i = 0; i < 3 && clear; ++i)
-                    for (int32_t m = 0; m < 3 && clear; ++m)
-                        if (EdgesCollinearOverlap(gc[static_cast<size_t>(i)], gc[static_cast<size_t>((i + 1) % 3)],
-                                                  oc[static_cast<size_t>(m)], oc[static_cast<size_t>((m + 1) % 3)]))
-                            clear = false;
-            }
-            if (!clear) continue;
-            if (flaps) {
-                // Its own seams to faces already placed, and the seams beside it it might crowd.
-                for (int32_t k = 0; k < 3 && clear; ++k) {
-                    if (k == nb.Edge) continue;
-                    const Neighbour across = g.solid.Across[static_cast<size_t>(nb.Face)][static_cast<size_t>(k)];
-                    if (lay.PieceOf[static_cast<size_t>(across.Face)] < 0) continue;
-                    clear = seamHasRoom(nb.Face, k, gc, piece, &shape);
-                }
-                for (const int32_t other : lay.Pieces[static_cast<size_t>(piece)]) {
-                    if (!clear) break;
-                    const Corners& oc = lay.At[static_cast<size_t>(other)];
-                    for (int32_t k = 0; k < 3 && clear; ++k) {
-                        if (lay.Hinge[static_cast<size_t>(other)][static_cast<size_t>(k)]) continue;
-                        const Neighbour across = g.solid.Across[static_cast<size_t>(other)][static_cast<size_t>(k)];
-                        if (across.Face == nb.Face || lay.PieceOf[static_cast<size_t>(across.Face)] < 0) continue;
-                        if (!Overlap(LeastFlap(g, oc, k), shape)) continue;
-                        clear = seamHasRoom(other, k, oc, piece, &shape);
-                    }
-                }
-            }
-            if (!clear) continue;
-            Extents grown = ext;
+            if (!LiesClear(piece.Index, cand.Face, gc, shape)) continue;
+            if (g_.minFlapH > 0 && !SeamsKeepRoom(piece.Index, nb, gc, shape)) continue;
+            Extents grown = piece.Ext;
             for (const P& p : gc) Extend(grown, p);
-            if (!Fits(grown, g.fitW, g.fitH)) continue;
-            ext = grown;
-            lay.At[static_cast<size_t>(nb.Face)] = gc;
-            lay.PieceOf[static_cast<size_t>(nb.Face)] = piece;
-            lay.Hinge[static_cast<size_t>(cand.Face)][static_cast<size_t>(cand.Edge)] = true;
-            lay.Hinge[static_cast<size_t>(nb.Face)][static_cast<size_t>(nb.Edge)] = true;
-            lay.Pieces[static_cast<size_t>(piece)].push_back(nb.Face);
-            shapes.push_back(shape);
-            ++placed;
-            offer(nb.Face);
+            if (!Fits(grown, g_.fitW, g_.fitH)) continue;
+            piece.Ext = grown;
+            lay_.At[static_cast<size_t>(nb.Face)] = gc;
+            lay_.PieceOf[static_cast<size_t>(nb.Face)] = piece.Index;
+            lay_.Hinge[static_cast<size_t>(cand.Face)][static_cast<size_t>(cand.Edge)] = true;
+            lay_.Hinge[static_cast<size_t>(nb.Face)][static_cast<size_t>(nb.Edge)] = true;
+            lay_.Pieces[static_cast<size_t>(piece.Index)].push_back(nb.Face);
+            shapesOf_[static_cast<size_t>(piece.Index)].push_back(shape);
+            ++placed_;
+            Offer(piece, nb.Face);
         }
     }
-    return lay;
+
+    // Queues the hinges from face f to its unplaced neighbours, in the order's priority.
+    void Offer(Piece& piece, int32_t f) {
+        const Corners& c = lay_.At[static_cast<size_t>(f)];
+        for (int32_t i = 0; i < 3; ++i) {
+            if (Placed(Across(f, i).Face)) continue;
+            Extended key = 0;
+            switch (order_) {
+                case Order::Nearest: {
+                    const P mid = Extended(0.5L) * (c[static_cast<size_t>(i)] + c[static_cast<size_t>((i + 1) % 3)]);
+                    key = Length(mid - piece.Centre);
+                    break;
+                }
+                case Order::Breadth: key = piece.Tick; break;
+                case Order::Random: key = std::uniform_real_distribution<double>(0, 1)(rng_); break;
+            }
+            piece.Tick += 1;
+            piece.Frontier.push({key, f, i});
+        }
+    }
+
+    // The new face overlaps no face of its piece, and no edge of it lies along another face's edge,
+    // which would leave that seam no room for a flap.
+    bool LiesClear(int32_t piece, int32_t from, const Corners& gc, const Convex& shape) const {
+        const std::vector<Convex>& shapes = shapesOf_[static_cast<size_t>(piece)];
+        if (AnyOverlap(shape, shapes)) return false;
+        const std::vector<int32_t>& faces = lay_.Pieces[static_cast<size_t>(piece)];
+        const Box near{shape.box.x0 - 1, shape.box.y0 - 1, shape.box.x1 + 1, shape.box.y1 + 1};
+        for (size_t k = 0; k < faces.size(); ++k) {
+            if (faces[k] == from || !shapes[k].box.Meets(near)) continue;
+            const Corners& oc = lay_.At[static_cast<size_t>(faces[k])];
+            for (int32_t i = 0; i < 3; ++i)
+                for (int32_t m = 0; m < 3; ++m)
+                    if (EdgesCollinearOverlap(gc[static_cast<size_t>(i)], gc[static_cast<size_t>((i + 1) % 3)],
+                                              oc[static_cast<size_t>(m)], oc[static_cast<size_t>((m + 1) % 3)]))
+                        return false;
+        }
+        return true;
+    }
+
+    // The new face's own seams to placed faces, and the seams beside it that it might crowd, keep
+    // room for the least flap on one side or the other.
+    bool SeamsKeepRoom(int32_t piece, const Neighbour& nb, const Corners& gc, const Convex& shape) const {
+        for (int32_t k = 0; k < 3; ++k) {
+            if (k == nb.Edge || !Placed(Across(nb.Face, k).Face)) continue;
+            if (!SeamHasRoom(nb.Face, k, gc, piece, &shape)) return false;
+        }
+        for (const int32_t other : lay_.Pieces[static_cast<size_t>(piece)]) {
+            const Corners& oc = lay_.At[static_cast<size_t>(other)];
+            for (int32_t k = 0; k < 3; ++k) {
+                if (lay_.Hinge[static_cast<size_t>(other)][static_cast<size_t>(k)]) continue;
+                const Neighbour& across = Across(other, k);
+                if (across.Face == nb.Face || !Placed(across.Face)) continue;
+                if (!Overlap(LeastFlap(g_, oc, k), shape)) continue;
+                if (!SeamHasRoom(other, k, oc, piece, &shape)) return false;
+            }
+        }
+        return true;
+    }
+
+    // A seam between face f (edge e, at fc) and a placed face across it has room for the least flap
+    // on one side or the other; `extra` is the face being tried, which is not yet in its piece.
+    bool SeamHasRoom(int32_t f, int32_t e, const Corners& fc, int32_t fPiece, const Convex* extra) const {
+        const Neighbour& nb = Across(f, e);
+        const int32_t nPiece = lay_.PieceOf[static_cast<size_t>(nb.Face)];
+        if (!AnyOverlap(LeastFlap(g_, fc, e), shapesOf_[static_cast<size_t>(fPiece)], extra)) return true;
+        const Convex other = LeastFlap(g_, lay_.At[static_cast<size_t>(nb.Face)], nb.Edge);
+        return !AnyOverlap(other, shapesOf_[static_cast<size_t>(nPiece)], nPiece == fPiece ? extra : nullptr);
+    }
+
+    const Growth& g_;
+    const Order order_;
+    std::mt19937 rng_;
+    Layout lay_;
+    int32_t placed_ = 0;
+    std::vector<std::vector<Convex>> shapesOf_;  // by piece, parallel to its faces
+};
+
+Layout Grow(const Growth& g, Order order, uint32_t seed, int32_t firstRoot) {
+    return Grower(g, order, seed).Run(firstRoot);
 }
 
 // ---- Island merging: every face a piece of its own, pieces joined across seams in order of priority. ----
