@@ -9,12 +9,15 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <array>
 #include <set>
 #include <stdexcept>
 
@@ -168,6 +171,11 @@ TPolyhedraFm::TPolyhedraFm(std::filesystem::path settingsFile, QWidget* parent)
     connect(KitPrintBtn, &QPushButton::clicked, this, [this] { Guarded([&] { KitPrintBtnClick(); }); });
     connect(KitSaveBtn, &QPushButton::clicked, this, [this] { Guarded([&] { KitSaveBtnClick(); }); });
     connect(KitViewChk, &QCheckBox::toggled, this, [this] { Guarded([&] { ShowKitOnSolid(); }); });
+    // The cut files' and the print's choices, shared with the main window's, on the kit buttons' own menu.
+    for (QPushButton* b : {KitPrintBtn, KitSaveBtn}) {
+        b->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(b, &QWidget::customContextMenuRequested, this, [this, b](const QPoint& at) { ShowKitMenu(b, at); });
+    }
     Replan();
 }
 
@@ -554,6 +562,18 @@ KitGuidePage TPolyhedraFm::KitGuide(const Kit& kit) const {
     }
 }
 
+void TPolyhedraFm::ShowKitMenu(QWidget* button, const QPoint& at) {
+    QMenu menu(this);
+    const std::array<const ExportChoice*, 2> choices{&kCutOnlyChoice, &kScoreChoice};
+    std::array<QAction*, 2> actions{};
+    for (size_t i = 0; i < choices.size(); ++i) actions[i] = AddChoiceAction(menu, SettingsFile(), *choices[i]);
+    QAction* chosen = menu.exec(button->mapToGlobal(at));
+    const auto it = std::find(actions.begin(), actions.end(), chosen);
+    if (!chosen || it == actions.end()) return;
+    const ExportChoice& choice = *choices[static_cast<size_t>(it - actions.begin())];
+    Guarded([&] { Choose(SettingsFile(), choice, chosen->isChecked()); });
+}
+
 void TPolyhedraFm::KitPrintBtnClick() {
     QString why;
     const std::optional<Kit> kit = SelectedKit(&why);
@@ -621,8 +641,12 @@ void TPolyhedraFm::KitSaveBtnClick() {
     std::optional<KitGuidePage> guide;
     if (*format != KitFormat::Dxf) guide = KitGuide(*kit);
     try {
+        KitFileOptions options;
+        if (*format == KitFormat::Svg || *format == KitFormat::Dxf)
+            options.CutFile =
+                CutFileOptions{Chosen(SettingsFile(), kCutOnlyChoice), Chosen(SettingsFile(), kScoreChoice)};
         const KitWriteResult written =
-            WriteKitFiles(*kit, path, *format, dpi, withImage ? &image : nullptr, {}, guide ? &*guide : nullptr);
+            WriteKitFiles(*kit, path, *format, dpi, withImage ? &image : nullptr, options, guide ? &*guide : nullptr);
         const auto names = [](const std::vector<std::filesystem::path>& files) {
             QStringList list;
             for (const auto& f : files)
@@ -631,11 +655,12 @@ void TPolyhedraFm::KitSaveBtnClick() {
         };
         std::vector<std::filesystem::path> files = written.Files;
         if (written.Guide) files.push_back(*written.Guide);
-        QString text = QStringLiteral("%1 を保存しました (%2 枚・%3 片%4)")
-                           .arg(names(files))
-                           .arg(kit->Sheets.size())
-                           .arg(kit->Pieces)
-                           .arg(guide ? QStringLiteral("・組み立てガイド付き") : QString());
+        QString text =
+            QStringLiteral("%1 を保存しました (%2 枚・%3 片%4)")
+                .arg(names(files))
+                .arg(kit->Sheets.size())
+                .arg(kit->Pieces)
+                .arg(written.Guide || *format == KitFormat::Pdf ? QStringLiteral("・組み立てガイド付き") : QString());
         if (!written.Removed.empty())
             text += QStringLiteral("\n古いキットの %1 を削除しました").arg(names(written.Removed));
         if (!written.LeftAlone.empty())

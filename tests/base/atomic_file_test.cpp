@@ -3,8 +3,6 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,6 +17,7 @@
 #include <set>
 #include <string>
 
+#include "tests/support/private_tmpfs.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unprivileged.h"
 
@@ -27,6 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ReadBytes;
+using testing::RunOnPrivateTmpfs;
+using testing::Say;
 using testing::TempDir;
 using testing::WriteBytes;
 
@@ -405,47 +406,21 @@ TEST(WriteFileAtomically, FullDiskAndKilledWritesLeaveTheOldFile) {
 // is seen outside, written by nobody. Returns what the child saw there, one "key=value" a line, since
 // the mount and its files end with the child.
 std::string WriteOntoFullDisk(const fs::path& mountPoint, bool folderTakesNoNewEntries) {
-    int out[2];
-    if (::pipe(out) != 0) return "no pipe";
-    const passwd* nobody = ::getpwnam("nobody");
-    if (!nobody) return "no user nobody";
-    const uid_t uid = nobody->pw_uid;
-    const gid_t gid = nobody->pw_gid;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(out[0]);
-        std::string report;
-        const auto say = [&](const std::string& line) { report += line + "\n"; };
+    return RunOnPrivateTmpfs(mountPoint, "size=64k,mode=0755", [&](const Say& say) {
         const fs::path file = mountPoint / "a.png";
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0 ||
-            ::chown(mountPoint.c_str(), uid, gid) != 0 || ::setgroups(0, nullptr) != 0 ||
-            ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0) {
-            say(std::string("setup=") + std::strerror(errno));
-        } else {
-            WriteBytes(file, kOld);
-            if (folderTakesNoNewEntries) ::chmod(mountPoint.c_str(), 0555);
-            try {
-                WriteFileAtomically(file, std::string(1 << 20, 'x'));
-                say("error=none");
-            } catch (const FileWriteError& e) {
-                say(std::string("error=") + e.what());
-            }
-            say(std::string("old=") + (ReadBytes(file) == kOld ? "intact" : "changed"));
-            std::string names;
-            for (const std::string& n : Entries(mountPoint)) names += (names.empty() ? "" : " ") + n;
-            say("entries=" + names);
+        WriteBytes(file, kOld);
+        if (folderTakesNoNewEntries) ::chmod(mountPoint.c_str(), 0555);
+        try {
+            WriteFileAtomically(file, std::string(1 << 20, 'x'));
+            say("error=none");
+        } catch (const FileWriteError& e) {
+            say(std::string("error=") + e.what());
         }
-        [[maybe_unused]] const ssize_t n = ::write(out[1], report.data(), report.size());
-        ::_exit(0);
-    }
-    ::close(out[1]);
-    std::string report;
-    char buf[512];
-    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) report.append(buf, static_cast<size_t>(n));
-    ::close(out[0]);
-    ::waitpid(pid, nullptr, 0);
-    return report;
+        say(std::string("old=") + (ReadBytes(file) == kOld ? "intact" : "changed"));
+        std::string names;
+        for (const std::string& n : Entries(mountPoint)) names += (names.empty() ? "" : " ") + n;
+        say("entries=" + names);
+    });
 }
 
 TEST(WriteFileAtomically, RealFullDiskLeavesTheOldFileAndNothingElse) {

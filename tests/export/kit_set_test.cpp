@@ -1,10 +1,6 @@
 // A kit is written as a set: a failure on any sheet leaves the old kit whole, a kill leaves the old
 // set or the new one, and sheets an older kit of the name left are cleared only when they are ours.
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <pwd.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -23,10 +19,13 @@
 #include "export/kit_writer.h"
 #include "polyhedra/kit.h"
 #include "polyhedra/solids.h"
+#include "tests/support/private_tmpfs.h"
 #include "tests/support/temp_dir.h"
 
 using namespace vorinth;
 using vorinth::testing::ReadBytes;
+using vorinth::testing::RunOnPrivateTmpfs;
+using vorinth::testing::Say;
 using vorinth::testing::TempDir;
 using vorinth::testing::WriteBytes;
 namespace fs = std::filesystem;
@@ -106,54 +105,21 @@ struct Scene {
 // Each scene runs in a child without root's rights: where this test has root, in a mount namespace
 // of its own on a small tmpfs, as nobody. The child says what it saw, one "key=value" a line.
 std::string RunScene(const Scene& scene, const fs::path& folder, bool smallDisk) {
-    int out[2];
-    if (::pipe(out) != 0) return "no pipe";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(out[0]);
-        std::string report;
-        const auto say = [&](const std::string& line) { report += line + "\n"; };
-        bool ready = true;
-        if (::geteuid() == 0) {
-            const passwd* nobody = ::getpwnam("nobody");
-            ready =
-                nobody && ::unshare(CLONE_NEWNS) == 0 &&
-                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-                ::mount("tmpfs", folder.c_str(), "tmpfs", 0, smallDisk ? "size=256k,mode=0755" : "mode=0755") == 0 &&
-                ::chown(folder.c_str(), nobody->pw_uid, nobody->pw_gid) == 0 && ::setgroups(0, nullptr) == 0 &&
-                ::setresgid(nobody->pw_gid, nobody->pw_gid, nobody->pw_gid) == 0 &&
-                ::setresuid(nobody->pw_uid, nobody->pw_uid, nobody->pw_uid) == 0;
-            if (!ready) say(std::string("setup=") + std::strerror(errno));
+    return RunOnPrivateTmpfs(folder, smallDisk ? "size=256k,mode=0755" : "mode=0755", [&](const Say& say) {
+        say("root=" + std::string(::geteuid() == 0 ? "yes" : "no"));
+        Kits().Old.Write(folder / "kit.svg", KitFormat::Svg, 300);
+        scene.Spoil(folder);
+        const Snapshot before = Take(folder);
+        try {
+            Kits().New.Write(folder / "kit.svg", KitFormat::Svg, 300);
+            say("error=none");
+        } catch (const FileWriteError& e) {
+            say("error=" + e.File().filename().string() + ": " + e.Reason());
         }
-        if (ready) {
-            say("root=" + std::string(::geteuid() == 0 ? "yes" : "no"));
-            try {
-                Kits().Old.Write(folder / "kit.svg", KitFormat::Svg, 300);
-                scene.Spoil(folder);
-                const Snapshot before = Take(folder);
-                try {
-                    Kits().New.Write(folder / "kit.svg", KitFormat::Svg, 300);
-                    say("error=none");
-                } catch (const FileWriteError& e) {
-                    say("error=" + e.File().filename().string() + ": " + e.Reason());
-                }
-                const Snapshot after = Take(folder);
-                say(std::string("old=") + (after == before ? "intact" : "changed"));
-                say("entries=" + Names(after));
-            } catch (const std::exception& e) {
-                say(std::string("unexpected=") + e.what());
-            }
-        }
-        [[maybe_unused]] const ssize_t n = ::write(out[1], report.data(), report.size());
-        ::_exit(0);
-    }
-    ::close(out[1]);
-    std::string report;
-    char buf[512];
-    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) report.append(buf, static_cast<size_t>(n));
-    ::close(out[0]);
-    ::waitpid(pid, nullptr, 0);
-    return report;
+        const Snapshot after = Take(folder);
+        say(std::string("old=") + (after == before ? "intact" : "changed"));
+        say("entries=" + Names(after));
+    });
 }
 
 // Fills the disk but for `room` bytes, with a file of another name.
