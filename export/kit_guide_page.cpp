@@ -35,12 +35,10 @@ constexpr Extended kTitleEm = 6, kHeadEm = 4.2L, kBodyEm = 3.5L;
 constexpr Extended kCapOfEm = 0.73L;  // IPA Gothic's capitals and digits
 constexpr TColor kInk = RGB(0x20, 0x20, 0x20);
 constexpr TColor kCutEdge = RGB(0x30, 0x22, 0x18), kFoldEdge = RGB(0x8a, 0x7c, 0x6a);
-constexpr uint8_t kPaperR = 0xE3, kPaperG = 0xD3, kPaperB = 0xB4;  // the 3D view's plain paper
 
-// The 3D view's tint of a piece (hue, saturation 150, value 235 of 255, laid at 110 of 255) over
-// its shaded paper.
+// The 3D view's tint of a piece over its shaded paper.
 TColor FaceColour(int32_t piece, double lambert) {
-    const double h = PieceHue(piece) / 60.0, s = 150 / 255.0, v = 235 / 255.0;
+    const double h = PieceHue(piece) / 60.0, s = kPieceTintSaturation / 255.0, v = kPieceTintValue / 255.0;
     const double c = v * s, x = c * (1 - std::abs(std::fmod(h, 2.0) - 1)), m = v - c;
     double r = 0, g = 0, b = 0;
     switch (static_cast<int>(h)) {
@@ -51,12 +49,12 @@ TColor FaceColour(int32_t piece, double lambert) {
         case 4: r = x, b = c; break;
         default: r = c, b = x; break;
     }
-    const double light = 0.3 + 0.7 * lambert, a = 110 / 255.0;
-    auto mix = [&](double tint, uint8_t paper) {
-        const double base = paper / 255.0 * light;
+    const double light = PaperLight(lambert), a = kPieceTintAlpha / 255.0;
+    auto mix = [&](double tint, int shift) {
+        const double base = ((kSolidPaperRgb >> shift) & 0xff) / 255.0 * light;
         return static_cast<uint8_t>(std::lround(255 * std::clamp((tint + m) * a + base * (1 - a), 0.0, 1.0)));
     };
-    return RGB(mix(r, kPaperR), mix(g, kPaperG), mix(b, kPaperB));
+    return RGB(mix(r, 16), mix(g, 8), mix(b, 0));
 }
 
 std::string Itoa(int64_t n) { return std::to_string(n); }

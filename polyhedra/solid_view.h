@@ -29,8 +29,14 @@ struct SolidPose {
 };
 
 // A kit's pieces apart by hue on the solid, in degrees: the golden angle keeps neighbours in the list
-// far apart on the wheel.
+// far apart on the wheel. The tint is that hue at this saturation and value, laid over the face at this
+// opacity (each of 255).
 constexpr int32_t PieceHue(int32_t piece) { return (piece * 137) % 360; }
+constexpr int32_t kPieceTintSaturation = 150, kPieceTintValue = 235, kPieceTintAlpha = 110;
+
+// A plain face's paper, 0xRRGGBB, and the share of it a face shows for the light it catches.
+constexpr uint32_t kSolidPaperRgb = 0xE3D3B4;
+constexpr double PaperLight(double lambert) { return 0.3 + 0.7 * lambert; }
 
 // The solid's points, faces, outward normals and edges in plain doubles.
 class SolidShape {

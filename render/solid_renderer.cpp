@@ -15,7 +15,7 @@
 namespace vorinth {
 namespace {
 
-constexpr QRgb kPaper = 0xFFE3D3B4;
+constexpr QRgb kPaper = 0xFF000000 | kSolidPaperRgb;
 
 // Maps the texture triangle s onto the screen triangle d.
 QTransform TriangleToTriangle(const std::array<QPointF, 3>& s, const std::array<QPointF, 3>& d) {
@@ -138,7 +138,7 @@ int SolidRenderer::Render(QPainter& painter, const QRectF& area, const SolidPose
             painter.setBrush(lift > 0 ? QColor(255, 255, 255, static_cast<int>(std::lround(70 * lift)))
                                       : QColor(0, 0, 0, static_cast<int>(std::lround(255 * (1 - light)))));
         } else {
-            const float light = 0.3f + 0.7f * static_cast<float>(lambert);
+            const auto light = static_cast<float>(PaperLight(lambert));
             const QColor paper = QColor::fromRgb(kPaper);
             painter.setBrush(QColor::fromRgbF(static_cast<float>(paper.redF() * light),
                                               static_cast<float>(paper.greenF() * light),
@@ -146,7 +146,8 @@ int SolidRenderer::Render(QPainter& painter, const QRectF& area, const SolidPose
         }
         painter.drawPolygon(tri);
         if (kit_ && f < kit_->PieceOf.size()) {
-            painter.setBrush(QColor::fromHsv(PieceHue(kit_->PieceOf[f]), 150, 235, 110));
+            painter.setBrush(
+                QColor::fromHsv(PieceHue(kit_->PieceOf[f]), kPieceTintSaturation, kPieceTintValue, kPieceTintAlpha));
             painter.drawPolygon(tri);
         }
         ++drawn;
