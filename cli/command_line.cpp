@@ -146,6 +146,14 @@ std::string Mm(Extended v) {
     return s.str();
 }
 
+Extended MmIn(std::string_view name, std::string_view text, Extended lo, Extended hi) {
+    const auto v = Decimal(text);
+    const std::string range = "allowed " + Mm(lo) + " to " + Mm(hi) + " mm";
+    if (!v) Usage(AsGiven(name, text) + ": not a number; " + range);
+    if (*v < lo || *v > hi) Usage(AsGiven(name, text) + ": out of range; " + range);
+    return *v;
+}
+
 std::array<int32_t, 3> ParseSides(std::string_view text) {
     std::array<int32_t, 3> sides{};
     std::string_view rest = text;
@@ -190,6 +198,7 @@ int RunKit(const CliRequest& r, CliContext& ctx);
 constexpr std::string_view kSheetCommands = "--export --plan --kit";
 constexpr std::string_view kTriangleCommands = "--export --plan --render-3d --kit";
 constexpr std::string_view kPatternCommands = "--export --render-3d --kit";
+constexpr std::string_view kMarkCommands = "--export --plan";
 
 int RunHelp(const CliRequest&, CliContext& ctx) {
     ctx.Out << HelpText();
@@ -284,6 +293,31 @@ const std::vector<CliOption>& CliOptions() {
              Once(r.DxfVersionName, "--dxf-version", std::string(v));
          },
          nullptr, "--export --kit"},
+        {"--marks", "",
+         "add registration marks for print-then-cut: a square top left, corner marks top right and bottom left, "
+         "kept clear of faces, at the same place in the print and the cut file",
+         [](CliRequest& r, std::string_view) { Once(r.Marks, "--marks"); }, nullptr, kMarkCommands},
+        {"--mark-size", "MM",
+         "the marks' size (the square's side, an L's arm) in mm, " + Mm(kMarkSizeMin) + " to " + Mm(kMarkSizeMax) +
+             " (default " + Mm(MarkOptions{}.SizeMm) + ")",
+         [](CliRequest& r, std::string_view v) {
+             Once(r.MarkSize, "--mark-size", MmIn("--mark-size", v, kMarkSizeMin, kMarkSizeMax));
+         },
+         nullptr, kMarkCommands},
+        {"--mark-line", "MM",
+         "the width of an L's arms in mm, " + Mm(kMarkLineMin) + " to " + Mm(kMarkLineMax) +
+             " and at most half the size (default " + Mm(MarkOptions{}.LineMm) + ")",
+         [](CliRequest& r, std::string_view v) {
+             Once(r.MarkLine, "--mark-line", MmIn("--mark-line", v, kMarkLineMin, kMarkLineMax));
+         },
+         nullptr, kMarkCommands},
+        {"--mark-inset", "MM",
+         "the marks' distance from the paper's edges in mm, " + Mm(kMarkInsetMin) + " to " + Mm(kMarkInsetMax) +
+             ", at least the printer's margins (default " + Mm(MarkOptions{}.InsetMm) + ")",
+         [](CliRequest& r, std::string_view v) {
+             Once(r.MarkInset, "--mark-inset", MmIn("--mark-inset", v, kMarkInsetMin, kMarkInsetMax));
+         },
+         nullptr, kMarkCommands},
         {"--margin", "MM", "margin on every side in mm, 0 to " + Mm(kMarginMax) + " (default: the printer's, else 5)",
          [](CliRequest& r, std::string_view v) {
              const auto m = Decimal(v);
@@ -373,7 +407,39 @@ std::string HelpText() {
     return text;
 }
 
+// The marks the options ask for, checked against the page they go on.
+MarkOptions ChooseMarks(const CliRequest& r, const ExportPage& page) {
+    MarkOptions m;
+    if (r.MarkSize) m.SizeMm = *r.MarkSize;
+    if (r.MarkLine) m.LineMm = *r.MarkLine;
+    if (r.MarkInset) m.InsetMm = *r.MarkInset;
+    const PageMargins& g = page.Margins;
+    const auto problem = CheckMarks(m, page.Paper.WidthMm, page.Paper.HeightMm, g.Left, g.Top, g.Right, g.Bottom);
+    if (!problem) return m;
+    const std::string paper = DescribePaper(page.Paper) + (page.Landscape() ? " landscape" : " portrait");
+    switch (problem->What) {
+        case MarkProblem::Line:
+            Usage("--mark-line " + Mm(m.LineMm) + ": wider than half the marks' size (" + Mm(m.SizeMm) +
+                  " mm); an L needs its corner");
+        case MarkProblem::Margin:
+            Usage("--marks: at " + Mm(m.InsetMm) + " mm from the paper's edges the marks lie outside the printable " +
+                  "area of " + paper + " (margins up to " + Mm(problem->Least) + " mm); give --mark-inset " +
+                  Mm(std::ceil(problem->Least * 10) / 10) + " or more");
+        case MarkProblem::Paper:
+            Usage("--marks: marks of " + Mm(m.SizeMm) + " mm at " + Mm(m.InsetMm) + " mm from the edges, with " +
+                  Mm(kMarkClearanceMm) + " mm clear around them, do not fit " + paper +
+                  "; give a smaller --mark-size or --mark-inset");
+        case MarkProblem::Size:
+        case MarkProblem::Inset: break;  // the options' own ranges are checked as they are read
+    }
+    Usage("--marks: the marks do not fit " + paper);
+}
+
 ExportPage ChoosePage(const CliRequest& r, CliContext& ctx) {
+    for (const auto& [given, name] :
+         {std::pair{r.MarkSize.has_value(), "--mark-size"}, std::pair{r.MarkLine.has_value(), "--mark-line"},
+          std::pair{r.MarkInset.has_value(), "--mark-inset"}})
+        if (given && !r.Marks) Usage(std::string(name) + ": only with --marks");
     std::optional<ExportPage> printer;
     if (ctx.DefaultPrinterPage) printer = ctx.DefaultPrinterPage();
     ExportPage page = printer ? *printer : FileStandInPage();
@@ -398,8 +464,10 @@ ExportPage ChoosePage(const CliRequest& r, CliContext& ctx) {
         page.PrintableHeightPx.reset();
     }
     // Landscape is the long side across: a paper given that way round is turned no further.
-    if (r.Landscape || r.Portrait) return TurnedTo(page, r.Landscape);
-    return printerLandscape ? TurnedTo(page, true) : page;
+    if (r.Landscape || r.Portrait) page = TurnedTo(page, r.Landscape);
+    else if (printerLandscape) page = TurnedTo(page, true);
+    if (r.Marks) page.Marks = ChooseMarks(r, page);
+    return page;
 }
 
 SheetSettings ChooseSettings(const CliRequest& r, const TIniFile& ini) {

@@ -30,6 +30,8 @@ struct CliRequest {
     bool Landscape = false, Portrait = false;
     bool CutOnce = false;
     bool CutOnly = false, Score = false;
+    bool Marks = false;  // registration marks for print-then-cut
+    std::optional<Extended> MarkSize, MarkLine, MarkInset;
     std::optional<std::string> DxfVersionName;  // "R2000" or "R12"
     std::optional<Extended> Margin;
     std::optional<int32_t> Dpi;

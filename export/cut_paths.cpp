@@ -375,4 +375,15 @@ double TravelLength(const std::vector<CutPath>& paths) {
     return total;
 }
 
+std::vector<CutPath> MarkPaths(const ExportPage& page) {
+    std::vector<CutPath> paths;
+    if (!page.Marks) return paths;
+    for (const RegistrationMark& m : MarksOnPaper(*page.Marks, page.Paper.WidthMm, page.Paper.HeightMm)) {
+        CutPath path{{}, true};
+        for (const PaperPoint& p : m.Outline) path.Points.push_back(MmPoint{p.x, p.y});
+        paths.push_back(std::move(path));
+    }
+    return paths;
+}
+
 }  // namespace vorinth

@@ -44,6 +44,10 @@ std::vector<CutPath> JoinCutLines(const std::vector<CutLine>& lines, double tole
 std::vector<CutLine> MergedCutLinesLiteral(const SheetGeometry& sheet, double tolerance = 2e-3);
 std::vector<CutPath> JoinCutLinesLiteral(const std::vector<CutLine>& lines, double tolerance = 2e-3);
 
+// The page's registration marks as closed outlines on the paper, for a cut file's layer of their own;
+// none without marks.
+std::vector<CutPath> MarkPaths(const ExportPage& page);
+
 // Length in mm, and how far the blade moves between paths (from the paper's corner).
 double CutLength(const std::vector<CutPath>& paths);
 double TravelLength(const std::vector<CutPath>& paths);

@@ -272,6 +272,8 @@ std::vector<DxfLayer> FoldLayers(const std::vector<CutPath>& folds, const CutFil
     return layers;
 }
 
+DxfLayer DxfMarksLayer(const ExportPage& page) { return {"MARKS", 7, false, false, MarkPaths(page)}; }
+
 std::string WriteDxf(const SheetGeometry& sheet, CutMode cut, DxfVersion version, const CutFileOptions& options) {
     DxfDrawing drawing;
     drawing.PaperWidth = static_cast<double>(sheet.Page.Paper.WidthMm);
@@ -281,6 +283,7 @@ std::string WriteDxf(const SheetGeometry& sheet, CutMode cut, DxfVersion version
     for (const ExportFace& f : sheet.Faces)
         for (const FoldLine& l : f.Folds) folds.push_back({{l.From, l.To}, false});
     for (DxfLayer& layer : FoldLayers(folds, options)) drawing.Layers.push_back(std::move(layer));
+    if (sheet.Page.Marks) drawing.Layers.push_back(DxfMarksLayer(sheet.Page));
     return WriteDxf(drawing, version);
 }
 

@@ -37,4 +37,7 @@ std::string WriteDxf(const SheetGeometry& sheet, CutMode cut = CutMode::PerFace,
 // The layers a cut file's folds go on: FOLD (dashed) unless cut only, SCORE (solid) with Score.
 std::vector<DxfLayer> FoldLayers(const std::vector<CutPath>& folds, const CutFileOptions& options);
 
+// Layer MARKS: the page's registration marks as closed outlines, where the print has them.
+DxfLayer DxfMarksLayer(const ExportPage& page);
+
 }  // namespace vorinth

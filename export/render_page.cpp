@@ -13,11 +13,13 @@
 namespace vorinth {
 
 int32_t RenderSheetPage(TCanvas& canvas, const DeviceScale& scale, int32_t widthPx, int32_t heightPx,
-                        const SheetSettings& settings, const TTriangle& triangle, const TBitmap* faceImage) {
-    if (!faceImage) return DrawSheet(canvas, scale, widthPx, heightPx, settings, triangle, nullptr, nullptr);
+                        const SheetSettings& settings, const TTriangle& triangle, const TBitmap* faceImage,
+                        const std::vector<PaperRect>& keepOut) {
+    if (!faceImage)
+        return DrawSheet(canvas, scale, widthPx, heightPx, settings, triangle, nullptr, nullptr, {}, keepOut);
     TBitmap turned;
     MakeTurnedImage(*faceImage, turned);
-    return DrawSheet(canvas, scale, widthPx, heightPx, settings, triangle, faceImage, &turned);
+    return DrawSheet(canvas, scale, widthPx, heightPx, settings, triangle, faceImage, &turned, {}, keepOut);
 }
 
 int32_t FaceImageWidthFor(Extended boxWidthMm, Extended boxHeightMm, int32_t ppi) {
@@ -40,11 +42,41 @@ std::vector<SheetFace> PageFaces(const ExportPage& page, const SheetSettings& se
     // only the line stepping.
     PixelBuffer none;
     TCanvas canvas(&none);
-    DrawSheet(canvas, page.Scale(), page.WidthPx(), page.HeightPx(), settings, triangle, nullptr, nullptr,
-              [&](const SheetFace& f) {
-                  if (f.Drawn) faces.push_back(f);
-              });
+    DrawSheet(
+        canvas, page.Scale(), page.WidthPx(), page.HeightPx(), settings, triangle, nullptr, nullptr,
+        [&](const SheetFace& f) {
+            if (f.Drawn) faces.push_back(f);
+        },
+        page.KeepOutInArea());
     return faces;
+}
+
+std::vector<TRect> MarkPixelBoxes(const ExportPage& page, int32_t dpi) {
+    std::vector<TRect> boxes;
+    if (!page.Marks) return boxes;
+    for (const RegistrationMark& m : MarksOnPaper(*page.Marks, page.Paper.WidthMm, page.Paper.HeightMm))
+        for (const PaperRect& r : m.Bars)
+            boxes.push_back(Rect(MmToPixels(r.X, dpi), MmToPixels(r.Y, dpi), MmToPixels(r.X + r.Width, dpi),
+                                 MmToPixels(r.Y + r.Height, dpi)));
+    return boxes;
+}
+
+void DrawMarks(PixelBuffer& raster, const ExportPage& page, int32_t dpi, int32_t left, int32_t top) {
+    for (const TRect& b : MarkPixelBoxes(page, dpi)) {
+        const int32_t x0 = std::max(b.Left - left, 0), x1 = std::min(b.Right - left, raster.Width());
+        const int32_t y0 = std::max(b.Top - top, 0), y1 = std::min(b.Bottom - top, raster.Height());
+        for (int32_t y = y0; y < y1; ++y)
+            for (int32_t x = x0; x < x1; ++x) raster.Set(x, y, clBlack);
+    }
+}
+
+void DrawMarks(TCanvas& canvas, const ExportPage& page) {
+    const TColor was = canvas.Brush.Color;
+    canvas.Brush.Color = clBlack;
+    const int32_t left = page.MarginLeftPx(), top = page.MarginTopPx();
+    for (const TRect& b : MarkPixelBoxes(page, page.Dpi))
+        canvas.FillRect(Rect(b.Left - left, b.Top - top, b.Right - left, b.Bottom - top));
+    canvas.Brush.Color = was;
 }
 
 ExportPage PageAtDpi(const ExportPage& page, int32_t dpi) {
@@ -136,6 +168,7 @@ int32_t RenderPaperBands(const ExportPage& sheetPage, int32_t dpi, const SheetSe
                 std::fill_n(row + 3 * static_cast<size_t>(left + w), static_cast<size_t>(paperW - left - w) * 3,
                             uint8_t{0xFF});
             }
+        DrawMarks(band, page, dpi, 0, y0);
         sink(band, y0, n);
     }
     return static_cast<int32_t>(faces.size());

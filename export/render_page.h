@@ -26,11 +26,21 @@ int32_t FaceImageWidthFor(const TTriangle& triangle, int32_t ppi = 300);
 // Clears the printable area with the canvas's brush and draws the sheet on it; with a face image
 // the turned faces get it half-turned. Returns the number of faces drawn.
 int32_t RenderSheetPage(TCanvas& canvas, const DeviceScale& scale, int32_t widthPx, int32_t heightPx,
-                        const SheetSettings& settings, const TTriangle& triangle, const TBitmap* faceImage);
+                        const SheetSettings& settings, const TTriangle& triangle, const TBitmap* faceImage,
+                        const std::vector<PaperRect>& keepOut = {});
 
 // The faces the page's own layout draws (the printer's, or the stand-in page's), in the layout's order.
 // Every output of a sheet holds exactly these, whatever its resolution.
 std::vector<SheetFace> PageFaces(const ExportPage& page, const SheetSettings& settings, const TTriangle& triangle);
+
+// The page's registration marks at `dpi` as boxes of paper pixels (right and bottom exclusive); a pixel is
+// filled when its centre lies in a mark. None without marks.
+std::vector<TRect> MarkPixelBoxes(const ExportPage& page, int32_t dpi);
+// Fills them black on a raster whose pixel (0, 0) is the paper's pixel (left, top).
+void DrawMarks(PixelBuffer& raster, const ExportPage& page, int32_t dpi, int32_t left, int32_t top);
+
+// Fills them black on a canvas of the printable area at the page's own resolution, as "Print" draws.
+void DrawMarks(TCanvas& canvas, const ExportPage& page);
 
 // The page at another resolution: the paper and margins stay, the printer's pixel counts go.
 ExportPage PageAtDpi(const ExportPage& page, int32_t dpi);

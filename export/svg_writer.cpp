@@ -49,6 +49,15 @@ std::string ImageDef(const char* id, const TBitmap& image) {
 
 }  // namespace
 
+std::string SvgMarksLayer(const ExportPage& page) {
+    const std::vector<CutPath> marks = MarkPaths(page);
+    if (marks.empty()) return {};
+    // Filled, not stroked: the sensor reads the printed area, and the outline is where it is on paper.
+    std::string svg = "  <g id=\"marks\" inkscape:groupmode=\"layer\" inkscape:label=\"Marks\">\n";
+    for (const CutPath& m : marks) svg += "    <path d=\"" + PathData(m) + "\" fill=\"#000000\" stroke=\"none\"/>\n";
+    return svg + "  </g>\n";
+}
+
 std::string WriteSvg(const SheetGeometry& sheet, const TBitmap* faceImage, const SvgStyle& style, CutMode cut,
                      const CutFileOptions& options) {
     const ExportPage& page = sheet.Page;
@@ -127,6 +136,7 @@ std::string WriteSvg(const SheetGeometry& sheet, const TBitmap* faceImage, const
                     "    <path class=\"mountain\" d=\"" + PathData({l.From, l.To}, false) + "\" " + foldStyle + "/>\n";
         svg += "  </g>\n";
     }
+    svg += SvgMarksLayer(sheet.Page);
     if (options.Score) {
         const std::string scoreStyle = "fill=\"none\" stroke=\"" + std::string(style.ScoreColor) +
                                        "\" stroke-width=\"" + Num(style.CutStrokeMm) + "\"";

@@ -25,4 +25,7 @@ struct SvgStyle {
 std::string WriteSvg(const SheetGeometry& sheet, const TBitmap* faceImage, const SvgStyle& style = {},
                      CutMode cut = CutMode::PerFace, const CutFileOptions& options = {});
 
+// The page's registration marks as a layer "Marks" of filled outlines; nothing without marks.
+std::string SvgMarksLayer(const ExportPage& page);
+
 }  // namespace vorinth

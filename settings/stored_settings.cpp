@@ -76,9 +76,13 @@ void WriteExportFolder(TIniFile& ini, const std::string& folder) {
     ini.WriteString(kExportSection, kExportFolderKey, folder);
 }
 
-bool ReadCutOnce(const TIniFile& ini) { return ini.ReadInteger(kExportSection, kCutOnceKey, 0) != 0; }
+bool ReadCutOnce(const TIniFile& ini) { return ReadExportChoice(ini, kCutOnceKey); }
 
-void WriteCutOnce(TIniFile& ini, bool once) { ini.WriteInteger(kExportSection, kCutOnceKey, once ? 1 : 0); }
+void WriteCutOnce(TIniFile& ini, bool once) { WriteExportChoice(ini, kCutOnceKey, once); }
+
+bool ReadExportChoice(const TIniFile& ini, const char* key) { return ini.ReadInteger(kExportSection, key, 0) != 0; }
+
+void WriteExportChoice(TIniFile& ini, const char* key, bool on) { ini.WriteInteger(kExportSection, key, on ? 1 : 0); }
 
 bool ReadShowAll(const TIniFile& ini) { return ini.ReadInteger(kPlannerSection, kShowAllKey, 0) != 0; }
 

@@ -73,6 +73,14 @@ void WriteExportFolder(TIniFile& ini, const std::string& folder);
 bool ReadCutOnce(const TIniFile& ini);
 void WriteCutOnce(TIniFile& ini, bool once);
 
+// The other cut-file choices of the save dialogs, in the same section and kept the same way: only the
+// cut contours, the folds as a score layer, and registration marks for print-then-cut.
+inline constexpr char kCutOnlyKey[] = "CutOnly";
+inline constexpr char kScoreKey[] = "Score";
+inline constexpr char kMarksKey[] = "Marks";
+bool ReadExportChoice(const TIniFile& ini, const char* key);
+void WriteExportChoice(TIniFile& ini, const char* key, bool on);
+
 // The planner: its section, and whether it lists flat solids too.
 inline constexpr char kPlannerSection[] = "TPolyhedraFm";
 inline constexpr char kShowAllKey[] = "All";

@@ -1,9 +1,11 @@
 #include "sheet/layout.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
 #include "sheet/face.h"
+#include "sheet/flap.h"
 
 namespace vorinth {
 
@@ -33,16 +35,23 @@ struct FaceJob {
     int32_t flapWidth;
     float flapAngle;
     const SheetObserver& observer;
+    const SheetSettings& settings;
+    const std::vector<PaperRect>& keepOut;
 };
+
+bool KeptOut(const FaceJob& job, const SheetFace& face) {
+    if (job.keepOut.empty()) return false;
+    const std::vector<PaperPoint> outline = FaceOutline(face, job.settings);
+    return std::any_of(job.keepOut.begin(), job.keepOut.end(),
+                       [&](const PaperRect& r) { return PolygonTouchesRect(outline, r); });
+}
 
 bool PlaceFace(const FaceJob& job, SheetFace face, TSglPoint center, float rotation, const TBitmap* image) {
     constexpr std::array<bool, 3> allFlaps{true, true, true};
-    face.Drawn = DrawFace(job.canvas, job.scale, job.clip, center, rotation, face.Origin, job.triangle, allFlaps,
-                          job.flapWidth, job.flapAngle, image);
-    if (job.observer) {
-        face.Vertices = TurnFace(job.triangle, center, rotation);
-        job.observer(face);
-    }
+    if (job.observer || !job.keepOut.empty()) face.Vertices = TurnFace(job.triangle, center, rotation);
+    face.Drawn = !KeptOut(job, face) && DrawFace(job.canvas, job.scale, job.clip, center, rotation, face.Origin,
+                                                 job.triangle, allFlaps, job.flapWidth, job.flapAngle, image);
+    if (job.observer) job.observer(face);
     return face.Drawn;
 }
 
@@ -50,15 +59,16 @@ bool PlaceFace(const FaceJob& job, SheetFace face, TSglPoint center, float rotat
 
 int32_t DrawSheet(TCanvas& canvas, const DeviceScale& scale, int32_t widthPx, int32_t heightPx,
                   const SheetSettings& settings, const TTriangle& triangle, const TBitmap* image,
-                  const TBitmap* turnedImage, const SheetObserver& observer) {
+                  const TBitmap* turnedImage, const SheetObserver& observer, const std::vector<PaperRect>& keepOut) {
     const TRect clip = Rect(0, 0, widthPx, heightPx);
     canvas.FillRect(clip);
     if (!scale.Usable()) return 0;
 
     const SheetQuantities q = ComputeSheetQuantities(settings);
     const Extended a = settings.SideA, w = settings.FlapWidth;
-    const FaceJob job{canvas,  scale, clip, triangle, settings.FlapWidth, Sgl(settings.FlapAngleDeg / 180.0L * Pi),
-                      observer};
+    const FaceJob job{
+        canvas,   scale,    clip,   triangle, settings.FlapWidth, Sgl(settings.FlapAngleDeg / 180.0L * Pi),
+        observer, settings, keepOut};
     const TSglPoint upCenter{0.0f, 0.0f};
     const TSglPoint turnCenter{Sgl(a / 2), Sgl(q.h / 2)};
     const float halfTurn = Sgl(Pi);
@@ -84,11 +94,30 @@ int32_t DrawSheet(TCanvas& canvas, const DeviceScale& scale, int32_t widthPx, in
 }
 
 int32_t CountSheetFaces(const DeviceScale& scale, int32_t widthPx, int32_t heightPx, const SheetSettings& settings,
-                        const TTriangle& triangle) {
+                        const TTriangle& triangle, const std::vector<PaperRect>& keepOut) {
     // The fit test looks at the page rectangle only, so an empty surface takes the strokes for nothing.
     PixelBuffer none;
     TCanvas canvas(&none);
-    return DrawSheet(canvas, scale, widthPx, heightPx, settings, triangle, nullptr, nullptr);
+    return DrawSheet(canvas, scale, widthPx, heightPx, settings, triangle, nullptr, nullptr, {}, keepOut);
+}
+
+std::vector<PaperPoint> FaceOutline(const SheetFace& face, const SheetSettings& settings) {
+    const float angle = Sgl(settings.FlapAngleDeg / 180.0L * Pi);
+    const auto at = [&](TSglPoint p) {
+        return PaperPoint{static_cast<double>(static_cast<Extended>(face.Origin.x) + p.x),
+                          static_cast<double>(static_cast<Extended>(face.Origin.y) + p.y)};
+    };
+    std::vector<PaperPoint> outline;
+    const TTriangle& v = face.Vertices;
+    for (int i = 0; i < 3; ++i) {
+        outline.push_back(at(v[i]));
+        if (settings.FlapWidth <= 0) continue;
+        TSglPoint a, b;
+        ComputeFlap(v[i], v[(i + 1) % 3], v[(i + 2) % 3], settings.FlapWidth, angle, a, b);
+        outline.push_back(at(a));
+        outline.push_back(at(b));
+    }
+    return outline;
 }
 
 }  // namespace vorinth

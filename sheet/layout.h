@@ -2,10 +2,12 @@
 // Tiling a page with upright and half-turned faces whose glue flaps meet on common cutting lines.
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "base/canvas.h"
 #include "base/numeric.h"
 #include "base/types.h"
+#include "sheet/marks.h"
 #include "sheet/scale.h"
 
 namespace vorinth {
@@ -36,13 +38,18 @@ struct SheetFace {
 using SheetObserver = std::function<void(const SheetFace&)>;
 
 // Clears (0, 0, widthPx, heightPx) with the canvas's current brush, then tiles the faces; returns how many
-// faces were drawn. With a scale that is not usable only the clearing happens.
+// faces were drawn. With a scale that is not usable only the clearing happens. A face whose outline, flaps
+// included, shares area with a keep-out box (millimetres from the page's top left) is left out.
 int32_t DrawSheet(TCanvas& canvas, const DeviceScale& scale, int32_t widthPx, int32_t heightPx,
                   const SheetSettings& settings, const TTriangle& triangle, const TBitmap* image,
-                  const TBitmap* turnedImage, const SheetObserver& observer = {});
+                  const TBitmap* turnedImage, const SheetObserver& observer = {},
+                  const std::vector<PaperRect>& keepOut = {});
 
 // How many faces DrawSheet would draw on a page of widthPx x heightPx, without drawing any.
 int32_t CountSheetFaces(const DeviceScale& scale, int32_t widthPx, int32_t heightPx, const SheetSettings& settings,
-                        const TTriangle& triangle);
+                        const TTriangle& triangle, const std::vector<PaperRect>& keepOut = {});
+
+// A face's outline on the page in millimetres: each corner followed by its edge's flap corners.
+std::vector<PaperPoint> FaceOutline(const SheetFace& face, const SheetSettings& settings);
 
 }  // namespace vorinth

@@ -98,6 +98,21 @@ ExportPage TurnedTo(const ExportPage& page, bool landscape) {
     return QuarterTurned(page, PageMargins{m.Bottom, m.Left, m.Top, m.Right});
 }
 
+std::vector<PaperRect> ExportPage::KeepOut() const {
+    if (!Marks) return {};
+    const auto zones = MarkKeepOut(*Marks, Paper.WidthMm, Paper.HeightMm);
+    return {zones.begin(), zones.end()};
+}
+
+std::vector<PaperRect> ExportPage::KeepOutInArea() const {
+    std::vector<PaperRect> zones = KeepOut();
+    for (PaperRect& r : zones) {
+        r.X -= Margins.Left;
+        r.Y -= Margins.Top;
+    }
+    return zones;
+}
+
 ExportPage StandInPage() { return ExportPage{}; }
 
 ExportPage PageOf(PaperSize paper, Extended marginMm) {

@@ -6,8 +6,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/numeric.h"
+#include "sheet/marks.h"
 #include "sheet/scale.h"
 
 namespace vorinth {
@@ -29,6 +31,9 @@ struct ExportPage {
     // The printable area in device pixels; the printer's own figure when known, so that the faces
     // are those of its page even where its rounding differs from ours.
     std::optional<int32_t> PrintableWidthPx, PrintableHeightPx;
+    // Registration marks for print-then-cut: printed and written at the same place on the paper, and
+    // every layout keeps its faces out of their corners.
+    std::optional<MarkOptions> Marks;
 
     DeviceScale Scale() const { return DeviceScale{static_cast<float>(Dpi), static_cast<float>(Dpi)}; }
     int32_t WidthPx() const;
@@ -42,6 +47,10 @@ struct ExportPage {
     Extended PrintableWidthMm() const { return Paper.WidthMm - Margins.Left - Margins.Right; }
     Extended PrintableHeightMm() const { return Paper.HeightMm - Margins.Top - Margins.Bottom; }
     friend bool operator==(const ExportPage&, const ExportPage&) = default;
+    // The corners the marks keep for themselves, on the paper; none without marks.
+    std::vector<PaperRect> KeepOut() const;
+    // The same from the printable area's top left corner, as the layouts place faces.
+    std::vector<PaperRect> KeepOutInArea() const;
 };
 
 // A page of this paper with this margin on every side.

@@ -2,9 +2,12 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPageLayout>
+#include <algorithm>
 #include <exception>
+#include <stdexcept>
 
 #include "base/atomic_file.h"
 #include "platform/printer.h"
@@ -47,6 +50,36 @@ void ChooseCutOnce(const std::filesystem::path& settingsFile, bool once) {
     WriteCutOnce(ini, once);
 }
 
+bool Chosen(const std::filesystem::path& settingsFile, const ExportChoice& choice) {
+    if (settingsFile.empty()) return false;
+    return ReadExportChoice(TIniFile(settingsFile), choice.Key);
+}
+
+void Choose(const std::filesystem::path& settingsFile, const ExportChoice& choice, bool on) {
+    if (settingsFile.empty()) return;
+    TIniFile ini(settingsFile);
+    WriteExportChoice(ini, choice.Key, on);
+}
+
+ExportPage WithChosenMarks(ExportPage page, const std::filesystem::path& settingsFile) {
+    if (!Chosen(settingsFile, kMarksChoice)) return page;
+    MarkOptions marks;
+    const PageMargins& m = page.Margins;
+    marks.InsetMm = std::max({marks.InsetMm, m.Left, m.Top, m.Right, m.Bottom});
+    if (CheckMarks(marks, page.Paper.WidthMm, page.Paper.HeightMm, m.Left, m.Top, m.Right, m.Bottom))
+        throw std::runtime_error(kMarksDoNotFitText);
+    page.Marks = marks;
+    return page;
+}
+
+QAction* AddChoiceAction(QMenu& menu, const std::filesystem::path& settingsFile, const ExportChoice& choice) {
+    QAction* action = menu.addAction(QString::fromUtf8(choice.Caption));
+    action->setObjectName(QString::fromUtf8(choice.ObjectName));
+    action->setCheckable(true);
+    action->setChecked(Chosen(settingsFile, choice));
+    return action;
+}
+
 SheetSaveDialogs::SheetSaveDialogs()
     : AskFileName([](QWidget* parent, const QString& caption, const QString& suggested, const QString& filter) {
           QFileDialog dialog(parent, caption, QString(), filter);
@@ -81,11 +114,14 @@ SheetSaveOutcome SaveSheetWithDialog(QWidget* parent, TPrinter& printer, const S
         ExportJob job;
         job.File = ToPath(file);
         job.Format = request.Format;
-        job.Page = PageOfPrinter(printer);
+        job.Page = WithChosenMarks(PageOfPrinter(printer), request.SettingsFile);
         job.Settings = request.Settings;
         job.FaceImage = request.FaceImage;
         job.FaceImageAt = request.FaceImageAt;
         job.Cut = CutOnceChosen(request.SettingsFile) ? CutMode::Once : CutMode::PerFace;
+        if (!image)
+            job.CutFile = CutFileOptions{Chosen(request.SettingsFile, kCutOnlyChoice),
+                                         Chosen(request.SettingsFile, kScoreChoice)};
         const ExportResult result = ExportSheet(job);
         outcome.Saved = true;
         outcome.File = file;

@@ -7,8 +7,11 @@
 #include "base/canvas.h"
 #include "export/export_sheet.h"
 #include "platform/printer.h"
+#include "settings/stored_settings.h"
 #include "sheet/layout.h"
 
+class QAction;
+class QMenu;
 class QWidget;
 
 namespace vorinth {
@@ -17,6 +20,8 @@ class TPrinter;
 
 // The window's word for a sheet without a face, for "Print" and the save alike.
 inline constexpr const char* kNoFaceFitsText = "用紙に収まる面がありません";
+// Registration marks that the paper has no room for.
+inline constexpr const char* kMarksDoNotFitText = "用紙が小さすぎてトンボを付けられません";
 
 struct SheetSaveRequest {
     ExportFormat Format = ExportFormat::Svg;
@@ -44,6 +49,25 @@ struct SheetSaveOutcome {
 // "共有線を一度だけ切る": whether cut files cut every line once, kept in the [Export] section.
 bool CutOnceChosen(const std::filesystem::path& settingsFile);
 void ChooseCutOnce(const std::filesystem::path& settingsFile, bool once);  // throws FileWriteError
+
+// The other check marks beside it, kept the same way: "カット線のみ" and "スコア線を付ける" for the cut
+// files, "トンボを付ける" for every file and print. Both windows offer them under these object names.
+struct ExportChoice {
+    const char* Key;  // in the [Export] section
+    const char* Caption;
+    const char* ObjectName;
+};
+inline constexpr ExportChoice kCutOnlyChoice{kCutOnlyKey, "カット線のみ", "CutOnlyAction"};
+inline constexpr ExportChoice kScoreChoice{kScoreKey, "スコア線を付ける", "ScoreAction"};
+inline constexpr ExportChoice kMarksChoice{kMarksKey, "トンボを付ける", "MarksAction"};
+bool Chosen(const std::filesystem::path& settingsFile, const ExportChoice& choice);
+void Choose(const std::filesystem::path& settingsFile, const ExportChoice& choice, bool on);  // throws FileWriteError
+// The page with the registration marks "トンボを付ける" asks for, or as it is when unchecked: the default marks,
+// moved in to the printer's widest margin where that is wider than their inset. Throws std::runtime_error
+// with the window's message when they do not fit the paper.
+ExportPage WithChosenMarks(ExportPage page, const std::filesystem::path& settingsFile);
+// A checkable action for the choice, checked as the settings keep it.
+QAction* AddChoiceAction(QMenu& menu, const std::filesystem::path& settingsFile, const ExportChoice& choice);
 
 // Asks for the file, writes it for the printer's page and reports a failure in a message box.
 // Never throws: it runs inside a handler.

@@ -220,6 +220,9 @@ void TMainFm::ShowPreviewMenu(const QPoint& at) {
     cutOnce->setObjectName(QStringLiteral("CutOnceAction"));
     cutOnce->setCheckable(true);
     cutOnce->setChecked(CutOnceChosen(SettingsFile()));
+    const std::array<const ExportChoice*, 3> choices{&kCutOnlyChoice, &kScoreChoice, &kMarksChoice};
+    std::array<QAction*, 3> choiceActions{};
+    for (size_t i = 0; i < choices.size(); ++i) choiceActions[i] = AddChoiceAction(menu, SettingsFile(), *choices[i]);
     menu.addSeparator();
     QAction* plan = menu.addAction(QStringLiteral("立体を組む…"));
     QAction* best = menu.addAction(QStringLiteral("最も多く入る向き"));
@@ -230,6 +233,14 @@ void TMainFm::ShowPreviewMenu(const QPoint& at) {
         if (OnOpenPlanner) Guarded([&] { OnOpenPlanner(); });
     } else if (chosen == cutOnce) {
         Guarded([&] { ChooseCutOnce(SettingsFile(), cutOnce->isChecked()); });
+    } else if (const auto it = std::find(choiceActions.begin(), choiceActions.end(), chosen);
+               chosen && it != choiceActions.end()) {
+        const ExportChoice& choice = *choices[static_cast<size_t>(it - choiceActions.begin())];
+        Guarded([&] {
+            Choose(SettingsFile(), choice, chosen->isChecked());
+            // The printer's face count changes with the marks.
+            if (&choice == &kMarksChoice) UpdateStatus();
+        });
     } else if (chosen == svg || chosen == dxf || chosen == png) {
         const ExportFormat format = chosen == svg   ? ExportFormat::Svg
                                     : chosen == dxf ? ExportFormat::Dxf
@@ -448,12 +459,21 @@ SheetSettings TMainFm::Settings() const {
                          FlangeTb->Position(), FlangeAngTb->Position()};
 }
 
-void TMainFm::RenderSheet(TCanvas& canvas, int32_t widthPx, int32_t heightPx) {
+void TMainFm::RenderSheet(TCanvas& canvas, int32_t widthPx, int32_t heightPx, const std::vector<PaperRect>& keepOut) {
     // The export draws its PNG through the same call, so a saved page and a printed one agree.
     TBitmap face;  // freed on every path
     const bool image = MakeSheetFaceImage(face);
     lastFaceCount_ = RenderSheetPage(canvas, DeviceScale{FDpiX, FDpiY}, widthPx, heightPx, Settings(), FTriangle,
-                                     image ? &face : nullptr);
+                                     image ? &face : nullptr, keepOut);
+}
+
+std::vector<PaperRect> TMainFm::PrinterKeepOut() const {
+    // Marks that do not fit keep nothing: printing says so, the face count needs no message.
+    try {
+        return WithChosenMarks(PageOfPrinter(Printer()), SettingsFile()).KeepOutInArea();
+    } catch (const std::runtime_error&) {
+        return {};
+    }
 }
 
 bool TMainFm::MakeSheetFaceImage(TBitmap& face) {
@@ -482,6 +502,8 @@ void TMainFm::PrintBtnClick() {
     TPrinter& printer = Printer();
     FDpiX = static_cast<float>(printer.PixelsPerInchX());
     FDpiY = static_cast<float>(printer.PixelsPerInchY());
+    // With "トンボを付ける" the marks go on the page and the faces keep out of their corners, as in the files.
+    const ExportPage page = WithChosenMarks(PageOfPrinter(printer), SettingsFile());
     // A page without a single face would only waste a sheet of paper.
     if (PrinterFaceCount() == 0) throw std::runtime_error(kNoFaceFits);
     // Drawing and sending a page takes seconds: the cursor says so, on every way out.
@@ -491,7 +513,8 @@ void TMainFm::PrintBtnClick() {
     } restoreCursor;
     printer.BeginDoc();
     try {
-        RenderSheet(printer.Canvas(), printer.PageWidth(), printer.PageHeight());
+        RenderSheet(printer.Canvas(), printer.PageWidth(), printer.PageHeight(), page.KeepOutInArea());
+        DrawMarks(printer.Canvas(), page);
     } catch (...) {
         // A document left open would refuse the next Print.
         printer.Abort();
@@ -550,7 +573,7 @@ int32_t TMainFm::PrinterFaceCount() const {
     // The printer's layout, which may hold a face more or less than the preview's near the edges.
     TPrinter& printer = Printer();
     const DeviceScale scale{static_cast<float>(printer.PixelsPerInchX()), static_cast<float>(printer.PixelsPerInchY())};
-    return CountSheetFaces(scale, printer.PageWidth(), printer.PageHeight(), Settings(), FTriangle);
+    return CountSheetFaces(scale, printer.PageWidth(), printer.PageHeight(), Settings(), FTriangle, PrinterKeepOut());
 }
 
 QString TMainFm::PaperName() const {

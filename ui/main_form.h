@@ -2,6 +2,7 @@
 // The main window: the sheet preview on the left, the panel of side and flap controls on the right.
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 #include "base/canvas.h"
 #include "base/types.h"
@@ -59,7 +60,9 @@ public:
     void CorrectScreenScale();
     void DrawSheet(TCanvas& canvas, int32_t widthPx, int32_t heightPx, const TBitmap* image,
                    const TBitmap* turnedImage);
-    void RenderSheet(TCanvas& canvas, int32_t widthPx, int32_t heightPx);
+    void RenderSheet(TCanvas& canvas, int32_t widthPx, int32_t heightPx, const std::vector<PaperRect>& keepOut = {});
+    // The corners the chosen marks keep free on the printer's page, from its printable area's top left.
+    std::vector<PaperRect> PrinterKeepOut() const;
     int32_t LastFaceCount() const { return lastFaceCount_; }
     // The five track bars as the sheet reads them.
     SheetSettings Settings() const;

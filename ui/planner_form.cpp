@@ -9,12 +9,15 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <array>
 #include <set>
 #include <stdexcept>
 
@@ -167,6 +170,11 @@ TPolyhedraFm::TPolyhedraFm(std::filesystem::path settingsFile, QWidget* parent)
     connect(KitPrintBtn, &QPushButton::clicked, this, [this] { Guarded([&] { KitPrintBtnClick(); }); });
     connect(KitSaveBtn, &QPushButton::clicked, this, [this] { Guarded([&] { KitSaveBtnClick(); }); });
     connect(KitViewChk, &QCheckBox::toggled, this, [this] { Guarded([&] { ShowKitOnSolid(); }); });
+    // The cut files' and the print's choices, shared with the main window's, on the kit buttons' own menu.
+    for (QPushButton* b : {KitPrintBtn, KitSaveBtn}) {
+        b->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(b, &QWidget::customContextMenuRequested, this, [this, b](const QPoint& at) { ShowKitMenu(b, at); });
+    }
     Replan();
 }
 
@@ -543,6 +551,18 @@ bool TPolyhedraFm::KitFaceImage(int32_t dpi, TBitmap& image, KitImage& kitImage)
     return true;
 }
 
+void TPolyhedraFm::ShowKitMenu(QWidget* button, const QPoint& at) {
+    QMenu menu(this);
+    const std::array<const ExportChoice*, 2> choices{&kCutOnlyChoice, &kScoreChoice};
+    std::array<QAction*, 2> actions{};
+    for (size_t i = 0; i < choices.size(); ++i) actions[i] = AddChoiceAction(menu, SettingsFile(), *choices[i]);
+    QAction* chosen = menu.exec(button->mapToGlobal(at));
+    const auto it = std::find(actions.begin(), actions.end(), chosen);
+    if (!chosen || it == actions.end()) return;
+    const ExportChoice& choice = *choices[static_cast<size_t>(it - actions.begin())];
+    Guarded([&] { Choose(SettingsFile(), choice, chosen->isChecked()); });
+}
+
 void TPolyhedraFm::KitPrintBtnClick() {
     QString why;
     const std::optional<Kit> kit = SelectedKit(&why);
@@ -603,7 +623,11 @@ void TPolyhedraFm::KitSaveBtnClick() {
     KitImage image;
     const bool withImage = KitFaceImage(dpi, face, image);
     try {
-        const KitWriteResult written = WriteKitFiles(*kit, path, *format, dpi, withImage ? &image : nullptr);
+        KitFileOptions options;
+        if (*format == KitFormat::Svg || *format == KitFormat::Dxf)
+            options.CutFile =
+                CutFileOptions{Chosen(SettingsFile(), kCutOnlyChoice), Chosen(SettingsFile(), kScoreChoice)};
+        const KitWriteResult written = WriteKitFiles(*kit, path, *format, dpi, withImage ? &image : nullptr, options);
         const auto names = [](const std::vector<std::filesystem::path>& files) {
             QStringList list;
             for (const auto& f : files)

@@ -16,6 +16,7 @@
 
 class QCheckBox;
 class QLabel;
+class QPoint;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -78,6 +79,7 @@ private:
     RowId CurrentRow() const;
     void Restore(const RowId& id);
     void Replan();
+    void ShowKitMenu(QWidget* button, const QPoint& at);
     void FillList();
     void ShowKitSheets(size_t solid);
     void ShowSelected();

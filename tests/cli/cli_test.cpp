@@ -191,6 +191,36 @@ const BadCase kBadCases[] = {
      {"--kit", "k.pdf", "--polyhedron", "icosahedron", "--dxf-version", "R12"},
      2,
      "vorinth: --dxf-version: only for a .dxf file"},
+    {"mark size",
+     {"--export", "s.svg", "--marks", "--mark-size", "2"},
+     2,
+     "vorinth: --mark-size 2: out of range; allowed 3 to 30 mm"},
+    {"mark line not a number",
+     {"--export", "s.svg", "--marks", "--mark-line", "thin"},
+     2,
+     "vorinth: --mark-line thin: not a number; allowed 0.1 to 3 mm"},
+    {"mark line for the size",
+     {"--export", "s.dxf", "--marks", "--mark-size", "4", "--mark-line", "2.5"},
+     2,
+     "vorinth: --mark-line 2.5: wider than half the marks' size (4 mm); an L needs its corner"},
+    {"marks in the margin",
+     {"--export", "s.png", "--paper", "A4", "--margin", "12.25", "--marks"},
+     2,
+     "vorinth: --marks: at 10 mm from the paper's edges the marks lie outside the printable area of A4 portrait "
+     "(margins up to 12.25 mm); give --mark-inset 12.3 or more"},
+    {"marks on a small paper",
+     {"--export", "k.svg", "--paper", "60x60", "--marks", "--mark-size", "20"},
+     2,
+     "vorinth: --marks: marks of 20 mm at 10 mm from the edges, with 3 mm clear around them, do not fit 60 x 60 mm "
+     "portrait; give a smaller --mark-size or --mark-inset"},
+    {"mark inset without marks",
+     {"--export", "s.svg", "--mark-inset", "8"},
+     2,
+     "vorinth: --mark-inset: only with --marks"},
+    {"marks for a drawing of the solid",
+     {"--render-3d", "s.png", "--polyhedron", "octahedron", "--marks"},
+     2,
+     "vorinth: --marks: not an option of --render-3d; it serves --export --plan"},
     {"no generations",
      {"--export", "s.svg", "--pattern", "0"},
      2,
@@ -930,7 +960,12 @@ TEST(Plan, EquilateralTriangleBuildsTheDeltahedraOnTheExportsSheets) {
                                                "triaugmented-triangular-prism",
                                                "gyroelongated-square-bipyramid",
                                                "icosahedron"};
-    const std::vector<std::vector<std::string>> pages = {{}, {"--paper", "A3", "--landscape", "--margin", "12"}};
+    // With marks the faces in their corners go, on the export's sheet and in the plan alike.
+    const std::vector<std::vector<std::string>> pages = {
+        {},
+        {"--paper", "A3", "--landscape", "--margin", "12"},
+        {"--paper", "A4", "--marks"},
+        {"--paper", "A5", "--marks", "--mark-size", "20", "--mark-inset", "6"}};
     for (const auto& page : pages) {
         std::vector<std::string> exportArgs = {"--export", "s.svg", "--settings", "v.ini", "--sides", "48,48,48"};
         exportArgs.insert(exportArgs.end(), page.begin(), page.end());

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -16,6 +17,7 @@
 #include "export/sheet_geometry.h"
 #include "polyhedra/kit.h"
 #include "polyhedra/solids.h"
+#include "sheet/marks.h"
 #include "sheet/page.h"
 #include "sheet/triangle.h"
 #include "tests/export/cut_lines.h"
@@ -147,9 +149,25 @@ struct SheetDxfCase {
     CutMode cut;
     DxfVersion version;
     CutFileOptions options = {};
+    std::optional<MarkOptions> marks = {};
 };
 
 const SheetDxfCase kSheetDxfCases[] = {
+    {"marks, per face, R2000", {48, 48, 48, 5, 60}, {210, 297}, CutMode::PerFace, DxfVersion::R2000, {}, MarkOptions{}},
+    {"marks, cut only, once, R12",
+     {30, 50, 40, 4, 50},
+     {148, 210},
+     CutMode::Once,
+     DxfVersion::R12,
+     {true, false},
+     MarkOptions{6, 1, 7}},
+    {"large marks, scored, on Letter, R2000",
+     {20, 60, 45, 6, 40},
+     {215.9L, 279.4L},
+     CutMode::PerFace,
+     DxfVersion::R2000,
+     {false, true},
+     MarkOptions{20, 2.5L, 12.5L}},
     {"cut only, R2000", {48, 48, 48, 5, 60}, {210, 297}, CutMode::PerFace, DxfVersion::R2000, {true, false}},
     {"cut only and score, once, R12", {30, 50, 40, 4, 50}, {148, 210}, CutMode::Once, DxfVersion::R12, {true, true}},
     {"score beside the folds, R2000",
@@ -187,6 +205,7 @@ TEST(Dxf, SheetReadsBackAsItsFaces) {
         job.Cut = c.cut;
         job.Dxf = c.version;
         job.CutFile = c.options;
+        job.Page.Marks = c.marks;
         job.File = dir / "s.svg";
         job.Format = ExportFormat::Svg;
         const int32_t faces = ExportSheet(job).Faces;
@@ -209,6 +228,7 @@ TEST(Dxf, SheetReadsBackAsItsFaces) {
         std::vector<std::string> layers{"0", "CUT"};
         if (!c.options.CutOnly) layers.push_back("FOLD");
         if (c.options.Score) layers.push_back("SCORE");
+        if (c.marks) layers.push_back("MARKS");
         EXPECT_EQ(dxf.layers, layers);
         EXPECT_TRUE(dxf.others.empty()) << dxf.others.front();
 
@@ -216,8 +236,9 @@ TEST(Dxf, SheetReadsBackAsItsFaces) {
         // Cut only, the folds are there to score or not at all.
         const std::string foldLayer = c.options.CutOnly ? "SCORE" : "FOLD";
         const std::vector<Polyline> cuts = dxf.On("CUT", true), folds = dxf.On(foldLayer, false);
-        EXPECT_EQ(cuts.size(), dxf.polylines.size());
-        EXPECT_EQ(folds.size() * (layers.size() - 2), dxf.lines.size());
+        const std::vector<Polyline> marks = dxf.On("MARKS", true);
+        EXPECT_EQ(cuts.size() + marks.size(), dxf.polylines.size());
+        EXPECT_EQ(folds.size() * (layers.size() - 2 - (c.marks ? 1 : 0)), dxf.lines.size());
         if (c.options.Score && !c.options.CutOnly) {
             const std::vector<Polyline> scores = dxf.On("SCORE", false);
             ASSERT_EQ(scores.size(), folds.size());
@@ -291,6 +312,26 @@ TEST(Dxf, SheetReadsBackAsItsFaces) {
         };
         compare(cuts, svgCuts);
         compare(folds, svgFolds);
+        // The marks where the paper has them, in both files: a square, then the two L's.
+        const std::vector<Polyline> svgMarks = SvgPaths(svg, "marks");
+        ASSERT_EQ(marks.size(), c.marks ? 3u : 0u);
+        ASSERT_EQ(svgMarks.size(), marks.size());
+        compare(marks, svgMarks);
+        if (c.marks) {
+            const auto expected = MarksOnPaper(*c.marks, c.paper.WidthMm, c.paper.HeightMm);
+            for (size_t i = 0; i < marks.size(); ++i) {
+                EXPECT_TRUE(marks[i].closed);
+                ASSERT_EQ(marks[i].points.size(), i == 0 ? 4u : 6u);
+                for (size_t k = 0; k < marks[i].points.size(); ++k)
+                    near(marks[i].points[k], MmPoint{expected[i].Outline[k].x, expected[i].Outline[k].y});
+            }
+            EXPECT_LT(worst, 1e-9);
+            // Kept clear: no cut line reaches into a mark's corner.
+            for (const Seg& s : SegmentsOf(cuts, height))
+                for (const PaperRect& zone : MarkKeepOut(*c.marks, c.paper.WidthMm, c.paper.HeightMm))
+                    EXPECT_FALSE(PolygonTouchesRect({{s.ax, s.ay}, {s.bx, s.by}, {s.ax, s.ay}}, zone))
+                        << s.ax << "," << s.ay << " " << s.bx << "," << s.by;
+        }
         EXPECT_LT(fromSvg, 1e-6);
         std::printf("%-50s %4d faces, %3zu cut paths, %3zu folds, audit %d errors %d fixes, off the SVG %.1e mm\n",
                     c.name, faces, cuts.size(), folds.size(), dxf.errors, dxf.fixes, fromSvg);

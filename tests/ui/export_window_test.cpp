@@ -372,3 +372,50 @@ TEST(ExportWindow, CutOnceIsAMenuCheckKeptInTheSettings) {
         EXPECT_EQ(ReadBytes(file), WriteSvg(sheet, nullptr, {}, once ? CutMode::Once : CutMode::PerFace));
     }
 }
+
+// "カット線のみ", "スコア線を付ける" and "トンボを付ける" sit beside it on the same menu, each kept under its own key
+// in [Export]; the window's cut files follow them, and a PNG takes only the marks.
+TEST(ExportWindow, CutFileChoicesAreMenuChecksKeptInTheSettings) {
+    TempDir dir;
+    const fs::path ini = dir / "vorinth.ini";
+    TMainFm fm(ini);
+    Printer().SelectPrinter("NoSuchVorinthQueue");
+    fm.show();
+    QCoreApplication::processEvents();
+    for (const char* action : {"CutOnlyAction", "ScoreAction", "MarksAction"})
+        EXPECT_FALSE(PickFromPreviewMenu(fm, action)) << action;
+    for (const char* key : {"CutOnly", "Score", "Marks"}) EXPECT_EQ(TIniFile(ini).ReadInteger("Export", key, -1), 1);
+    EXPECT_TRUE(PickFromPreviewMenu(fm, "ScoreAction"));
+    EXPECT_EQ(TIniFile(ini).ReadInteger("Export", "Score", -1), 0);
+    EXPECT_EQ(TIniFile(ini).ReadInteger("Export", "CutOnly", -1), 1);
+    EXPECT_EQ(TIniFile(ini).ReadInteger("Export", "CutOnce", -1), -1);
+
+    const SheetSettings s{30, 40, 50, 5, 60};
+    ExportPage marked = StandInPage();
+    marked.Marks = MarkOptions{};
+    const SheetGeometry plain = BuildSheetGeometry(StandInPage(), s, ComputeTriangle(30, 40, 50));
+    const SheetGeometry withMarks = BuildSheetGeometry(marked, s, ComputeTriangle(30, 40, 50));
+    ASSERT_LT(withMarks.Faces.size(), plain.Faces.size());
+    struct Case {
+        bool cutOnly, score, marks;
+    };
+    for (const Case c :
+         {Case{false, false, false}, Case{true, false, true}, Case{false, true, true}, Case{true, true, false}}) {
+        Choose(ini, kCutOnlyChoice, c.cutOnly);
+        Choose(ini, kScoreChoice, c.score);
+        Choose(ini, kMarksChoice, c.marks);
+        SaveLog log;
+        const fs::path svg = dir / "s.svg", png = dir / "s.png";
+        ASSERT_TRUE(
+            SaveSheetWithDialog(nullptr, Printer(), {ExportFormat::Svg, s, nullptr, ini}, Dialogs(log, Q(svg))).Saved);
+        EXPECT_EQ(ReadBytes(svg), WriteSvg(c.marks ? withMarks : plain, nullptr, {}, CutMode::PerFace,
+                                           CutFileOptions{c.cutOnly, c.score}));
+        ASSERT_TRUE(
+            SaveSheetWithDialog(nullptr, Printer(), {ExportFormat::Png, s, nullptr, ini}, Dialogs(log, Q(png))).Saved);
+        // The PNG has the marks' square where the marks go, and cut-only or score change nothing in it.
+        const auto image = vorinth::testing::ReadPng(png);
+        const auto at = static_cast<uint32_t>(MmToPixels(MarkOptions{}.InsetMm + 1, StandInPage().Dpi));
+        EXPECT_EQ(image.Darkness(at, at) > 128, c.marks);
+        EXPECT_TRUE(log.errors.empty());
+    }
+}
