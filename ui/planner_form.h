@@ -58,6 +58,8 @@ public:
     // The kit of the chosen solid for the printer's page; nullopt without a solid or when a face
     // does not fit the page (the message says why).
     std::optional<Kit> SelectedKit(QString* message = nullptr) const;
+    // The guide page of the selected solid's kit; throws with a Japanese message.
+    KitGuidePage KitGuide(const Kit& kit) const;
     // Tests replace the file dialog: the chosen file, or empty when cancelled.
     std::function<QString(QWidget* parent, const QString& suggested)> AskKitFile;
 
