@@ -127,27 +127,19 @@ void DrawView(Builder& b, const SolidShape& shape, const SolidPose& pose, const 
                          2 * area / perimeter,
                          overlay.PieceOf[f.Face]});
     }
-    // Roomiest first; a piece's letter again only well away from where it already stands, so that a
-    // large piece reads as one.
+    // Every face that has room for a legible letter carries its piece's; a piece in sight whose
+    // faces all lie too small or too steep still gets one, on its roomiest face.
     std::stable_sort(spots.begin(), spots.end(), [](const Spot& x, const Spot& y) { return x.Room > y.Room; });
-    constexpr Extended kRoomy = 2.2L, kLargest = 7, kSmallest = 2;
-    const Extended apart = size * 0.3L;
-    std::vector<Spot> placed;
-    auto letter = [&](const Spot& s, Extended em) {
-        const std::string& text = overlay.Letters[static_cast<size_t>(s.Piece)];
-        const Extended w = GuideTextWidth(text, em);
-        b.Text(text, {s.Centre.x - w / 2, s.Centre.y + em * kCapOfEm / 2}, em);
-        placed.push_back(s);
-    };
+    constexpr Extended kRoomy = 2.2L, kLargest = 7, kLegible = 2.5L, kSmallest = 2;
+    std::set<int32_t> lettered;
     for (const Spot& s : spots) {
-        const bool near = std::any_of(placed.begin(), placed.end(), [&](const Spot& p) {
-            return p.Piece == s.Piece && std::hypot(p.Centre.x - s.Centre.x, p.Centre.y - s.Centre.y) < apart;
-        });
-        const bool seen = std::any_of(placed.begin(), placed.end(), [&](const Spot& p) { return p.Piece == s.Piece; });
         const Extended em = std::min(kLargest, s.Room * kRoomy);
-        // Every piece in sight gets its letter on its roomiest face, however small.
-        if (!seen) letter(s, std::max(kSmallest, em));
-        else if (!near && em >= 3.5L) letter(s, em);
+        if (em < kLegible && lettered.count(s.Piece)) continue;
+        const Extended shown = std::max(kSmallest, em);
+        const std::string& text = overlay.Letters[static_cast<size_t>(s.Piece)];
+        const Extended w = GuideTextWidth(text, shown);
+        b.Text(text, {s.Centre.x - w / 2, s.Centre.y + shown * kCapOfEm / 2}, shown);
+        lettered.insert(s.Piece);
     }
 }
 

@@ -160,8 +160,8 @@ TEST_P(GuidePage, EveryFormatDrawsTheSamePageInsideThePrintableArea) {
     std::vector<Box> texts;
     for (const GuideShape& s : g.Guide.Shapes)
         if (s.What == GuideShape::Kind::Text)
-            texts.push_back({s.Origin.x - 1, s.Origin.y - s.Size - 1, s.Origin.x + GuideTextWidth(s.Text, s.Size) + 1,
-                             s.Origin.y + s.Size * 0.3L + 1});
+            texts.push_back({s.Origin.x - 0.3L, s.Origin.y - s.Size * 0.9L - 0.3L,
+                             s.Origin.x + GuideTextWidth(s.Text, s.Size) + 0.3L, s.Origin.y + s.Size * 0.2L + 0.3L});
     int sampled = 0;
     for (const GuideShape& s : g.Guide.Shapes) {
         if (s.What != GuideShape::Kind::Fill || s.Contours[0].size() != 3 || s.Colour == 0xe6e6e6) continue;
@@ -174,11 +174,16 @@ TEST_P(GuidePage, EveryFormatDrawsTheSamePageInsideThePrintableArea) {
         if (2 * area / per < 2) continue;  // room for a point a millimetre and more from every edge
         const KitPoint centre{(la * t[0].x + lb * t[1].x + lc * t[2].x) / per,
                               (la * t[0].y + lb * t[1].y + lc * t[2].y) / per};
+        // Toward each corner from the incentre: half way, or a little further where a letter lies there.
         for (const KitPoint& corner : t) {
-            const KitPoint p{(centre.x + corner.x) / 2, (centre.y + corner.y) / 2};
-            if (std::any_of(texts.begin(), texts.end(),
-                            [&](const Box& b) { return p.x >= b.X0 && p.x <= b.X1 && p.y >= b.Y0 && p.y <= b.Y1; }))
-                continue;
+            const auto covered = [&](KitPoint p) {
+                return std::any_of(texts.begin(), texts.end(), [&](const Box& b) {
+                    return p.x >= b.X0 && p.x <= b.X1 && p.y >= b.Y0 && p.y <= b.Y1;
+                });
+            };
+            KitPoint p{(centre.x + corner.x) / 2, (centre.y + corner.y) / 2};
+            if (covered(p)) p = {centre.x + (corner.x - centre.x) * 0.6L, centre.y + (corner.y - centre.y) * 0.6L};
+            if (covered(p)) continue;
             ++sampled;
             for (const auto& [format, png] : pages) {
                 const uint8_t* px = png.At(static_cast<uint32_t>(p.x * k), static_cast<uint32_t>(p.y * k));  // RGB
