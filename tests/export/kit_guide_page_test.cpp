@@ -99,6 +99,15 @@ TEST_P(GuidePage, IsThePdfsLastPageAndReadsAsText) {
          {std::string(kGuideCutText), std::string(kGuideFoldText), std::string(kGuideFlapText),
           std::string(kGuideOrderText), g.Solid.Name, "12" + std::string(kOtherPieceSeparator) + "C"})
         EXPECT_NE(page.find(text), std::string::npos) << text << " missing from\n" << page;
+    // Every character the page prints comes back out of it.
+    const std::u32string out = Utf32(page);
+    for (const GuideShape& s : g.Guide.Shapes) {
+        if (s.What != GuideShape::Kind::Text) continue;
+        for (const char32_t c : Utf32(s.Text)) {
+            EXPECT_TRUE(c == U' ' || c == U'\u3000' || out.find(c) != std::u32string::npos)
+                << "U+" << std::hex << static_cast<uint32_t>(c) << " of " << s.Text;
+        }
+    }
     // The sheets themselves say nothing of the guide.
     const std::string sheets = Shell("pdftotext -l " + std::to_string(last - 1) + " " + ShellQuoted(pdf) + " -");
     EXPECT_EQ(sheets.find(kGuideOrderText), std::string::npos);
