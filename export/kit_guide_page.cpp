@@ -30,9 +30,9 @@ std::string Num(Extended v) {
     return s;
 }
 
-constexpr Extended kPad = 2;  // inside the printable area
-constexpr Extended kTitleEm = 6, kHeadEm = 4.2L, kBodyEm = 3.5L;
-constexpr Extended kCapOfEm = 0.73L;  // IPA Gothic's capitals and digits
+constexpr Extended kPad = 2;                                      // inside the printable area
+constexpr Extended kTitleEm = 6, kHeadEm = 4.2L, kBodyEm = 3.5L;  // on a page of 180 mm and more
+constexpr Extended kCapOfEm = 0.73L;                              // IPA Gothic's capitals and digits
 constexpr TColor kInk = RGB(0x20, 0x20, 0x20);
 constexpr TColor kCutEdge = RGB(0x30, 0x22, 0x18), kFoldEdge = RGB(0x8a, 0x7c, 0x6a);
 
@@ -158,6 +158,10 @@ KitGuidePage BuildKitGuidePage(const Kit& kit, const Polyhedron& solid) {
     Builder b(page);
     const Extended left = kit.Area.Margins.Left + kPad, top = kit.Area.Margins.Top + kPad;
     const Extended width = kit.Area.PrintableWidthMm() - 2 * kPad, height = kit.Area.PrintableHeightMm() - 2 * kPad;
+    // A small page takes smaller text, leaving the pictures room; at most a quarter smaller, still legible.
+    const Extended scale = std::clamp(std::min(width, height) / 180, Extended(0.75L), Extended(1));
+    const Extended titleEm = kTitleEm * scale, headEm = kHeadEm * scale, bodyEm = kBodyEm * scale;
+    const Extended sample = 18 * scale;
     const KitOverlay overlay = OverlayOf(kit, static_cast<int32_t>(solid.Corners.size()));
     const std::vector<GlueStep> order = GlueOrder(overlay);
 
@@ -169,11 +173,11 @@ KitGuidePage BuildKitGuidePage(const Kit& kit, const Polyhedron& solid) {
         steps.push_back(std::move(s));
     }
     Extended stepWidth = 0;
-    for (const auto& s : steps) stepWidth = std::max(stepWidth, GuideTextWidth(s, kBodyEm));
+    for (const auto& s : steps) stepWidth = std::max(stepWidth, GuideTextWidth(s, bodyEm));
     const Extended column = stepWidth + 5;
     const size_t columns = std::max<size_t>(1, static_cast<size_t>(std::floor(width / column)));
     const size_t rows = (steps.size() + columns - 1) / columns;
-    const Extended line = kBodyEm * 1.45L;
+    const Extended line = bodyEm * 1.45L;
 
     // What the sheets show, each with a sample drawn as the sheets draw it.
     struct LegendRow {
@@ -188,23 +192,23 @@ KitGuidePage BuildKitGuidePage(const Kit& kit, const Polyhedron& solid) {
         {3, "縁 12 の相手は片 C にある"},
         {4, "下線つきの番号は線を下にして読む"},
     };
-    const Extended legendLine = 6.5L;
+    const Extended legendLine = std::max(Extended(5), 6.5L * scale);
 
-    const Extended titleBlock = kTitleEm * 1.25L + kBodyEm * 1.6L;
-    const Extended captionBlock = kBodyEm * 1.8L;
-    const Extended orderBlock = kHeadEm * 1.6L + line + static_cast<Extended>(rows) * line + 3;
-    const Extended legendBlock = kHeadEm * 1.6L + static_cast<Extended>(legend.size()) * legendLine;
+    const Extended titleBlock = titleEm * 1.25L + bodyEm * 1.6L;
+    const Extended captionBlock = bodyEm * 1.8L;
+    const Extended orderBlock = headEm * 1.6L + line + static_cast<Extended>(rows) * line + 3;
+    const Extended legendBlock = headEm * 1.6L + static_cast<Extended>(legend.size()) * legendLine;
     const Extended gap = 6;
     const Extended picture = std::max(
-        Extended(20), std::min((width - gap) / 2, height - titleBlock - captionBlock - orderBlock - legendBlock - 4));
+        Extended(10), std::min((width - gap) / 2, height - titleBlock - captionBlock - orderBlock - legendBlock - 4));
 
     Extended y = top;
-    b.Text("組み立てガイド　" + solid.Name, {left, y + kTitleEm * kCapOfEm + 0.5L}, kTitleEm);
-    y += kTitleEm * 1.25L;
+    b.Text("組み立てガイド　" + solid.Name, {left, y + titleEm * kCapOfEm + 0.5L}, titleEm);
+    y += titleEm * 1.25L;
     b.Text(Itoa(kit.Pieces) + " 片・" + Itoa(static_cast<int64_t>(kit.Sheets.size())) + " 枚・縁の番号 1〜" +
                Itoa(kit.Seams),
-           {left, y + kBodyEm}, kBodyEm);
-    y += kBodyEm * 1.6L;
+           {left, y + bodyEm}, bodyEm);
+    y += bodyEm * 1.6L;
 
     // Front and back: the first pose the 3D view shows, and that turned half round.
     const SolidShape shape(solid);
@@ -218,27 +222,26 @@ KitGuidePage BuildKitGuidePage(const Kit& kit, const Polyhedron& solid) {
     for (int side = 0; side < 2; ++side) {
         const std::string caption = side == 0 ? "前から" : "後ろから";
         const Extended cx = x0 + picture / 2 + side * (picture + gap);
-        b.Text(caption, {cx - GuideTextWidth(caption, kBodyEm) / 2, y + kBodyEm * 1.3L}, kBodyEm);
+        b.Text(caption, {cx - GuideTextWidth(caption, bodyEm) / 2, y + bodyEm * 1.3L}, bodyEm);
     }
     y += captionBlock;
 
-    b.Text(kGuideOrderText, {left, y + kHeadEm * 1.1L}, kHeadEm);
-    y += kHeadEm * 1.6L;
-    b.Text("同じ番号の縁どうしを、のりしろで貼り合わせる", {left, y + kBodyEm}, kBodyEm);
+    b.Text(kGuideOrderText, {left, y + headEm * 1.1L}, headEm);
+    y += headEm * 1.6L;
+    b.Text("同じ番号の縁どうしを、のりしろで貼り合わせる", {left, y + bodyEm}, bodyEm);
     y += line;
     for (size_t i = 0; i < steps.size(); ++i) {
         const size_t row = i / columns, col = i % columns;
-        b.Text(steps[i], {left + static_cast<Extended>(col) * column, y + kBodyEm + static_cast<Extended>(row) * line},
-               kBodyEm);
+        b.Text(steps[i], {left + static_cast<Extended>(col) * column, y + bodyEm + static_cast<Extended>(row) * line},
+               bodyEm);
     }
     y += static_cast<Extended>(rows) * line + 3;
 
-    b.Text("記号", {left, y + kHeadEm * 1.1L}, kHeadEm);
-    y += kHeadEm * 1.6L;
-    constexpr Extended kSample = 18;
+    b.Text("記号", {left, y + headEm * 1.1L}, headEm);
+    y += headEm * 1.6L;
     for (const LegendRow& row : legend) {
         const Extended mid = y + legendLine / 2;
-        const KitPoint a{left + 1, mid}, z{left + kSample, mid};
+        const KitPoint a{left + 1, mid}, z{left + sample, mid};
         switch (row.Sample) {
             case 0: b.Stroke({a, z}, kKitOutlineMm, clBlack); break;
             case 1:
@@ -255,8 +258,8 @@ KitGuidePage BuildKitGuidePage(const Kit& kit, const Polyhedron& solid) {
                 break;
             }
             case 3: {
-                const std::string sample = "12" + sep + "C";
-                b.Text(sample, {left + 1, mid + kSeamNumberHeight / 2}, kSeamNumberHeight / kCapOfEm);
+                const std::string label = "12" + sep + "C";
+                b.Text(label, {left + 1, mid + kSeamNumberHeight / 2}, kSeamNumberHeight / kCapOfEm);
                 break;
             }
             default: {
@@ -268,7 +271,7 @@ KitGuidePage BuildKitGuidePage(const Kit& kit, const Polyhedron& solid) {
                 break;
             }
         }
-        b.Text(row.Text, {left + kSample + 4, mid + kBodyEm * kCapOfEm / 2}, kBodyEm);
+        b.Text(row.Text, {left + sample + 4, mid + bodyEm * kCapOfEm / 2}, bodyEm);
         y += legendLine;
     }
     return page;

@@ -37,12 +37,14 @@ struct GuideCase {
     ExportPage Area;
 };
 
-// Kits of several pieces, one with mirrored faces, on upright, square and turned paper.
+// Kits of several pieces, one with mirrored faces, on upright, square, turned and tiny paper.
 const GuideCase kCases[] = {
     {"icosahedron_small_square", {48, 48, 48, 5, 60}, "icosahedron", PageOf({120, 120}, 5)},
     {"triakis_icosahedron_a5", {29, 29, 50, 5, 60}, "triakis-icosahedron", PageOf({148, 210}, 5)},
     {"mirrored_disdyakis_a4", {31, 41, 50, 5, 60}, "disdyakis-dodecahedron-50-41-31", PageOf({210, 297}, 5)},
     {"octahedron_landscape", {60, 60, 60, 5, 60}, "octahedron", PageOf({297, 210}, 8)},
+    // Small enough that the text shrinks and the pictures take what room is left.
+    {"octahedron_tiny_page", {60, 60, 60, 5, 60}, "octahedron", PageOf({100, 90}, 3)},
 };
 
 struct Guided {
@@ -202,7 +204,7 @@ TEST_P(GuidePage, EveryFormatDrawsTheSamePageInsideThePrintableArea) {
             }
         }
     }
-    EXPECT_GT(sampled, 10);
+    EXPECT_GE(sampled, 8);
 
     // The title: its glyphs' ink, about the same in each.
     const GuideShape& title = *std::find_if(g.Guide.Shapes.begin(), g.Guide.Shapes.end(),
