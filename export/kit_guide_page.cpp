@@ -158,10 +158,6 @@ KitGuidePage BuildKitGuidePage(const Kit& kit, const Polyhedron& solid) {
     Builder b(page);
     const Extended left = kit.Area.Margins.Left + kPad, top = kit.Area.Margins.Top + kPad;
     const Extended width = kit.Area.PrintableWidthMm() - 2 * kPad, height = kit.Area.PrintableHeightMm() - 2 * kPad;
-    // A small page takes smaller text, leaving the pictures room; at most a quarter smaller, still legible.
-    const Extended scale = std::clamp(std::min(width, height) / 180, Extended(0.75L), Extended(1));
-    const Extended titleEm = kTitleEm * scale, headEm = kHeadEm * scale, bodyEm = kBodyEm * scale;
-    const Extended sample = 18 * scale;
     const KitOverlay overlay = OverlayOf(kit, static_cast<int32_t>(solid.Corners.size()));
     const std::vector<GlueStep> order = GlueOrder(overlay);
 
@@ -172,12 +168,6 @@ KitGuidePage BuildKitGuidePage(const Kit& kit, const Polyhedron& solid) {
         if (order[i].Onto >= 0) s += " を " + letters[static_cast<size_t>(order[i].Onto)] + " に";
         steps.push_back(std::move(s));
     }
-    Extended stepWidth = 0;
-    for (const auto& s : steps) stepWidth = std::max(stepWidth, GuideTextWidth(s, bodyEm));
-    const Extended column = stepWidth + 5;
-    const size_t columns = std::max<size_t>(1, static_cast<size_t>(std::floor(width / column)));
-    const size_t rows = (steps.size() + columns - 1) / columns;
-    const Extended line = bodyEm * 1.45L;
 
     // What the sheets show, each with a sample drawn as the sheets draw it.
     struct LegendRow {
@@ -192,15 +182,38 @@ KitGuidePage BuildKitGuidePage(const Kit& kit, const Polyhedron& solid) {
         {3, "縁 12 の相手は片 C にある"},
         {4, "下線つきの番号は線を下にして読む"},
     };
-    const Extended legendLine = std::max(Extended(5), 6.5L * scale);
 
-    const Extended titleBlock = titleEm * 1.25L + bodyEm * 1.6L;
-    const Extended captionBlock = bodyEm * 1.8L;
-    const Extended orderBlock = headEm * 1.6L + line + static_cast<Extended>(rows) * line + 3;
-    const Extended legendBlock = headEm * 1.6L + static_cast<Extended>(legend.size()) * legendLine;
-    const Extended gap = 6;
-    const Extended picture = std::max(
-        Extended(10), std::min((width - gap) / 2, height - titleBlock - captionBlock - orderBlock - legendBlock - 4));
+    // Everything's size for text `scale` times its full size; Room is the height left for the pictures.
+    struct Sizes {
+        Extended TitleEm, HeadEm, BodyEm, Sample, Column, Line, LegendLine, Room;
+        size_t Columns, Rows;
+    };
+    const auto sizesAt = [&](Extended scale) {
+        Sizes z{};
+        z.TitleEm = kTitleEm * scale, z.HeadEm = kHeadEm * scale, z.BodyEm = kBodyEm * scale;
+        z.Sample = 18 * scale;
+        Extended stepWidth = 0;
+        for (const auto& s : steps) stepWidth = std::max(stepWidth, GuideTextWidth(s, z.BodyEm));
+        z.Column = stepWidth + 5;
+        z.Columns = std::max<size_t>(1, static_cast<size_t>(std::floor(width / z.Column)));
+        z.Rows = (steps.size() + z.Columns - 1) / z.Columns;
+        z.Line = z.BodyEm * 1.45L;
+        z.LegendLine = std::max(Extended(5), 6.5L * scale);
+        const Extended title = z.TitleEm * 1.25L + z.BodyEm * 1.6L, caption = z.BodyEm * 1.8L;
+        const Extended glue = z.HeadEm * 1.6L + z.Line + static_cast<Extended>(z.Rows) * z.Line + 3;
+        const Extended marks = z.HeadEm * 1.6L + static_cast<Extended>(legend.size()) * z.LegendLine;
+        z.Room = height - title - caption - glue - marks - 4;
+        return z;
+    };
+    const Extended gap = 6, wide = (width - gap) / 2;
+    // Full-size text, unless the pictures would then be smaller than the page's width lets them be: then
+    // smaller text, by up to a quarter, still legible.
+    Sizes sz = sizesAt(1);
+    for (int step = 1; step <= 5 && sz.Room < wide; ++step) sz = sizesAt(1 - 0.05L * step);
+    const Extended titleEm = sz.TitleEm, headEm = sz.HeadEm, bodyEm = sz.BodyEm, sample = sz.Sample, column = sz.Column,
+                   line = sz.Line, legendLine = sz.LegendLine;
+    const size_t columns = sz.Columns, rows = sz.Rows;
+    const Extended picture = std::max(Extended(10), std::min(wide, sz.Room));
 
     Extended y = top;
     b.Text("組み立てガイド　" + solid.Name, {left, y + titleEm * kCapOfEm + 0.5L}, titleEm);
@@ -224,7 +237,7 @@ KitGuidePage BuildKitGuidePage(const Kit& kit, const Polyhedron& solid) {
         const Extended cx = x0 + picture / 2 + side * (picture + gap);
         b.Text(caption, {cx - GuideTextWidth(caption, bodyEm) / 2, y + bodyEm * 1.3L}, bodyEm);
     }
-    y += captionBlock;
+    y += bodyEm * 1.8L;
 
     b.Text(kGuideOrderText, {left, y + headEm * 1.1L}, headEm);
     y += headEm * 1.6L;
