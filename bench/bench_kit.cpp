@@ -49,8 +49,8 @@ KIT_CASE(triakis_octahedron_41_41_70_A5, 41, 41, 70, "triakis-octahedron", kA5);
 KIT_CASE(triakis_icosahedron_29_29_50_A4, 29, 29, 50, "triakis-icosahedron", kA4);
 KIT_CASE(triakis_icosahedron_29_29_50_A5, 29, 29, 50, "triakis-icosahedron", kA5);
 KIT_CASE(gyroelongated_bipyramid_24_20_120_120_A4, 20, 120, 120, "gyroelongated-bipyramid-24", kA4);
-KIT_CASE(disdyakis_dodecahedron_31_41_50_A4, 31, 41, 50, "disdyakis-dodecahedron", kA4);
-KIT_CASE(disdyakis_triacontahedron_27_42_50_A5, 27, 42, 50, "disdyakis-triacontahedron", kA5);
+KIT_CASE(disdyakis_dodecahedron_31_41_50_A4, 31, 41, 50, "disdyakis-dodecahedron-50-41-31", kA4);
+KIT_CASE(disdyakis_triacontahedron_28_44_52_A4, 28, 44, 52, "disdyakis-triacontahedron-52-44-28", kA4);
 KIT_CASE(bipyramid_62_10_200_200_A4, 10, 200, 200, "bipyramid-62", kA4);
 KIT_CASE(gyroelongated_bipyramid_36_10_200_200_A4, 10, 200, 200, "gyroelongated-bipyramid-36", kA4);
 

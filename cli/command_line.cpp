@@ -18,6 +18,7 @@
 #include "export/kit_writer.h"
 #include "export/render_page.h"
 #include "export/sheet_geometry.h"
+#include "export/true_type.h"
 #include "polyhedra/kit.h"
 #include "polyhedra/solids.h"
 #include "render/solid_renderer.h"
@@ -695,12 +696,20 @@ int RunKit(const CliRequest& r, CliContext& ctx) {
         GrowFaceImage(LoadGeneratorSettings(ini), triangle, *r.Generations, r.Seed.value_or(0), w, faceImage);
         image = KitImage{&faceImage, FaceImageCorners(triangle, w)};
     }
+    // A cutter's files get no guide page: it has nothing to cut.
+    std::optional<KitGuidePage> guide;
+    if (*format != KitFormat::Dxf && !r.CutOnly) try {
+            guide = BuildKitGuidePage(kit, *solid);
+        } catch (const FontError& e) {
+            ctx.Err << "vorinth: the guide page needs a Japanese font: " << e.what() << "\n";
+            return kExitFailed;
+        }
     try {
         KitFileOptions options;
         if (r.DxfVersionName == "R12") options.Dxf = DxfVersion::R12;
         options.CutFile = CutFileOptions{r.CutOnly, r.Score};
-        const KitWriteResult written =
-            WriteKitFiles(kit, file, *format, dpi, r.Generations ? &image : nullptr, options);
+        const KitWriteResult written = WriteKitFiles(kit, file, *format, dpi, r.Generations ? &image : nullptr, options,
+                                                     guide ? &*guide : nullptr);
         const auto& files = written.Files;
         const std::string paper = DescribePaper(page.Paper) + (page.Landscape() ? " landscape" : " portrait");
         for (size_t i = 0; i < files.size(); ++i) {
@@ -709,8 +718,12 @@ int RunKit(const CliRequest& r, CliContext& ctx) {
                 ctx.Out << "sheet " << i + 1 << " of " << kit.Sheets.size();
             else ctx.Out << kit.Sheets.size() << (kit.Sheets.size() == 1 ? " sheet" : " sheets");
             ctx.Out << ", " << kit.Pieces << (kit.Pieces == 1 ? " piece" : " pieces") << ", " << kit.Seams << " seams, "
-                    << paper << "\n";
+                    << paper << (*format == KitFormat::Pdf && guide ? "; the guide page last" : "") << "\n";
         }
+        if (written.Guide)
+            ctx.Out << "wrote " << ShownArgument(written.Guide->string()) << ": " << solid->Key
+                    << ", the guide page: the solid from two sides, the order to glue the pieces and what the marks "
+                       "mean\n";
         for (const auto& f : written.Removed)
             ctx.Out << "removed " << ShownArgument(f.string()) << ": a sheet of an older kit of this name\n";
         for (const auto& f : written.LeftAlone)

@@ -15,6 +15,7 @@
 #include "base/text.h"
 #include "base/units.h"
 #include "export/dxf_writer.h"
+#include "export/kit_ink.h"
 #include "export/png_writer.h"
 #include "export/svg_writer.h"
 #include "polyhedra/kit_labels.h"
@@ -152,13 +153,11 @@ Baseline BaselineOf(const KitLabel& l) {
 }
 
 constexpr Extended kCapHeight = 0.72L;  // of the em, for the sans faces the SVG names
-constexpr Extended kOutlineMm = 0.1L, kFoldMm = 0.15L, kCutMm = 0.025L;
-constexpr Extended kDashOn = 1.5L, kDashOff = 1.0L;
+constexpr Extended kOutlineMm = kKitOutlineMm, kFoldMm = 0.15L, kCutMm = 0.025L;
+constexpr Extended kDashOn = kKitDashOn, kDashOff = kKitDashOff;
 constexpr Extended kHaloMm = 0.6L;
-// Under a fold's dashes, so that they read on a dark pattern.
-constexpr Extended kFoldHaloMm = 0.45L;
-// The Print layer's flaps: light enough to write on, dark enough to spot.
-constexpr TColor kFlapTint = 0xe6e6e6;
+constexpr Extended kFoldHaloMm = kKitFoldHaloMm;
+constexpr TColor kFlapTint = kKitFlapTint;
 constexpr const char* kFlapTintSvg = "#e6e6e6";
 constexpr const char* kFlapTintPdf = "0.902";
 
@@ -706,6 +705,18 @@ void RenderKitArea(const Kit& kit, size_t n, int32_t dpi, PixelBuffer& raster, c
     DrawKitSheet(kit, n, r, image);
 }
 
+void RenderKitGuideArea(const Kit& kit, const KitGuidePage& guide, int32_t dpi, PixelBuffer& raster) {
+    raster.Fill(clWhite);
+    RenderGuide(guide, dpi / kMmPerInch, KitPoint{kit.Area.Margins.Left, kit.Area.Margins.Top}, raster);
+}
+
+PixelBuffer RenderKitGuide(const KitGuidePage& guide, int32_t dpi) {
+    const Extended k = dpi / kMmPerInch;
+    PixelBuffer px(Round(guide.PaperWidth * k), Round(guide.PaperHeight * k), clWhite);
+    RenderGuide(guide, k, {}, px);
+    return px;
+}
+
 // ---- PDF: the page in points, y up; everything drawn in millimetres through one matrix ----
 
 namespace {
@@ -746,7 +757,7 @@ std::string PathOf(const std::vector<KitPoint>& pts, bool close) {
 
 }  // namespace
 
-std::string WriteKitPdf(const Kit& kit, const KitImage* image) {
+std::string WriteKitPdf(const Kit& kit, const KitImage* image, const KitGuidePage* guide) {
     std::vector<std::string> objects;  // object i + 1
     auto add = [&](std::string body) {
         objects.push_back(std::move(body));
@@ -846,8 +857,21 @@ std::string WriteKitPdf(const Kit& kit, const KitImage* image) {
                                 " >> /Contents " + std::to_string(contents) + " 0 R >>");
         kids += std::to_string(page) + " 0 R ";
     }
+    if (guide) {
+        std::string resources;
+        const std::string content = Num(pt) + " 0 0 " + Num(-pt) + " 0 " + Num(area.Paper.HeightMm * pt) + " cm\n" +
+                                    GuidePdfContent(*guide, add, resources);
+        const std::string stream = Deflated(content);
+        const size_t contents = add("<< /Length " + std::to_string(stream.size()) +
+                                    " /Filter /FlateDecode >>\nstream\n" + stream + "\nendstream");
+        const size_t page = add("<< /Type /Page /Parent " + std::to_string(pagesObj) + " 0 R /MediaBox [0 0 " +
+                                Num(area.Paper.WidthMm * pt) + " " + Num(area.Paper.HeightMm * pt) + "] /Resources " +
+                                resources + " /Contents " + std::to_string(contents) + " 0 R >>");
+        kids += std::to_string(page) + " 0 R ";
+    }
     objects[catalog - 1] = "<< /Type /Catalog /Pages " + std::to_string(pagesObj) + " 0 R >>";
-    objects[pagesObj - 1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kit.Sheets.size()) + " >>";
+    objects[pagesObj - 1] =
+        "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kit.Sheets.size() + (guide ? 1 : 0)) + " >>";
     std::string pdf = "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n";
     std::vector<size_t> offsets;
     for (size_t i = 0; i < objects.size(); ++i) {
@@ -912,6 +936,13 @@ std::vector<std::filesystem::path> KitFiles(const std::filesystem::path& file, K
     return files;
 }
 
+std::optional<std::filesystem::path> KitGuideFile(const std::filesystem::path& file, KitFormat format) {
+    if (format != KitFormat::Svg && format != KitFormat::Png) return std::nullopt;
+    std::filesystem::path f = file;
+    f.replace_filename(file.stem().string() + "-guide" + file.extension().string());
+    return f;
+}
+
 namespace {
 
 // A tEXt chunk right after the header, where a reader of the file's start finds it.
@@ -951,7 +982,7 @@ bool IsKitSheet(const std::filesystem::path& file) {
 }
 
 KitWriteResult WriteKitFiles(const Kit& kit, const std::filesystem::path& file, KitFormat format, int32_t pngDpi,
-                             const KitImage* image, const KitFileOptions& options) {
+                             const KitImage* image, const KitFileOptions& options, const KitGuidePage* guide) {
     KitWriteResult result;
     result.Files = KitFiles(file, format, kit.Sheets.size());
     FileSet set;
@@ -963,13 +994,20 @@ KitWriteResult WriteKitFiles(const Kit& kit, const std::filesystem::path& file, 
                 contents =
                     WithPngText(EncodePng(RenderKitSheet(kit, i, pngDpi, image), pngDpi), "Software", kKitSheetMarker);
                 break;
-            case KitFormat::Pdf: contents = WriteKitPdf(kit, image); break;
+            case KitFormat::Pdf: contents = WriteKitPdf(kit, image, guide); break;
             // A comment group first: readers skip it, the next write finds it.
             case KitFormat::Dxf:
                 contents = "999\n" + std::string(kKitSheetMarker) + "\n" + WriteKitDxf(kit, i, options);
                 break;
         }
         set.Add(result.Files[i], contents);
+    }
+    const std::optional<std::filesystem::path> guideFile = KitGuideFile(file, format);
+    if (guide && guideFile && !options.CutFile.CutOnly) {
+        result.Guide = guideFile;
+        set.Add(*guideFile, format == KitFormat::Svg ? GuideSvg(*guide)
+                                                     : WithPngText(EncodePng(RenderKitGuide(*guide, pngDpi), pngDpi),
+                                                                   "Software", kKitSheetMarker));
     }
     set.Commit();
 
@@ -980,7 +1018,9 @@ KitWriteResult WriteKitFiles(const Kit& kit, const std::filesystem::path& file, 
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         const std::string name = entry.path().filename().string();
-        if (!NamedLikeASheet(name, stem, ext)) continue;
+        // An older kit's guide goes too when this one has none.
+        const bool oldGuide = guideFile && !result.Guide && name == guideFile->filename().string();
+        if (!NamedLikeASheet(name, stem, ext) && !oldGuide) continue;
         const bool ours = std::any_of(result.Files.begin(), result.Files.end(),
                                       [&](const auto& f) { return f.filename() == entry.path().filename(); });
         if (!ours) older.push_back(file.parent_path() / name);

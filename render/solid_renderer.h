@@ -14,27 +14,12 @@
 
 #include "kaleidoscope/face_image.h"
 #include "polyhedra/kit.h"
+#include "polyhedra/solid_view.h"
 #include "polyhedra/solids.h"
 
 class QPainter;
 
 namespace vorinth {
-
-// How the solid is turned (a rotation, row-major, model to view) and how far it is zoomed.
-// View axes: x right, y up, z toward the viewer.
-struct SolidPose {
-    std::array<double, 9> R{1, 0, 0, 0, 1, 0, 0, 0, 1};
-    double Zoom = 1.0;
-
-    // The pose a solid first shows: its z axis up, turned and tilted a little toward the viewer.
-    static SolidPose Initial();
-    // The first pose for this solid: z axis up, turned and tilted so that several faces face the
-    // viewer squarely and none is seen edge on.
-    static SolidPose Initial(const Polyhedron& solid);
-    // Turns about the view's vertical axis by yaw and its horizontal axis by pitch (radians),
-    // so that dragging right or down carries the front of the solid right or down.
-    void Turn(double yaw, double pitch);
-};
 
 // The face image and where the triangle's P0, P1, P2 lie in it, in pixels.
 struct FaceTexture {
@@ -52,7 +37,7 @@ class SolidRenderer {
 public:
     void SetSolid(const Polyhedron& solid);
     void ClearSolid();
-    bool HasSolid() const { return !points_.empty(); }
+    bool HasSolid() const { return !shape_.Empty(); }
     // A null image draws plain faces.
     void SetTexture(const QImage& image, const std::array<QPointF, 3>& corners);
     void SetTexture(const FaceTexture& t) { SetTexture(t.Image, t.Corners); }
@@ -67,9 +52,9 @@ public:
     // Where a point of the solid lands in `area`.
     QPointF Project(const Vec3& p, const QRectF& area, const SolidPose& pose) const;
     // How squarely each face faces the viewer: the view's z part of its outward normal.
-    std::vector<double> Facing(const SolidPose& pose) const;
+    std::vector<double> Facing(const SolidPose& pose) const { return shape_.Facing(pose); }
     // Edges seen nearly end on, as points.
-    int EdgesEndOn(const SolidPose& pose) const;
+    int EdgesEndOn(const SolidPose& pose) const { return shape_.EdgesEndOn(pose); }
 
     // The darkest a patterned face gets, turned from the light, as a share of its own brightness.
     static constexpr double kPatternLightFloor = 0.7;
@@ -78,15 +63,7 @@ public:
 
 private:
     void DrawKitEdges(QPainter& painter, size_t face, const std::array<QPointF, 3>& d) const;
-    std::vector<std::array<double, 3>> points_;
-    std::vector<std::array<int32_t, 3>> corners_;
-    std::vector<std::array<double, 3>> normals_;  // outward, unit
-    struct Edge {
-        int32_t From, To;
-        size_t Left, Right;  // the two faces
-    };
-    std::vector<Edge> edges_;
-    double radius_ = 1.0;
+    SolidShape shape_;
     QImage texture_;
     std::array<QPointF, 3> texCorners_{};
     std::optional<KitOverlay> kit_;

@@ -24,6 +24,7 @@
 #include "base/atomic_file.h"
 #include "export/kit_writer.h"
 #include "export/render_page.h"
+#include "export/true_type.h"
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/printer.h"
@@ -559,6 +560,16 @@ bool TPolyhedraFm::KitFaceImage(int32_t dpi, TBitmap& image, KitImage& kitImage)
     return true;
 }
 
+KitGuidePage TPolyhedraFm::KitGuide(const Kit& kit) const {
+    const Polyhedron* solid = FindSolid(plan_, SelectedKey());
+    if (!solid) throw std::runtime_error(kNoSolidText);
+    try {
+        return BuildKitGuidePage(kit, *solid);
+    } catch (const FontError& e) {
+        throw std::runtime_error(std::string("組み立てガイドに使う日本語フォントを読めません: ") + e.what());
+    }
+}
+
 void TPolyhedraFm::ShowKitMenu(QWidget* button, const QPoint& at) {
     QMenu menu(this);
     const std::array<const ExportChoice*, 3> choices{&kCutOnlyChoice, &kScoreChoice, &kMarksChoice};
@@ -598,9 +609,13 @@ void TPolyhedraFm::KitPrintBtnClick() {
     TBitmap face;
     KitImage image;
     const bool withImage = KitFaceImage(std::min(dpi, 300), face, image);
+    const KitGuidePage guide = KitGuide(*kit);
+    const auto sheets = static_cast<int32_t>(kit->Sheets.size());
     try {
-        printer.PrintPages(static_cast<int32_t>(kit->Sheets.size()), [&](int32_t n, PixelBuffer& raster) {
-            RenderKitArea(*kit, static_cast<size_t>(n), dpi, raster, withImage ? &image : nullptr);
+        // The guide last, as in the kit's PDF.
+        printer.PrintPages(sheets + 1, [&](int32_t n, PixelBuffer& raster) {
+            if (n == sheets) RenderKitGuideArea(*kit, guide, dpi, raster);
+            else RenderKitArea(*kit, static_cast<size_t>(n), dpi, raster, withImage ? &image : nullptr);
         });
     } catch (...) {
         if (toFile) native.setPageLayout(layout);
@@ -638,22 +653,30 @@ void TPolyhedraFm::KitSaveBtnClick() {
     TBitmap face;
     KitImage image;
     const bool withImage = KitFaceImage(dpi, face, image);
+    // A DXF is for a cutter, and has no guide page.
+    std::optional<KitGuidePage> guide;
+    if (*format != KitFormat::Dxf) guide = KitGuide(*kit);
     try {
         KitFileOptions options;
         if (*format == KitFormat::Svg || *format == KitFormat::Dxf)
             options.CutFile =
                 CutFileOptions{Chosen(SettingsFile(), kCutOnlyChoice), Chosen(SettingsFile(), kScoreChoice)};
-        const KitWriteResult written = WriteKitFiles(*kit, path, *format, dpi, withImage ? &image : nullptr, options);
+        const KitWriteResult written =
+            WriteKitFiles(*kit, path, *format, dpi, withImage ? &image : nullptr, options, guide ? &*guide : nullptr);
         const auto names = [](const std::vector<std::filesystem::path>& files) {
             QStringList list;
             for (const auto& f : files)
                 list << QFileInfo(QFile::decodeName(QByteArray::fromStdString(f.string()))).fileName();
             return list.join(QStringLiteral(", "));
         };
-        QString text = QStringLiteral("%1 を保存しました (%2 枚・%3 片)")
-                           .arg(names(written.Files))
-                           .arg(kit->Sheets.size())
-                           .arg(kit->Pieces);
+        std::vector<std::filesystem::path> files = written.Files;
+        if (written.Guide) files.push_back(*written.Guide);
+        QString text =
+            QStringLiteral("%1 を保存しました (%2 枚・%3 片%4)")
+                .arg(names(files))
+                .arg(kit->Sheets.size())
+                .arg(kit->Pieces)
+                .arg(written.Guide || *format == KitFormat::Pdf ? QStringLiteral("・組み立てガイド付き") : QString());
         if (!written.Removed.empty())
             text += QStringLiteral("\n古いキットの %1 を削除しました").arg(names(written.Removed));
         if (!written.LeftAlone.empty())

@@ -28,6 +28,7 @@
 #include "settings/stored_settings.h"
 #include "sheet/triangle.h"
 #include "tests/export/png_read.h"
+#include "tests/support/shell.h"
 #include "tests/support/temp_dir.h"
 
 extern char** environ;
@@ -1355,9 +1356,13 @@ TEST(Kit, OneFileASheetNumberedAndNamedOnStandardOutput) {
         const Ran r = RunVorinth(args, dir.path());
         ASSERT_EQ(r.Code, 0) << r.Err;
         EXPECT_TRUE(r.Err.empty()) << r.Err;
-        const size_t sheets = Lines(r.Out);
+        // A cutter's DXF has no guide page; the SVG's lies beside its sheets.
+        const bool guided = std::string(c.ext) == "svg";
+        const size_t sheets = Lines(r.Out) - guided;
         ASSERT_GE(sheets, 2u) << r.Out;
-        EXPECT_EQ(Entries(dir.path()), sheets);
+        EXPECT_EQ(Entries(dir.path()), sheets + guided);
+        EXPECT_EQ(fs::exists(dir / "ico-guide.svg"), guided);
+        EXPECT_EQ(r.Out.find("wrote ico-guide.svg: icosahedron, the guide page") != std::string::npos, guided) << r.Out;
         for (size_t i = 1; i <= sheets; ++i) {
             const std::string name = "ico-" + std::to_string(i) + "." + c.ext;
             EXPECT_TRUE(fs::exists(dir / name)) << name;
@@ -1388,7 +1393,7 @@ TEST(Kit, AnOlderKitsExtraSheetsGoAndOthersAreNamed) {
     };
     const Ran before = kit("48,48,48");
     ASSERT_EQ(before.Code, 0) << before.Err;
-    const size_t many = Lines(before.Out);
+    const size_t many = Lines(before.Out) - 1;  // and the guide
     WriteBytes(dir / ("k-" + std::to_string(many + 1) + ".svg"), "<svg/>");
     const Ran after = kit("30,30,30");
     ASSERT_EQ(after.Code, 0) << after.Err;
@@ -1400,7 +1405,7 @@ TEST(Kit, AnOlderKitsExtraSheetsGoAndOthersAreNamed) {
         expected += "removed k-" + std::to_string(i) + ".svg: a sheet of an older kit of this name\n";
     expected += "left alone k-" + std::to_string(many + 1) + ".svg: named like a sheet, but not one Vorinth wrote\n";
     EXPECT_TRUE(after.Out.ends_with(expected)) << after.Out;
-    EXPECT_EQ(Entries(dir.path()), few + 1);
+    EXPECT_EQ(Entries(dir.path()), few + 2);  // and the guide, rewritten
 }
 
 TEST(Kit, OneSheetIsTheFileItselfAndAPdfHoldsEverySheet) {
@@ -1409,8 +1414,13 @@ TEST(Kit, OneSheetIsTheFileItselfAndAPdfHoldsEverySheet) {
                         "--dpi", "100", "--pattern", "20", "--seed", "3"},
                        dir.path());
     ASSERT_EQ(r.Code, 0) << r.Err;
-    EXPECT_EQ(r.Out, "wrote tet.png: tetrahedron, 1 sheet, 1 piece, 3 seams, A4 portrait\n");
-    EXPECT_EQ(Entries(dir.path()), 1u);
+    EXPECT_EQ(r.Out,
+              "wrote tet.png: tetrahedron, 1 sheet, 1 piece, 3 seams, A4 portrait\n"
+              "wrote tet-guide.png: tetrahedron, the guide page: the solid from two sides, the order to glue the "
+              "pieces and what the marks mean\n");
+    EXPECT_EQ(Entries(dir.path()), 2u);
+    const auto guide = ReadPng(dir / "tet-guide.png");
+    EXPECT_EQ(guide.Width, static_cast<uint32_t>(std::lround(210 / 25.4 * 100)));
     const auto png = ReadPng(dir / "tet.png");
     EXPECT_EQ(png.Width, static_cast<uint32_t>(std::lround(210 / 25.4 * 100)));
     EXPECT_TRUE(png.HasPhys);
@@ -1429,5 +1439,14 @@ TEST(Kit, OneSheetIsTheFileItselfAndAPdfHoldsEverySheet) {
     const size_t at = r.Out.find(" sheets");
     ASSERT_NE(at, std::string::npos) << r.Out;
     const std::string count = r.Out.substr(r.Out.rfind(' ', at - 1) + 1, at - r.Out.rfind(' ', at - 1) - 1);
-    EXPECT_NE(pdf.find("/Count " + count + " "), std::string::npos);
+    // The guide page after the sheets.
+    EXPECT_NE(pdf.find("/Count " + std::to_string(std::stoi(count) + 1) + " "), std::string::npos);
+    EXPECT_TRUE(r.Out.ends_with("; the guide page last\n")) << r.Out;
+    // Written with no display: the guide's Japanese is text in the PDF all the same.
+    const std::string last = std::to_string(std::stoi(count) + 1);
+    const std::string text = vorinth::testing::Shell("pdftotext -f " + last + " -l " + last + " " +
+                                                     vorinth::testing::ShellQuoted(dir / "ico.pdf") + " -");
+    for (const char* word :
+         {"組み立てガイド", "正二十面体", "貼る順番", "1. ", "2. ", "切り取り線", "山折り線", "のりしろ"})
+        EXPECT_NE(text.find(word), std::string::npos) << word << " missing from\n" << text;
 }

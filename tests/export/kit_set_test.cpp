@@ -47,23 +47,35 @@ std::string Names(const Snapshot& s) {
     return names;
 }
 
-Kit KitOf(int32_t side, const char* key) {
+// A kit with its guide page, as the program writes it.
+struct GuidedKit {
+    Kit Sheets;
+    KitGuidePage Guide;
+    KitWriteResult Write(const fs::path& file, KitFormat format, int32_t dpi,
+                         const KitFileOptions& options = {}) const {
+        return WriteKitFiles(Sheets, file, format, dpi, nullptr, options, &Guide);
+    }
+};
+
+GuidedKit KitOf(int32_t side, const char* key) {
     const SheetSettings st{side, side, side, 5, 60};
     const auto plan = PlanPolyhedra(side, side, side);
     const Polyhedron* solid = FindSolid(plan, key);
     if (!solid) throw std::runtime_error(std::string("no ") + key);
-    return BuildKit(*solid, st, PageOf({120, 120}, 5));
+    const Kit kit = BuildKit(*solid, st, PageOf({120, 120}, 5));
+    return {kit, BuildKitGuidePage(kit, *solid)};
 }
 
-// Two kits under one name that tell apart in every sheet: the older of more sheets than the newer.
+// Two kits under one name that tell apart in every sheet and in their guides: the older of more sheets
+// than the newer.
 struct TwoKits {
-    Kit Old = KitOf(48, "icosahedron");
-    Kit New = KitOf(44, "octahedron");
+    GuidedKit Old = KitOf(48, "icosahedron");
+    GuidedKit New = KitOf(44, "octahedron");
     Snapshot OldFiles, NewFiles;
     TwoKits() {
         TempDir a, b;
-        WriteKitFiles(Old, a / "kit.svg", KitFormat::Svg, 300);
-        WriteKitFiles(New, b / "kit.svg", KitFormat::Svg, 300);
+        Old.Write(a / "kit.svg", KitFormat::Svg, 300);
+        New.Write(b / "kit.svg", KitFormat::Svg, 300);
         OldFiles = Take(a.path());
         NewFiles = Take(b.path());
     }
@@ -78,6 +90,7 @@ TEST(KitSet, TheFixtureKitsDifferInEverySheetAndInCount) {
     const TwoKits& k = Kits();
     ASSERT_GE(k.NewFiles.size(), 2u);
     ASSERT_GT(k.OldFiles.size(), k.NewFiles.size()) << Names(k.OldFiles) << " / " << Names(k.NewFiles);
+    EXPECT_TRUE(k.NewFiles.count("kit-guide.svg")) << Names(k.NewFiles);
     for (const auto& [name, bytes] : k.NewFiles) EXPECT_NE(k.OldFiles.at(name), bytes) << name;
 }
 
@@ -94,11 +107,11 @@ struct Scene {
 std::string RunScene(const Scene& scene, const fs::path& folder, bool smallDisk) {
     return RunOnPrivateTmpfs(folder, smallDisk ? "size=256k,mode=0755" : "mode=0755", [&](const Say& say) {
         say("root=" + std::string(::geteuid() == 0 ? "yes" : "no"));
-        WriteKitFiles(Kits().Old, folder / "kit.svg", KitFormat::Svg, 300);
+        Kits().Old.Write(folder / "kit.svg", KitFormat::Svg, 300);
         scene.Spoil(folder);
         const Snapshot before = Take(folder);
         try {
-            WriteKitFiles(Kits().New, folder / "kit.svg", KitFormat::Svg, 300);
+            Kits().New.Write(folder / "kit.svg", KitFormat::Svg, 300);
             say("error=none");
         } catch (const FileWriteError& e) {
             say("error=" + e.File().filename().string() + ": " + e.Reason());
@@ -124,11 +137,17 @@ TEST(KitSet, AFailureOnAnySheetLeavesTheOldKitWholeAndNoTemporaryFile) {
          "the file is read-only"},
         {"a folder in place of the last sheet",
          [](const fs::path& f) {
-             const std::string last = "kit-" + std::to_string(Kits().NewFiles.size()) + ".svg";
+             const std::string last = "kit-" + std::to_string(Kits().New.Sheets.Sheets.size()) + ".svg";
              fs::remove(f / last);
              fs::create_directory(f / last);
          },
          nullptr, "Is a directory"},
+        {"a folder in place of the guide",
+         [](const fs::path& f) {
+             fs::remove(f / "kit-guide.svg");
+             fs::create_directory(f / "kit-guide.svg");
+         },
+         "kit-guide.svg", "Is a directory"},
         {"a disk with room for one sheet", [sheet](const fs::path& f) { FillDisk(f, sheet + sheet / 2); }, nullptr,
          "No space left on device"},
     };
@@ -168,14 +187,12 @@ TEST(KitSet, AKillAtAnyPointLeavesOneKitAndTheNextWriteRepairsIt) {
     Snapshot oldFiles, newFiles;
     {
         TempDir a, b;
-        WriteKitFiles(Kits().Old, a / "kit.png", KitFormat::Png, kDpi);
-        WriteKitFiles(Kits().New, b / "kit.png", KitFormat::Png, kDpi);
+        Kits().Old.Write(a / "kit.png", KitFormat::Png, kDpi);
+        Kits().New.Write(b / "kit.png", KitFormat::Png, kDpi);
         oldFiles = Take(a.path());
         newFiles = Take(b.path());
     }
-    const auto writeNew = [&](const fs::path& folder) {
-        WriteKitFiles(Kits().New, folder / "kit.png", KitFormat::Png, kDpi);
-    };
+    const auto writeNew = [&](const fs::path& folder) { Kits().New.Write(folder / "kit.png", KitFormat::Png, kDpi); };
     // How long a write in a child takes here, from the fork to its end, so that the kills fall all over it.
     const auto childWrite = [&](const fs::path& folder) {
         const pid_t pid = ::fork();
@@ -202,7 +219,7 @@ TEST(KitSet, AKillAtAnyPointLeavesOneKitAndTheNextWriteRepairsIt) {
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         TempDir dir;
-        WriteKitFiles(Kits().Old, dir / "kit.png", KitFormat::Png, kDpi);
+        Kits().Old.Write(dir / "kit.png", KitFormat::Png, kDpi);
         const pid_t pid = childWrite(dir.path());
         ::usleep(static_cast<useconds_t>(when(random)));
         ::kill(pid, SIGKILL);
@@ -241,37 +258,54 @@ TEST(KitSet, AKillAtAnyPointLeavesOneKitAndTheNextWriteRepairsIt) {
 }
 
 // Sheets of an older kit of the name go when they carry the marker; a file of such a name the
-// user made stays and is reported, and a file of another name is never looked at.
+// user made stays and is reported, and a file of another name is never looked at. The guide is
+// rewritten with the kit, and an older kit's guide goes when the new one has none.
 TEST(KitSet, StaleSheetsOfOursGoOthersStayNamed) {
     struct Case {
         const char* Name;
-        const Kit& Before;
-        const Kit& After;
+        const GuidedKit& Before;
+        const GuidedKit& After;
+        bool CutOnly;
     };
-    const Kit single = BuildKit(*FindSolid(PlanPolyhedra(30, 30, 30), "tetrahedron"), SheetSettings{30, 30, 30, 5, 60},
-                                PageOf({120, 120}, 5));
-    ASSERT_EQ(single.Sheets.size(), 1u);
-    const Case cases[] = {{"fewer sheets", Kits().Old, Kits().New}, {"one sheet after many", Kits().Old, single}};
+    const GuidedKit single = KitOf(30, "tetrahedron");
+    ASSERT_EQ(single.Sheets.Sheets.size(), 1u);
+    const Case cases[] = {{"fewer sheets", Kits().Old, Kits().New, false},
+                          {"one sheet after many", Kits().Old, single, false},
+                          {"a cut file after a printed kit", Kits().Old, Kits().New, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         TempDir dir;
-        WriteKitFiles(c.Before, dir / "kit.svg", KitFormat::Svg, 300);
+        c.Before.Write(dir / "kit.svg", KitFormat::Svg, 300);
+        ASSERT_TRUE(IsKitSheet(dir / "kit-guide.svg"));
         const std::string mine = "<svg>my own drawing</svg>";
-        const size_t beyond = c.Before.Sheets.size() + 3;
+        const size_t beyond = c.Before.Sheets.Sheets.size() + 3;
         WriteBytes(dir / ("kit-" + std::to_string(beyond) + ".svg"), mine);
         WriteBytes(dir / "kit-notes.svg", mine);
         WriteBytes(dir / "kit-07.svg", mine);
 
-        const KitWriteResult r = WriteKitFiles(c.After, dir / "kit.svg", KitFormat::Svg, 300);
-        const auto files = KitFiles(dir / "kit.svg", KitFormat::Svg, c.After.Sheets.size());
+        KitFileOptions options;
+        options.CutFile.CutOnly = c.CutOnly;
+        const KitWriteResult r = c.After.Write(dir / "kit.svg", KitFormat::Svg, 300, options);
+        const auto files = KitFiles(dir / "kit.svg", KitFormat::Svg, c.After.Sheets.Sheets.size());
         EXPECT_EQ(r.Files, files);
         std::vector<fs::path> removed;
-        for (const fs::path& f : KitFiles(dir / "kit.svg", KitFormat::Svg, c.Before.Sheets.size()))
+        for (const fs::path& f : KitFiles(dir / "kit.svg", KitFormat::Svg, c.Before.Sheets.Sheets.size()))
             if (std::find(files.begin(), files.end(), f) == files.end()) removed.push_back(f);
+        if (c.CutOnly) {
+            EXPECT_FALSE(r.Guide.has_value());
+            removed.push_back(dir / "kit-guide.svg");
+            std::sort(removed.begin(), removed.end(), [](const fs::path& a, const fs::path& b) {
+                const std::string x = a.filename().string(), y = b.filename().string();
+                return x.size() != y.size() ? x.size() < y.size() : x < y;
+            });
+        } else {
+            EXPECT_EQ(r.Guide, dir / "kit-guide.svg");
+        }
         EXPECT_EQ(r.Removed, removed);
         EXPECT_EQ(r.LeftAlone, std::vector<fs::path>{dir / ("kit-" + std::to_string(beyond) + ".svg")});
 
         std::set<std::string> expected{"kit-notes.svg", "kit-07.svg", "kit-" + std::to_string(beyond) + ".svg"};
+        if (!c.CutOnly) expected.insert("kit-guide.svg");
         for (const auto& f : files) {
             expected.insert(f.filename().string());
             EXPECT_TRUE(IsKitSheet(f)) << f;
@@ -281,17 +315,24 @@ TEST(KitSet, StaleSheetsOfOursGoOthersStayNamed) {
         for (const auto& [name, bytes] : now) names.insert(name);
         EXPECT_EQ(names, expected);
         EXPECT_EQ(now.at("kit-" + std::to_string(beyond) + ".svg"), mine);
+        if (!c.CutOnly) {
+            EXPECT_EQ(now.at("kit-guide.svg"), GuideSvg(c.After.Guide));
+        }
     }
 }
 
 // Every format carries the marker near its start, where the next write looks for it.
 TEST(KitSet, EveryFormatCarriesTheMarker) {
-    const Kit& kit = Kits().New;
+    const GuidedKit& kit = Kits().New;
     TempDir dir;
     for (const char* name : {"a.svg", "a.png", "a.pdf", "a.dxf"}) {
         SCOPED_TRACE(name);
-        const KitWriteResult r = WriteKitFiles(kit, dir / name, *KitFormatOf(name), 50);
+        const KitWriteResult r = kit.Write(dir / name, *KitFormatOf(name), 50);
         for (const auto& f : r.Files) EXPECT_TRUE(IsKitSheet(f)) << f;
+        EXPECT_EQ(r.Guide.has_value(), std::string(name) == "a.svg" || std::string(name) == "a.png");
+        if (r.Guide) {
+            EXPECT_TRUE(IsKitSheet(*r.Guide)) << *r.Guide;
+        }
     }
     WriteBytes(dir / "b.svg", "<svg/>");
     EXPECT_FALSE(IsKitSheet(dir / "b.svg"));

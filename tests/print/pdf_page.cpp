@@ -10,10 +10,11 @@
 
 using vorinth::testing::Shell;
 
-GrayPage RenderPdf(const std::filesystem::path& pdf, int dpi) {
+GrayPage RenderPdf(const std::filesystem::path& pdf, int dpi, int pageNumber) {
     const std::filesystem::path prefix = pdf.string() + ".render";
-    Shell("pdftoppm -gray -singlefile -r " + std::to_string(dpi) + " " + ShellQuoted(pdf) + " " + ShellQuoted(prefix) +
-          " 2>&1");
+    const std::string n = std::to_string(pageNumber);
+    Shell("pdftoppm -gray -singlefile -f " + n + " -l " + n + " -r " + std::to_string(dpi) + " " + ShellQuoted(pdf) +
+          " " + ShellQuoted(prefix) + " 2>&1");
     const std::filesystem::path pgm = prefix.string() + ".pgm";
     std::ifstream f(pgm, std::ios::binary);
     std::string magic;

@@ -16,8 +16,8 @@ struct GrayPage {
 
 using vorinth::testing::ShellQuoted;
 
-// Rasterises page 1 at `dpi`; throws with poppler's message when that fails.
-GrayPage RenderPdf(const std::filesystem::path& pdf, int dpi);
+// Rasterises one page (the first by default) at `dpi`; throws with poppler's message when that fails.
+GrayPage RenderPdf(const std::filesystem::path& pdf, int dpi, int pageNumber = 1);
 
 // The page's images as pdfimages lists them.
 struct PdfImage {

@@ -14,6 +14,7 @@
 #include "tests/print/print_fixture.h"
 
 #include "base/units.h"
+#include "export/kit_guide_page.h"
 #include "platform/application.h"
 #include "platform/printer.h"
 #include "polyhedra/kit.h"
@@ -338,7 +339,7 @@ InkBox InkOutside(const GrayPage& page, double ox0, double oy0, double ox1, doub
 
 }  // namespace
 
-TEST_F(PrintQueueTest, KitOfTwoSheetsPrintsTwoPagesAtTrueScale) {
+TEST_F(PrintQueueTest, KitOfTwoSheetsPrintsTwoPagesAtTrueScaleAndItsGuide) {
     const fs::path out = StateFile("out-dir");
     if (out.empty()) GTEST_SKIP() << "runs under ctest with the CUPS queue fixture";
     Printer().SelectPrinter(QString::fromStdString(PdfQueue()));
@@ -362,7 +363,8 @@ TEST_F(PrintQueueTest, KitOfTwoSheetsPrintsTwoPagesAtTrueScale) {
     char buf[512];
     while (std::fgets(buf, sizeof buf, p)) info += buf;
     ::pclose(p);
-    EXPECT_NE(info.find("Pages:           2\n"), std::string::npos) << info;
+    // Both sheets, then the guide page.
+    EXPECT_NE(info.find("Pages:           3\n"), std::string::npos) << info;
 
     // Page 1: the pieces' cut outlines where the model puts them on the paper, to a few tenths of a mm.
     const std::vector<PdfImage> images = Images(pdf);
@@ -383,4 +385,26 @@ TEST_F(PrintQueueTest, KitOfTwoSheetsPrintsTwoPagesAtTrueScale) {
     EXPECT_NEAR(ink.x1, x1, 0.3);
     EXPECT_NEAR(ink.y0, y0, 0.3);
     EXPECT_NEAR(ink.y1, y1, 0.3);
+
+    // Page 3, the guide, at true scale in the printable area: its legend's cut line where the page puts it.
+    const KitGuidePage guide = planner.KitGuide(*kit);
+    const auto sample = std::find_if(guide.Shapes.begin(), guide.Shapes.end(), [](const GuideShape& s) {
+        return s.What == GuideShape::Kind::Stroke && !s.Dashed && s.Colour == 0 && s.Contours[0].size() == 2 &&
+               s.Contours[0][0].y == s.Contours[0][1].y;
+    });
+    ASSERT_NE(sample, guide.Shapes.end());
+    const KitPoint from = sample->Contours[0][0], to = sample->Contours[0][1];
+    const GrayPage third = RenderPdf(pdf, images[0].xPpi, 3);
+    const double length = double(to.x - from.x);
+    bool found = false;
+    for (const DarkRun& run : HorizontalRuns(third, length - 0.5, length + 0.5))
+        found |= std::abs(third.Mm(run.x0) - double(from.x)) < 0.3 &&
+                 std::abs(third.Mm(run.y) - double(from.y)) < 0.3 && std::abs(third.Mm(run.length) - length) < 0.3;
+    EXPECT_TRUE(found) << "no " << length << " mm line at " << double(from.x) << ", " << double(from.y);
+    const InkBox guideInk = InkOutside(third, 0, 0, 0, 0);
+    const ExportPage& area = kit->Area;
+    EXPECT_GE(guideInk.x0, double(area.Margins.Left));
+    EXPECT_GE(guideInk.y0, double(area.Margins.Top));
+    EXPECT_LE(guideInk.x1, double(area.Paper.WidthMm - area.Margins.Right));
+    EXPECT_LE(guideInk.y1, double(area.Paper.HeightMm - area.Margins.Bottom));
 }

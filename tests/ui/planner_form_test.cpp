@@ -474,6 +474,15 @@ TEST_F(Planner, SavesTheChosenSolidsKitAsOneFileASheet) {
             files.push_back(f);
         }
         EXPECT_TRUE(detail->text().contains(QStringLiteral("を保存しました"))) << detail->text().toStdString();
+        // The guide page beside the SVG's sheets, named with them; a cutter's DXF has none.
+        const auto guide = KitGuideFile(dir.filePath(name).toStdString(), format);
+        EXPECT_EQ(guide.has_value(), format == KitFormat::Svg);
+        if (guide) {
+            EXPECT_TRUE(std::filesystem::exists(*guide)) << *guide;
+            files.push_back(*guide);
+            EXPECT_TRUE(detail->text().contains(QStringLiteral("ico-guide.svg"))) << detail->text().toStdString();
+            EXPECT_TRUE(detail->text().contains(QStringLiteral("組み立てガイド付き"))) << detail->text().toStdString();
+        }
     }
     QFile dxf(QString::fromStdString(files.back().string()));
     ASSERT_TRUE(dxf.open(QIODevice::ReadOnly));
@@ -524,7 +533,8 @@ TEST_F(Planner, PrintsTheKitOnePageASheet) {
     ::pclose(p);
     const size_t at = info.find("Pages:");
     ASSERT_NE(at, std::string::npos) << info;
-    EXPECT_EQ(std::stoul(info.substr(at + 6)), kit->Sheets.size()) << info;
+    // Every sheet, then the guide page.
+    EXPECT_EQ(std::stoul(info.substr(at + 6)), kit->Sheets.size() + 1) << info;
     // A PDF file keeps the command line's margin, and every label, "1 / N" too, lies inside it whole:
     // the ink of each page stays 5 mm off the paper's edges and comes near them.
     EXPECT_EQ(kit->Area.Margins.Left, kFileStandInMarginMm);
@@ -534,7 +544,7 @@ TEST_F(Planner, PrintsTheKitOnePageASheet) {
                            dir.filePath(QStringLiteral("page")).toStdString() + "'")
                               .c_str()),
               0);
-    for (size_t n = 1; n <= kit->Sheets.size(); ++n) {
+    for (size_t n = 1; n <= kit->Sheets.size() + 1; ++n) {
         const QImage page(dir.filePath(QStringLiteral("page-%1.pgm").arg(n)));
         ASSERT_FALSE(page.isNull()) << n;
         int x0 = page.width(), x1 = -1, y0 = page.height(), y1 = -1;
@@ -549,7 +559,20 @@ TEST_F(Planner, PrintsTheKitOnePageASheet) {
         EXPECT_GE(y0 * mm, 5 - mm) << n;
         EXPECT_LE((x1 + 1) * mm, double(kit->Area.Paper.WidthMm) - 5 + mm) << n;
         EXPECT_LE((y1 + 1) * mm, double(kit->Area.Paper.HeightMm) - 5 + mm) << n;
+        EXPECT_GT(x1 - x0, 50 / mm) << n;  // a page with something on it
     }
+    // The last page is the guide: the solid's faces tinted by piece, as no plain sheet is.
+    const std::string last = std::to_string(kit->Sheets.size() + 1);
+    ASSERT_EQ(std::system(("pdftoppm -r 50 -png -f " + last + " -l " + last + " -singlefile '" + pdf.toStdString() +
+                           "' '" + dir.filePath(QStringLiteral("guide")).toStdString() + "'")
+                              .c_str()),
+              0);
+    const QImage guide(dir.filePath(QStringLiteral("guide.png")));
+    ASSERT_FALSE(guide.isNull());
+    int tinted = 0;
+    for (int y = 0; y < guide.height(); ++y)
+        for (int x = 0; x < guide.width(); ++x) tinted += QColor(guide.pixel(x, y)).hsvSaturation() > 40;
+    EXPECT_GT(tinted, 1000);
 }
 
 }  // namespace
