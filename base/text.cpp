@@ -1,8 +1,21 @@
 #include "base/text.h"
 
+#include <charconv>
 #include <cstdint>
 
 namespace vorinth {
+
+std::string FileNumber(double v, int decimals) {
+    char buf[400];  // the longest double in fixed notation, with room for the decimals
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    std::string s(buf, ec == std::errc() ? end : buf);
+    if (s.find('.') != std::string::npos) {
+        while (s.back() == '0') s.pop_back();
+        if (s.back() == '.') s.pop_back();
+    }
+    if (s == "-0" || s.empty()) return "0";
+    return s;
+}
 
 std::string Base64(std::string_view data) {
     static const char* const kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

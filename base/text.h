@@ -15,6 +15,10 @@ constexpr bool SameName(std::string_view a, std::string_view b) {
     return true;
 }
 
+// A number for a file: fixed decimals without trailing zeros, "-0" as "0", and never the locale's
+// decimal comma (the window runs in the user's locale).
+std::string FileNumber(double v, int decimals = 6);
+
 // Standard base64 with padding, as data: URLs carry images.
 std::string Base64(std::string_view data);
 

@@ -3,12 +3,12 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <map>
 #include <set>
 #include <stdexcept>
 
+#include "base/text.h"
 #include "export/kit_ink.h"
 #include "export/kit_writer.h"
 #include "export/true_type.h"
@@ -20,15 +20,7 @@ namespace vorinth {
 
 namespace {
 
-std::string Num(Extended v) {
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(v), std::chars_format::fixed, 4);
-    std::string s(buf, r.ptr);
-    while (!s.empty() && s.back() == '0') s.pop_back();
-    if (!s.empty() && s.back() == '.') s.pop_back();
-    if (s == "-0" || s.empty()) s = "0";
-    return s;
-}
+std::string Num(Extended v) { return FileNumber(static_cast<double>(v), 4); }
 
 constexpr Extended kPad = 2;                                      // inside the printable area
 constexpr Extended kTitleEm = 6, kHeadEm = 4.2L, kBodyEm = 3.5L;  // on a page of 180 mm and more

@@ -3,7 +3,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <deque>
 #include <fstream>
@@ -28,15 +27,7 @@ namespace {
 
 // Fixed decimals, whatever the process's locale says: a millionth of a millimetre, so that the SVG
 // agrees with the DXF's full precision to that figure.
-std::string Num(Extended v) {
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(v), std::chars_format::fixed, 6);
-    std::string s(buf, r.ptr);
-    while (!s.empty() && s.back() == '0') s.pop_back();
-    if (!s.empty() && s.back() == '.') s.pop_back();
-    if (s == "-0" || s.empty()) s = "0";
-    return s;
-}
+std::string Num(Extended v) { return FileNumber(static_cast<double>(v)); }
 
 std::string Pt(KitPoint p) { return Num(p.x) + "," + Num(p.y); }
 

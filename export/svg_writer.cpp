@@ -1,6 +1,5 @@
 #include "export/svg_writer.h"
 
-#include <charconv>
 #include <string_view>
 
 #include "base/text.h"
@@ -11,19 +10,8 @@ namespace vorinth {
 
 namespace {
 
-// Fixed decimals: a millionth of a millimetre keeps the DXF's double coordinates to that figure.
-// Never the locale's: the window runs in the user's, where "%.6f" may write a decimal comma.
-std::string Num(Extended v) {
-    char buf[64];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<double>(v), std::chars_format::fixed, 6);
-    std::string s(buf, ec == std::errc() ? end : buf);
-    if (s.find('.') != std::string::npos) {
-        while (s.back() == '0') s.pop_back();
-        if (s.back() == '.') s.pop_back();
-    }
-    if (s == "-0") s = "0";
-    return s;
-}
+// A millionth of a millimetre keeps the DXF's double coordinates to that figure.
+std::string Num(Extended v) { return FileNumber(static_cast<double>(v)); }
 
 std::string Point(MmPoint p) { return Num(p.x) + "," + Num(p.y); }
 

@@ -22,3 +22,22 @@ TEST(Base64, EncodesEveryPaddingAndHighBytes) {
     };
     for (const auto& c : cases) EXPECT_EQ(Base64(c.in), c.out) << c.out;
 }
+
+TEST(FileNumber, FixedDecimalsWithoutTrailingZerosOrNegativeZero) {
+    const struct {
+        double in;
+        int decimals;
+        std::string out;
+    } cases[] = {
+        {210.5, 6, "210.5"},
+        {100, 6, "100"},
+        {0.000001, 6, "0.000001"},
+        {0.0000004, 6, "0"},
+        {-0.0000004, 6, "0"},  // rounds to "-0.000000": no sign on a zero
+        {-12.25, 6, "-12.25"},
+        {1.23456789, 4, "1.2346"},
+        {0x1p100, 2, "1267650600228229401496703205376"},  // a long number fits its buffer
+    };
+    for (const auto& c : cases) EXPECT_EQ(FileNumber(c.in, c.decimals), c.out) << c.in;
+    EXPECT_EQ(FileNumber(1e300, 2).size(), 301u);  // the largest figures still fit
+}
