@@ -17,6 +17,7 @@
 
 #include "base/units.h"
 #include "export/kit_guide_page.h"
+#include "export/kit_writer.h"
 #include "platform/application.h"
 #include "platform/printer.h"
 #include "polyhedra/kit.h"
@@ -430,6 +431,42 @@ std::vector<std::vector<std::pair<double, double>>> SvgMarks(const std::string& 
     return marks;
 }
 
+// The dark pixels of each mark's corner on the printed page: the mark of the cut file, to a printer pixel
+// or two at cups-pdf's resolution, and nothing of a face.
+void ExpectMarksPrinted(const GrayPage& page, const ExportPage& paper,
+                        const std::vector<std::vector<std::pair<double, double>>>& marks) {
+    ASSERT_EQ(marks.size(), 3u);
+    ASSERT_TRUE(paper.Marks.has_value());
+    const double perMm = page.dpi / 25.4;
+    const auto zones = paper.KeepOut();
+    for (size_t m = 0; m < 3; ++m) {
+        SCOPED_TRACE("mark " + std::to_string(m));
+        double ex0 = 1e9, ex1 = -1e9, ey0 = 1e9, ey1 = -1e9;
+        for (const auto& [x, y] : marks[m]) {
+            ex0 = std::min(ex0, x), ex1 = std::max(ex1, x);
+            ey0 = std::min(ey0, y), ey1 = std::max(ey1, y);
+        }
+        const PaperRect& z = zones[m];
+        int x0 = INT32_MAX, x1 = -1, y0 = INT32_MAX, y1 = -1, dark = 0;
+        for (int y = static_cast<int>(z.Y * perMm);
+             y < std::min(page.height, static_cast<int>((z.Y + z.Height) * perMm)); ++y)
+            for (int x = static_cast<int>(z.X * perMm);
+                 x < std::min(page.width, static_cast<int>((z.X + z.Width) * perMm)); ++x)
+                if (page.at(x, y) < 128) {
+                    x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+                    ++dark;
+                }
+        ASSERT_GT(dark, 0);
+        EXPECT_NEAR(page.Mm(x0), ex0, 0.25);
+        EXPECT_NEAR(page.Mm(x1 + 1), ex1, 0.25);
+        EXPECT_NEAR(page.Mm(y0), ey0, 0.25);
+        EXPECT_NEAR(page.Mm(y1 + 1), ey1, 0.25);
+        const MarkOptions o = *paper.Marks;
+        const double area = m == 0 ? static_cast<double>(o.SizeMm * o.SizeMm)
+                                   : static_cast<double>(2 * o.SizeMm * o.LineMm - o.LineMm * o.LineMm);
+        EXPECT_NEAR(dark / perMm / perMm, area, 0.15 * area);
+    }
+}
 }  // namespace
 
 // Print-then-cut: with "トンボを付ける" the printed page carries the marks where the cut file saved for the
@@ -464,37 +501,37 @@ TEST_F(PrintQueueTest, MarksArePrintedWhereTheCutFileHasThem) {
     const std::vector<PdfImage> images = Images(pdf);
     ASSERT_EQ(images.size(), 1u);
     const GrayPage page = RenderPdf(pdf, images[0].xPpi);
-    const double perMm = page.dpi / 25.4;
     const ExportPage paper = WithChosenMarks(PageOfPrinter(Printer()), ini);
     ASSERT_NEAR(page.Mm(page.width), static_cast<double>(paper.Paper.WidthMm), 1.0);
-    const auto zones = paper.KeepOut();
-    for (size_t m = 0; m < 3; ++m) {
-        SCOPED_TRACE("mark " + std::to_string(m));
-        double ex0 = 1e9, ex1 = -1e9, ey0 = 1e9, ey1 = -1e9;
-        for (const auto& [x, y] : marks[m]) {
-            ex0 = std::min(ex0, x), ex1 = std::max(ex1, x);
-            ey0 = std::min(ey0, y), ey1 = std::max(ey1, y);
-        }
-        // The dark pixels of the mark's corner: the mark, and nothing of a face.
-        const PaperRect& z = zones[m];
-        int x0 = INT32_MAX, x1 = -1, y0 = INT32_MAX, y1 = -1, dark = 0;
-        for (int y = static_cast<int>(z.Y * perMm);
-             y < std::min(page.height, static_cast<int>((z.Y + z.Height) * perMm)); ++y)
-            for (int x = static_cast<int>(z.X * perMm);
-                 x < std::min(page.width, static_cast<int>((z.X + z.Width) * perMm)); ++x)
-                if (page.at(x, y) < 128) {
-                    x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
-                    ++dark;
-                }
-        ASSERT_GT(dark, 0);
-        // To a printer pixel or two at cups-pdf's resolution.
-        EXPECT_NEAR(page.Mm(x0), ex0, 0.25);
-        EXPECT_NEAR(page.Mm(x1 + 1), ex1, 0.25);
-        EXPECT_NEAR(page.Mm(y0), ey0, 0.25);
-        EXPECT_NEAR(page.Mm(y1 + 1), ey1, 0.25);
-        const MarkOptions o = *paper.Marks;
-        const double area = m == 0 ? static_cast<double>(o.SizeMm * o.SizeMm)
-                                   : static_cast<double>(2 * o.SizeMm * o.LineMm - o.LineMm * o.LineMm);
-        EXPECT_NEAR(dark / perMm / perMm, area, 0.15 * area);
+    ExpectMarksPrinted(page, paper, marks);
+}
+
+// The planner's kit print with marks: every sheet's page has them where the kit's cut file has them.
+TEST_F(PrintQueueTest, KitSheetsArePrintedWithTheirCutFilesMarks) {
+    const fs::path out = StateFile("out-dir");
+    if (out.empty()) GTEST_SKIP() << "runs under ctest with the CUPS queue fixture";
+    Printer().SelectPrinter(QString::fromStdString(PdfQueue()));
+    ASSERT_TRUE(Printer().HasOutput());
+    const fs::path ini = fs::path(tmp_.path().toStdString()) / "vorinth.ini";
+    Choose(ini, kMarksChoice, true);
+    TPolyhedraFm planner(ini);
+    planner.SetSides(100, 100, 100);
+    planner.SetFlaps(5, 60);
+    planner.Select("octahedron");
+    const std::optional<Kit> kit = planner.SelectedKit();
+    ASSERT_TRUE(kit.has_value());
+    ASSERT_TRUE(kit->Area.Marks.has_value());
+    ASSERT_GE(kit->Sheets.size(), 2u);
+    const auto since = fs::file_time_type::clock::now();
+    Ctl<QPushButton>(&planner, "KitPrintBtn")->click();
+    ASSERT_TRUE(errors_.empty()) << errors_[0];
+    const fs::path pdf = WaitForPdf(out, since, std::chrono::seconds(90));
+    ASSERT_FALSE(pdf.empty()) << "cups-pdf wrote nothing to " << out;
+    const std::vector<PdfImage> images = Images(pdf);
+    ASSERT_FALSE(images.empty());
+    for (size_t n = 0; n < kit->Sheets.size(); ++n) {
+        SCOPED_TRACE("sheet " + std::to_string(n + 1));
+        const GrayPage page = RenderPdf(pdf, images[0].xPpi, static_cast<int>(n) + 1);
+        ExpectMarksPrinted(page, kit->Area, SvgMarks(WriteKitSvg(*kit, n, nullptr)));
     }
 }
