@@ -199,7 +199,6 @@ int RunKit(const CliRequest& r, CliContext& ctx);
 constexpr std::string_view kSheetCommands = "--export --plan --kit";
 constexpr std::string_view kTriangleCommands = "--export --plan --render-3d --kit";
 constexpr std::string_view kPatternCommands = "--export --render-3d --kit";
-constexpr std::string_view kMarkCommands = "--export --plan";
 
 int RunHelp(const CliRequest&, CliContext& ctx) {
     ctx.Out << HelpText();
@@ -297,28 +296,28 @@ const std::vector<CliOption>& CliOptions() {
         {"--marks", "",
          "add registration marks for print-then-cut: a square top left, corner marks top right and bottom left, "
          "kept clear of faces, at the same place in the print and the cut file",
-         [](CliRequest& r, std::string_view) { Once(r.Marks, "--marks"); }, nullptr, kMarkCommands},
+         [](CliRequest& r, std::string_view) { Once(r.Marks, "--marks"); }, nullptr, kSheetCommands},
         {"--mark-size", "MM",
          "the marks' size (the square's side, an L's arm) in mm, " + Mm(kMarkSizeMin) + " to " + Mm(kMarkSizeMax) +
              " (default " + Mm(MarkOptions{}.SizeMm) + ")",
          [](CliRequest& r, std::string_view v) {
              Once(r.MarkSize, "--mark-size", MmIn("--mark-size", v, kMarkSizeMin, kMarkSizeMax));
          },
-         nullptr, kMarkCommands},
+         nullptr, kSheetCommands},
         {"--mark-line", "MM",
          "the width of an L's arms in mm, " + Mm(kMarkLineMin) + " to " + Mm(kMarkLineMax) +
              " and at most half the size (default " + Mm(MarkOptions{}.LineMm) + ")",
          [](CliRequest& r, std::string_view v) {
              Once(r.MarkLine, "--mark-line", MmIn("--mark-line", v, kMarkLineMin, kMarkLineMax));
          },
-         nullptr, kMarkCommands},
+         nullptr, kSheetCommands},
         {"--mark-inset", "MM",
          "the marks' distance from the paper's edges in mm, " + Mm(kMarkInsetMin) + " to " + Mm(kMarkInsetMax) +
              ", at least the printer's margins (default " + Mm(MarkOptions{}.InsetMm) + ")",
          [](CliRequest& r, std::string_view v) {
              Once(r.MarkInset, "--mark-inset", MmIn("--mark-inset", v, kMarkInsetMin, kMarkInsetMax));
          },
-         nullptr, kMarkCommands},
+         nullptr, kSheetCommands},
         {"--margin", "MM", "margin on every side in mm, 0 to " + Mm(kMarginMax) + " (default: the printer's, else 5)",
          [](CliRequest& r, std::string_view v) {
              const auto m = Decimal(v);
@@ -674,12 +673,15 @@ int RunKit(const CliRequest& r, CliContext& ctx) {
         // The argument to blame: the margins when the bare paper would hold the face, else the paper
         // when one was asked for, else the triangle.
         const bool paperHolds = FaceFitsArea(st, PageOf(page.Paper));
-        const std::string what = r.Margin && paperHolds ? "--margin " + Mm(*r.Margin)
-                                 : r.Paper              ? AsGiven("--paper", *r.PaperName)
-                                                        : AsGiven("--sides", SidesText(st.SideA, st.SideB, st.SideC));
+        ExportPage unmarked = page;
+        unmarked.Marks.reset();
+        const std::string what = page.Marks && FaceFitsArea(st, unmarked) ? std::string("--marks")
+                                 : r.Margin && paperHolds                 ? "--margin " + Mm(*r.Margin)
+                                 : r.Paper                                ? AsGiven("--paper", *r.PaperName)
+                                           : AsGiven("--sides", SidesText(st.SideA, st.SideB, st.SideC));
         Usage(what + ": one face with its " + std::to_string(st.FlapWidth) +
-              " mm flaps does not fit the printable area of " + paper + " (" +
-              Mm(std::floor(page.PrintableWidthMm() * 10) / 10) + " x " +
+              " mm flaps does not fit the printable area" + (page.Marks ? " beside the marks' corners" : "") + " of " +
+              paper + " (" + Mm(std::floor(page.PrintableWidthMm() * 10) / 10) + " x " +
               Mm(std::floor(page.PrintableHeightMm() * 10) / 10) + " mm)");
     }
     const Kit kit = BuildKit(*solid, st, page);

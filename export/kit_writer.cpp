@@ -16,6 +16,7 @@
 #include "export/dxf_writer.h"
 #include "export/kit_ink.h"
 #include "export/png_writer.h"
+#include "export/svg_writer.h"
 #include "polyhedra/kit_labels.h"
 
 namespace vorinth {
@@ -84,6 +85,47 @@ std::array<KitPoint, 3> Grown(const std::array<KitPoint, 3>& c, Extended d) {
 }
 
 constexpr Extended kImageOverlapMm = 0.05L;
+
+// With marks, the face's image reaches kMarkBleedReachMm past each of its edges, corners rounded, the
+// arc's polygon outside the true arc: a shift of the cut line by the bleed in any direction stays on
+// the image. Past a fold the neighbouring face's own image covers it, past a flap the flap's tint.
+std::vector<KitPoint> BleedOutline(const KitFace& f) {
+    const std::array<KitPoint, 3>& c = f.Corners;
+    const Extended turn = (c[1].x - c[0].x) * (c[2].y - c[0].y) - (c[1].y - c[0].y) * (c[2].x - c[0].x);
+    const Extended side = turn > 0 ? -1 : 1;
+    const auto outward = [&](size_t e) {
+        const KitPoint a = c[e], b = c[(e + 1) % 3];
+        return std::atan2(side * (b.x - a.x), side * -(b.y - a.y));
+    };
+    constexpr Extended kStep = Pi / 24;
+    std::vector<KitPoint> out;
+    for (size_t i = 0; i < 3; ++i) {
+        const Extended from = outward((i + 2) % 3);
+        Extended sweep = outward(i) - from;
+        // The exterior angle, turning the way the outline turns.
+        while (sweep > Pi) sweep -= 2 * Pi;
+        while (sweep < -Pi) sweep += 2 * Pi;
+        const int32_t steps = std::max(1, static_cast<int32_t>(std::ceil(std::fabs(sweep) / kStep)));
+        const Extended r = kMarkBleedReachMm / std::cos(sweep / steps / 2);
+        for (int32_t k = 0; k <= steps; ++k) {
+            const Extended angle = from + sweep * k / steps;
+            out.push_back({c[i].x + r * std::cos(angle), c[i].y + r * std::sin(angle)});
+        }
+    }
+    return out;
+}
+
+// How many pixels the face image is grown by before it is stretched over the faces: enough for the
+// bleed round every face when the page has marks.
+int32_t ImagePad(const Kit& kit, const KitImage& image) {
+    constexpr int32_t kLeast = 4;
+    if (!kit.Area.Marks || kit.Sheets.empty() || kit.Sheets.front().Faces.empty()) return kLeast;
+    const KitFace& f = kit.Sheets.front().Faces.front();
+    const Extended px = std::hypot(static_cast<Extended>(image.Corners[1].x) - image.Corners[0].x,
+                                   static_cast<Extended>(image.Corners[1].y) - image.Corners[0].y);
+    const Extended mm = std::hypot(f.Corners[1].x - f.Corners[0].x, f.Corners[1].y - f.Corners[0].y);
+    return std::max(kLeast, static_cast<int32_t>(std::ceil(1.5L * kMarkBleedReachMm * px / mm)) + 2);
+}
 
 bool HasImage(const KitImage* image) {
     return image && image->Image && image->Image->Width() > 0 && image->Image->Height() > 0;
@@ -213,8 +255,9 @@ std::string WriteKitSvg(const Kit& kit, size_t n, const KitImage* image, const K
            std::to_string(kit.Sheets.size()) + "</title>\n";
     svg += "  <metadata>" + std::string(kKitSheetMarker) + "</metadata>\n";
     const bool print = !options.CutFile.CutOnly, images = print && HasImage(image);
+    const bool bleed = images && area.Marks.has_value();
     if (images) {
-        bled = BleedFaceImage(*image);
+        bled = BleedFaceImage(*image, ImagePad(kit, *image));
         svg += "  <defs>\n    <image id=\"face-image\" x=\"0\" y=\"0\" width=\"" + std::to_string(bled.Pixels.Width()) +
                "\" height=\"" + std::to_string(bled.Pixels.Height()) +
                "\" preserveAspectRatio=\"none\" style=\"image-rendering:optimizeSpeed\" "
@@ -226,20 +269,29 @@ std::string WriteKitSvg(const Kit& kit, size_t n, const KitImage* image, const K
             svg += "    <clipPath id=\"face-clip-" + std::to_string(i + 1) +
                    "\" clipPathUnits=\"userSpaceOnUse\"><path d=\"M " + Pt(g[0]) + " L " + Pt(g[1]) + " L " + Pt(g[2]) +
                    " Z\"/></clipPath>\n";
+            if (!bleed) continue;
+            const std::vector<KitPoint> b = BleedOutline(f);
+            std::string d;
+            for (size_t k = 0; k < b.size(); ++k) d += (k ? " L " : "M ") + Pt(b[k]);
+            svg += "    <clipPath id=\"face-bleed-" + std::to_string(i + 1) +
+                   "\" clipPathUnits=\"userSpaceOnUse\"><path d=\"" + d + " Z\"/></clipPath>\n";
         }
         svg += "  </defs>\n";
     }
     if (print) {
         svg += "  <g id=\"print\" inkscape:groupmode=\"layer\" inkscape:label=\"Print\">\n";
-        if (images)
+        // The bleeds first, so that every face shows its own image over a neighbour's bleed.
+        for (const char* clip : {"face-bleed-", "face-clip-"}) {
+            if (!images || (!bleed && clip == std::string_view("face-bleed-"))) continue;
             for (size_t i = 0; i < sheet.Faces.size(); ++i) {
                 const Affine m = ImageToFace(bled.Corners, sheet.Faces[i]);
-                svg += "    <g clip-path=\"url(#face-clip-" + std::to_string(i + 1) +
+                svg += "    <g clip-path=\"url(#" + std::string(clip) + std::to_string(i + 1) +
                        ")\"><use xlink:href=\"#face-image\" "
                        "transform=\"matrix(" +
                        Num(m.a) + " " + Num(m.b) + " " + Num(m.c) + " " + Num(m.d) + " " + Num(m.e) + " " + Num(m.f) +
                        ")\"/></g>\n";
             }
+        }
         // Where each face and flap lies, drawn by the outlines and folds below rather than stroked itself:
         // a hinge stroked solid would hide its fold's dashes.
         svg += "    <g fill=\"none\" stroke=\"none\">\n";
@@ -318,6 +370,7 @@ std::string WriteKitSvg(const Kit& kit, size_t n, const KitImage* image, const K
                    Num(kDashOn) + "," + Num(kDashOff) + "\"/>\n";
         svg += "  </g>\n";
     }
+    svg += SvgMarksLayer(area);
     if (options.CutFile.Score) {
         svg += "  <g id=\"score\" inkscape:groupmode=\"layer\" inkscape:label=\"Score\">\n";
         for (const KitLine& l : sheet.Folds)
@@ -528,6 +581,22 @@ public:
 
     // Every pixel whose centre lies inside the outline (any simple polygon), by crossings.
     void Fill(const std::vector<KitPoint>& outline, TColor colour) {
+        Cover(outline, [&](int32_t x, int32_t y, Extended, Extended) { px_.Set(x, y, colour); });
+    }
+
+    // The same pixels painted with the image, as Image paints a face.
+    void ImageIn(const std::vector<KitPoint>& outline, const PixelBuffer& image, const Affine& imageToFace) {
+        const Affine toImage = Inverse(imageToFace);
+        Cover(outline, [&](int32_t x, int32_t y, Extended cx, Extended cy) {
+            const KitPoint q = toImage({cx / k_ + o_.x, cy / k_ + o_.y});
+            const int32_t ix = std::clamp(static_cast<int32_t>(std::floor(q.x)), 0, image.Width() - 1);
+            const int32_t iy = std::clamp(static_cast<int32_t>(std::floor(q.y)), 0, image.Height() - 1);
+            px_.Set(x, y, image.Get(ix, iy));
+        });
+    }
+
+    template <typename Paint>
+    void Cover(const std::vector<KitPoint>& outline, const Paint& paint) {
         if (outline.size() < 3) return;
         Extended x0 = 1e30L, y0 = 1e30L, x1 = -1e30L, y1 = -1e30L;
         std::vector<KitPoint> p;
@@ -546,7 +615,7 @@ public:
                     if ((p[i].y > cy) != (p[j].y > cy) &&
                         cx < (p[j].x - p[i].x) * (cy - p[i].y) / (p[j].y - p[i].y) + p[i].x)
                         in = !in;
-                if (in) px_.Set(x, y, colour);
+                if (in) paint(x, y, cx, cy);
             }
     }
 
@@ -589,7 +658,10 @@ private:
 void DrawKitSheet(const Kit& kit, size_t n, Raster& r, const KitImage* image) {
     const KitSheet& sheet = kit.Sheets.at(n);
     if (HasImage(image)) {
-        const BledFaceImage bled = BleedFaceImage(*image);
+        const BledFaceImage bled = BleedFaceImage(*image, ImagePad(kit, *image));
+        // The bleeds first, so that every face shows its own image over a neighbour's bleed.
+        if (kit.Area.Marks)
+            for (const KitFace& f : sheet.Faces) r.ImageIn(BleedOutline(f), bled.Pixels, ImageToFace(bled.Corners, f));
         for (const KitFace& f : sheet.Faces) r.Image(f, bled.Pixels, ImageToFace(bled.Corners, f));
     }
     for (const KitFlap& f : sheet.Flaps) r.Fill(f.Outline, kFlapTint);
@@ -599,6 +671,13 @@ void DrawKitSheet(const Kit& kit, size_t n, Raster& r, const KitImage* image) {
     for (const KitLine& l : sheet.Folds) r.Line(l.From, l.To, kFoldHaloMm, clWhite);
     for (const KitLine& l : sheet.Folds) r.Dashed(l.From, l.To, kOutlineMm, clBlack);
     for (const KitLabel& l : sheet.Labels) r.Text(l);
+    if (kit.Area.Marks)
+        for (const RegistrationMark& m :
+             MarksOnPaper(*kit.Area.Marks, kit.Area.Paper.WidthMm, kit.Area.Paper.HeightMm)) {
+            std::vector<KitPoint> outline;
+            for (const PaperPoint& p : m.Outline) outline.push_back({p.x, p.y});
+            r.Fill(outline, clBlack);
+        }
 }
 
 }  // namespace
@@ -682,7 +761,7 @@ std::string WriteKitPdf(const Kit& kit, const KitImage* image, const KitGuidePag
     size_t imageObj = 0;
     BledFaceImage bled;
     if (images) {
-        bled = BleedFaceImage(*image);
+        bled = BleedFaceImage(*image, ImagePad(kit, *image));
         std::string rgb;
         rgb.reserve(static_cast<size_t>(bled.Pixels.Width()) * static_cast<size_t>(bled.Pixels.Height()) * 3);
         for (int32_t y = 0; y < bled.Pixels.Height(); ++y)
@@ -707,16 +786,20 @@ std::string WriteKitPdf(const Kit& kit, const KitImage* image, const KitGuidePag
         std::string c;
         // Millimetres, y down, from the paper's top left corner.
         c += Num(pt) + " 0 0 " + Num(-pt) + " 0 " + Num(area.Paper.HeightMm * pt) + " cm\n";
-        if (images)
+        // The bleeds first, so that every face shows its own image over a neighbour's bleed.
+        for (const bool bleed : {true, false}) {
+            if (!images || (bleed && !area.Marks)) continue;
             for (const KitFace& f : sheet.Faces) {
                 // The image's unit square, row 0 at its top, onto its pixels, then onto the face.
                 const Extended iw = bled.Pixels.Width(), ih = bled.Pixels.Height();
                 const Affine unitToPixels{iw, 0, 0, -ih, 0, ih};
                 const Affine m = Then(unitToPixels, ImageToFace(bled.Corners, f));
                 const auto g = Grown(f.Corners, kImageOverlapMm);
-                c += "q\n" + PathOf({g.begin(), g.end()}, true) + "W n\n" + Num(m.a) + " " + Num(m.b) + " " + Num(m.c) +
-                     " " + Num(m.d) + " " + Num(m.e) + " " + Num(m.f) + " cm\n/Im1 Do\nQ\n";
+                const std::string clip = bleed ? PathOf(BleedOutline(f), true) : PathOf({g.begin(), g.end()}, true);
+                c += "q\n" + clip + "W n\n" + Num(m.a) + " " + Num(m.b) + " " + Num(m.c) + " " + Num(m.d) + " " +
+                     Num(m.e) + " " + Num(m.f) + " cm\n/Im1 Do\nQ\n";
             }
+        }
         c += std::string(kFlapTintPdf) + " g\n";
         for (const KitFlap& f : sheet.Flaps) c += PathOf(f.Outline, true) + "f\n";
         c += "0 G " + Num(kOutlineMm) + " w 1 J 1 j\n";
@@ -735,6 +818,11 @@ std::string WriteKitPdf(const Kit& kit, const KitImage* image, const KitGuidePag
                          PathOf({m.From, m.To}, false) + "S\n";
                 }
         c += "0 g\n";
+        for (const CutPath& m : MarkPaths(area)) {
+            std::vector<KitPoint> outline;
+            for (const MmPoint& p : m.Points) outline.push_back({p.x, p.y});
+            c += PathOf(outline, true) + "f\n";
+        }
         for (const KitLabel& l : sheet.Labels) {
             const Baseline b = BaselineOf(l);
             const std::string text = SingleBytes(l.Text);
@@ -811,6 +899,7 @@ std::string WriteKitDxf(const Kit& kit, size_t n, const KitFileOptions& options)
     for (const KitLine& l : sheet.Folds) folds.push_back({{mm(l.From), mm(l.To)}, false});
     drawing.Layers.push_back(std::move(cut));
     for (DxfLayer& layer : FoldLayers(folds, options.CutFile)) drawing.Layers.push_back(std::move(layer));
+    if (kit.Area.Marks) drawing.Layers.push_back(DxfMarksLayer(kit.Area));
     return WriteDxf(drawing, options.Dxf);
 }
 

@@ -1003,8 +1003,36 @@ struct Placement {
     bool Quarter = false;  // turned a further quarter turn to fit
 };
 
-// Shelves, tallest pieces first, each into the first sheet with room.
-std::vector<Placement> Pack(const std::vector<PieceFit>& fits, Extended W, Extended H, int32_t& sheets) {
+// The corners the page's marks keep free, in printable-area millimetres, grown by the images' bleed so
+// that no print at all reaches into them.
+std::vector<PaperRect> KitKeepOut(const ExportPage& area) {
+    std::vector<PaperRect> zones = area.KeepOutInArea();
+    for (PaperRect& r : zones)
+        r = {r.X - kMarkBleedReachMm, r.Y - kMarkBleedReachMm, r.Width + 2 * kMarkBleedReachMm,
+             r.Height + 2 * kMarkBleedReachMm};
+    return zones;
+}
+
+// The first x from `x` on where a w x h box at height y lies clear of every keep-out box and within
+// the width; none when there is no such place.
+std::optional<Extended> ClearX(const std::vector<PaperRect>& keepOut, Extended x, Extended y, Extended w, Extended h,
+                               Extended W) {
+    for (bool moved = true; moved;) {
+        if (x + w > W + 1e-9L) return std::nullopt;
+        moved = false;
+        for (const PaperRect& r : keepOut)
+            if (x < r.X + r.Width && r.X < x + w && y < r.Y + r.Height && r.Y < y + h) {
+                x = r.X + r.Width;
+                moved = true;
+            }
+    }
+    return x;
+}
+
+// Shelves, tallest pieces first, each into the first sheet with room, every box clear of the keep-out
+// boxes (printable-area millimetres). False when a piece finds no room even on a sheet of its own.
+bool Pack(const std::vector<PieceFit>& fits, Extended W, Extended H, const std::vector<PaperRect>& keepOut,
+          std::vector<Placement>& out, int32_t& sheets) {
     struct Shelf {
         Extended Y, Height, Used;
     };
@@ -1013,46 +1041,55 @@ std::vector<Placement> Pack(const std::vector<PieceFit>& fits, Extended W, Exten
     std::vector<size_t> order(fits.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return fits[a].H > fits[b].H; });
-    std::vector<Placement> out(fits.size());
+    out.assign(fits.size(), Placement{});
+    // A new shelf on sheet `sh` at the first height from `y` on where the piece has room beside the
+    // keep-out boxes, or else below them.
+    const auto newShelf = [&](size_t sh, Extended y, size_t i) {
+        std::vector<Extended> heights{y};
+        for (const PaperRect& r : keepOut)
+            if (r.Y + r.Height > y) heights.push_back(r.Y + r.Height);
+        std::sort(heights.begin(), heights.end());
+        for (const Extended at : heights)
+            for (const bool quarter : {false, true}) {
+                const Extended w = quarter ? fits[i].H : fits[i].W, h = quarter ? fits[i].W : fits[i].H;
+                if (at + h > H + 1e-9L) continue;
+                const std::optional<Extended> x = ClearX(keepOut, 0, at, w, h, W);
+                if (!x) continue;
+                shelves[sh].push_back({at, h, *x + w});
+                used[sh] = at + h;
+                out[i] = {static_cast<int32_t>(sh), P{*x, at}, quarter};
+                return true;
+            }
+        return false;
+    };
     for (const size_t i : order) {
         bool placed = false;
         for (size_t sh = 0; sh < shelves.size() && !placed; ++sh) {
             for (Shelf& shelf : shelves[sh]) {
                 for (const bool quarter : {false, true}) {
                     const Extended w = quarter ? fits[i].H : fits[i].W, h = quarter ? fits[i].W : fits[i].H;
-                    const Extended x = shelf.Used == 0 ? 0 : shelf.Used + kPieceGap;
-                    if (h <= shelf.Height + 1e-9L && x + w <= W + 1e-9L) {
-                        out[i] = {static_cast<int32_t>(sh), P{x, shelf.Y}, quarter};
-                        shelf.Used = x + w;
-                        placed = true;
-                        break;
-                    }
+                    if (h > shelf.Height + 1e-9L) continue;
+                    const std::optional<Extended> x =
+                        ClearX(keepOut, shelf.Used == 0 ? 0 : shelf.Used + kPieceGap, shelf.Y, w, h, W);
+                    if (!x) continue;
+                    out[i] = {static_cast<int32_t>(sh), P{*x, shelf.Y}, quarter};
+                    shelf.Used = *x + w;
+                    placed = true;
+                    break;
                 }
                 if (placed) break;
             }
             if (placed) break;
-            const Extended y = used[sh] == 0 ? 0 : used[sh] + kPieceGap;
-            for (const bool quarter : {false, true}) {
-                const Extended w = quarter ? fits[i].H : fits[i].W, h = quarter ? fits[i].W : fits[i].H;
-                if (y + h <= H + 1e-9L && w <= W + 1e-9L) {
-                    shelves[sh].push_back({y, h, w});
-                    used[sh] = y + h;
-                    out[i] = {static_cast<int32_t>(sh), P{0, y}, quarter};
-                    placed = true;
-                    break;
-                }
-            }
+            placed = newShelf(sh, used[sh] == 0 ? 0 : used[sh] + kPieceGap, i);
         }
         if (!placed) {
-            const bool quarter = !(fits[i].W <= W + 1e-9L && fits[i].H <= H + 1e-9L);
-            const Extended w = quarter ? fits[i].H : fits[i].W, h = quarter ? fits[i].W : fits[i].H;
-            shelves.push_back({Shelf{0, h, w}});
-            used.push_back(h);
-            out[i] = {static_cast<int32_t>(shelves.size() - 1), P{0, 0}, quarter};
+            shelves.emplace_back();
+            used.push_back(0);
+            if (!newShelf(shelves.size() - 1, 0, i)) return false;
         }
     }
     sheets = static_cast<int32_t>(shelves.size());
-    return out;
+    return true;
 }
 
 struct Candidate {
@@ -1073,12 +1110,11 @@ std::vector<P> PiecePoints(const Layout& lay, const Flapped& flaps, size_t piece
     return pts;
 }
 
-bool Finish(Candidate& c, Extended W, Extended H) {
+bool Finish(Candidate& c, Extended W, Extended H, const std::vector<PaperRect>& keepOut) {
     c.Fits.resize(c.Lay.Pieces.size());
     for (size_t p = 0; p < c.Lay.Pieces.size(); ++p)
         if (!FitPiece(PiecePoints(c.Lay, c.Flaps, p), W, H, c.Fits[p])) return false;
-    c.Places = Pack(c.Fits, W, H, c.Sheets);
-    return true;
+    return Pack(c.Fits, W, H, keepOut, c.Places, c.Sheets);
 }
 
 // ---- From the chosen unfolding to the sheets. ----
@@ -1123,6 +1159,7 @@ P Incentre(const Corners& c) {
 Candidate ChooseUnfolding(const Solid& s, const Sides& L, const ExportPage& area, int32_t flapWidth, Extended flapAngle,
                           KitSearch search) {
     const Extended W = area.PrintableWidthMm(), H = area.PrintableHeightMm();
+    const std::vector<PaperRect> keepOut = KitKeepOut(area);
     // The search checks the faces alone, with room for a flap on every side of the box.
     const Growth growth{
         s, L, W - 2 * flapWidth, H - 2 * flapWidth, kLeastFlapShare * flapWidth, kSliverAngleDeg * Pi / 180};
@@ -1132,7 +1169,7 @@ Candidate ChooseUnfolding(const Solid& s, const Sides& L, const ExportPage& area
         if (best && lay.Pieces.size() > best->Lay.Pieces.size()) return;
         Candidate c{std::move(lay), {}, {}, {}, 0};
         c.Flaps = ChooseFlaps(s, c.Lay, flapWidth, flapAngle);
-        if (!c.Flaps.Ok || !Finish(c, W, H)) return;
+        if (!c.Flaps.Ok || !Finish(c, W, H, keepOut)) return;
         const auto score = [](const Candidate& k) { return std::pair(k.Lay.Pieces.size(), k.Sheets); };
         if (!best || score(c) < score(*best)) best = std::move(c);
     };
@@ -1320,6 +1357,7 @@ void DrawPiece(const Solid& s, const Candidate& c, size_t p, const Frame& toPape
 void LabelSheets(Kit& kit) {
     const ExportPage& area = kit.Area;
     const Extended W = area.PrintableWidthMm(), H = area.PrintableHeightMm();
+    const std::vector<PaperRect> keepOut = KitKeepOut(area);
     const int32_t count = static_cast<int32_t>(kit.Sheets.size());
     for (int32_t n = 0; n < count; ++n) {
         KitSheet& sheet = kit.Sheets[static_cast<size_t>(n)];
@@ -1338,6 +1376,12 @@ void LabelSheets(Kit& kit) {
                              {area.Margins.Left, area.Margins.Top}};
         P chosen = corners[0];
         for (const P& at : corners) {
+            // Never in a mark's corner; the bottom right has none.
+            if (std::any_of(keepOut.begin(), keepOut.end(), [&](const PaperRect& r) {
+                    return at.x - area.Margins.Left < r.X + r.Width && r.X < at.x - area.Margins.Left + bw &&
+                           at.y - area.Margins.Top < r.Y + r.Height && r.Y < at.y - area.Margins.Top + bh;
+                }))
+                continue;
             const P box[] = {at, at + P{bw, 0}, at + P{bw, bh}, at + P{0, bh}};
             const Convex label = MakeConvex(box, 4);
             if (std::none_of(taken.begin(), taken.end(), [&](const Convex& t) { return Overlap(label, t); })) {
@@ -1360,17 +1404,33 @@ std::string PieceLetter(int32_t index) {
 
 bool FaceFitsArea(const SheetSettings& st, const ExportPage& area) {
     const Sides L{Extended(st.SideA), Extended(st.SideB), Extended(st.SideC)};
-    return SingleFaceFits(L, st.FlapWidth, st.FlapAngleDeg * Pi / 180, area.PrintableWidthMm(),
-                          area.PrintableHeightMm());
+    const Extended W = area.PrintableWidthMm(), H = area.PrintableHeightMm();
+    const Extended flapAngle = std::clamp(st.FlapAngleDeg, 1, 90) * Pi / 180;
+    const int32_t flapWidth = std::max(st.FlapWidth, 0);
+    if (!(W > 0 && H > 0) || !SingleFaceFits(L, flapWidth, flapAngle, W, H)) return false;
+    const std::vector<PaperRect> keepOut = KitKeepOut(area);
+    if (keepOut.empty()) return true;
+    // Beside the marks' corners too, on a sheet of its own.
+    std::vector<P> points;
+    const Corners c = RootCorners(L, false);
+    for (int32_t i = 0; i < 3; ++i) {
+        points.push_back(c[static_cast<size_t>(i)]);
+        if (flapWidth > 0)
+            for (const P& p : FlapOutline(c[static_cast<size_t>(i)], c[static_cast<size_t>((i + 1) % 3)],
+                                          c[static_cast<size_t>((i + 2) % 3)], flapWidth, flapAngle, flapAngle))
+                points.push_back(p);
+    }
+    std::vector<PieceFit> fit(1);
+    std::vector<Placement> place;
+    int32_t sheets = 0;
+    return FitPiece(points, W, H, fit[0]) && Pack(fit, W, H, keepOut, place, sheets);
 }
 
 Kit BuildKit(const Polyhedron& solid, const SheetSettings& st, const ExportPage& area, KitSearch search) {
     const Sides L{Extended(st.SideA), Extended(st.SideB), Extended(st.SideC)};
     const Extended flapAngle = std::clamp(st.FlapAngleDeg, 1, 90) * Pi / 180;
     const int32_t flapWidth = std::max(st.FlapWidth, 0);
-    if (!(area.PrintableWidthMm() > 0 && area.PrintableHeightMm() > 0) ||
-        !SingleFaceFits(L, flapWidth, flapAngle, area.PrintableWidthMm(), area.PrintableHeightMm()))
-        throw KitError("one face with its flaps does not fit the printable area");
+    if (!FaceFitsArea(st, area)) throw KitError("one face with its flaps does not fit the printable area");
     const Solid s = PrepareSolid(solid);
     if (s.Faces == 0) throw KitError("the solid has no faces");
 

@@ -25,6 +25,11 @@ inline constexpr Extended kMarkLineMin = 0.1L, kMarkLineMax = 3;
 inline constexpr Extended kMarkInsetMin = 0, kMarkInsetMax = 50;
 // Room kept free of print around each mark, so that the sensor sees the mark alone.
 inline constexpr Extended kMarkClearanceMm = 3;
+// With marks, how far a face's image reaches past a cut edge that has no flap: a misregistration of
+// that size then shows pattern, not paper.
+inline constexpr Extended kMarkBleedMm = 1;
+// How far the bleed is drawn: a little further, so that the pixels along its edge are pattern too.
+inline constexpr Extended kMarkBleedReachMm = kMarkBleedMm + 0.2L;
 
 struct PaperPoint {
     double x = 0, y = 0;

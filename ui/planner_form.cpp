@@ -479,7 +479,15 @@ void TPolyhedraFm::SetKitImageSource(std::function<bool(int32_t, TBitmap&)> sour
     kitImageSource_ = std::move(source);
 }
 
-ExportPage TPolyhedraFm::PrinterArea() const { return KitPageOfPrinter(Printer()); }
+ExportPage TPolyhedraFm::PrinterArea() const {
+    const ExportPage page = KitPageOfPrinter(Printer());
+    // Marks the paper has no room for count for nothing here; saving and printing say why.
+    try {
+        return WithChosenMarks(page, SettingsFile());
+    } catch (const std::runtime_error&) {
+        return page;
+    }
+}
 
 std::optional<Kit> TPolyhedraFm::SelectedKit(QString* message) const {
     const std::string key = SelectedKey();
@@ -564,17 +572,24 @@ KitGuidePage TPolyhedraFm::KitGuide(const Kit& kit) const {
 
 void TPolyhedraFm::ShowKitMenu(QWidget* button, const QPoint& at) {
     QMenu menu(this);
-    const std::array<const ExportChoice*, 2> choices{&kCutOnlyChoice, &kScoreChoice};
-    std::array<QAction*, 2> actions{};
+    const std::array<const ExportChoice*, 3> choices{&kCutOnlyChoice, &kScoreChoice, &kMarksChoice};
+    std::array<QAction*, 3> actions{};
     for (size_t i = 0; i < choices.size(); ++i) actions[i] = AddChoiceAction(menu, SettingsFile(), *choices[i]);
     QAction* chosen = menu.exec(button->mapToGlobal(at));
     const auto it = std::find(actions.begin(), actions.end(), chosen);
     if (!chosen || it == actions.end()) return;
     const ExportChoice& choice = *choices[static_cast<size_t>(it - actions.begin())];
-    Guarded([&] { Choose(SettingsFile(), choice, chosen->isChecked()); });
+    Guarded([&] {
+        Choose(SettingsFile(), choice, chosen->isChecked());
+        if (&choice != &kMarksChoice) return;
+        // The marks take corners of every sheet: the kits are counted again, and the main window's faces.
+        if (OnMarksChanged) OnMarksChanged();
+        SetFacesPerSheet(facesPerSheet_);
+    });
 }
 
 void TPolyhedraFm::KitPrintBtnClick() {
+    WithChosenMarks(KitPageOfPrinter(Printer()), SettingsFile());  // throws when the marks do not fit
     QString why;
     const std::optional<Kit> kit = SelectedKit(&why);
     if (!kit) throw std::runtime_error(why.isEmpty() ? kNoSolidText : why.toStdString());
@@ -610,6 +625,7 @@ void TPolyhedraFm::KitPrintBtnClick() {
 }
 
 void TPolyhedraFm::KitSaveBtnClick() {
+    WithChosenMarks(KitPageOfPrinter(Printer()), SettingsFile());  // throws when the marks do not fit
     QString why;
     const std::optional<Kit> kit = SelectedKit(&why);
     if (!kit) throw std::runtime_error(why.isEmpty() ? kNoSolidText : why.toStdString());

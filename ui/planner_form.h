@@ -58,6 +58,8 @@ public:
     // The kit of the chosen solid for the printer's page; nullopt without a solid or when a face
     // does not fit the page (the message says why).
     std::optional<Kit> SelectedKit(QString* message = nullptr) const;
+    // "トンボを付ける" was changed on the kit buttons' menu: the printer's sheet counts change too.
+    std::function<void()> OnMarksChanged;
     // The guide page of the selected solid's kit; throws with a Japanese message.
     KitGuidePage KitGuide(const Kit& kit) const;
     // Tests replace the file dialog: the chosen file, or empty when cancelled.

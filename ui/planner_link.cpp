@@ -24,6 +24,7 @@ void LinkPlanner(TMainFm& mainFm, TImageMkFm& generator, TPolyhedraFm& planner) 
         followSheet();
         planner.ShowBeside(&mainFm);
     };
+    planner.OnMarksChanged = [&mainFm] { mainFm.UpdateStatus(); };
     planner.OnUseTriangle = [&mainFm](int32_t a, int32_t b, int32_t c) { mainFm.SetSides(a, b, c); };
     // The view asks for the image only when it draws, at most about 30 times a second.
     planner.SetFaceImageSource([&generator]() -> QImage {

@@ -221,7 +221,7 @@ const BadCase kBadCases[] = {
     {"marks for a drawing of the solid",
      {"--render-3d", "s.png", "--polyhedron", "octahedron", "--marks"},
      2,
-     "vorinth: --marks: not an option of --render-3d; it serves --export --plan"},
+     "vorinth: --marks: not an option of --render-3d; it serves --export --plan --kit"},
     {"no generations",
      {"--export", "s.svg", "--pattern", "0"},
      2,
@@ -1236,19 +1236,26 @@ TEST(Plan, KitSheetsWhereTheRowsHoldNoFace) {
     ASSERT_EQ(one.Code, 0) << one.Err;
     EXPECT_TRUE(one.Out.starts_with("Triangle 100, 100, 100 mm, 1 face per sheet\n")) << one.Out;
 
-    const Ran r = RunVorinth({"--plan", "--settings", "v.ini", "--sides", "140,140,140", "--paper", "A5"}, dir.path());
-    ASSERT_EQ(r.Code, 0) << r.Err;
-    EXPECT_TRUE(r.Out.starts_with("Triangle 140, 140, 140 mm\n")) << r.Out;
-    const auto rows = PlanRows(r.Out);
-    ASSERT_FALSE(rows.empty()) << r.Out;
-    for (const auto& [name, sheets] : rows) {
-        SCOPED_TRACE(name);
-        const Ran kit = RunVorinth(
-            {"--kit", "k.pdf", "--polyhedron", name, "--sides", "140,140,140", "--settings", "v.ini", "--paper", "A5"},
-            dir.path());
-        ASSERT_EQ(kit.Code, 0) << kit.Err;
-        EXPECT_NE(kit.Out.find(", " + sheets + (sheets == "1" ? " sheet," : " sheets,")), std::string::npos)
-            << kit.Out << " / " << sheets;
+    // With marks the kit keeps out of their corners, and the plan counts the sheets it writes.
+    for (const std::vector<std::string>& page :
+         {std::vector<std::string>{"--paper", "A5"}, std::vector<std::string>{"--paper", "A4", "--marks"}}) {
+        std::vector<std::string> plan{"--plan", "--settings", "v.ini", "--sides", "140,140,140"};
+        plan.insert(plan.end(), page.begin(), page.end());
+        const Ran r = RunVorinth(plan, dir.path());
+        ASSERT_EQ(r.Code, 0) << r.Err;
+        EXPECT_TRUE(r.Out.starts_with("Triangle 140, 140, 140 mm\n")) << r.Out;
+        const auto rows = PlanRows(r.Out);
+        ASSERT_FALSE(rows.empty()) << r.Out;
+        for (const auto& [name, sheets] : rows) {
+            SCOPED_TRACE(name);
+            std::vector<std::string> args{"--kit",   "k.pdf",       "--polyhedron", name,
+                                          "--sides", "140,140,140", "--settings",   "v.ini"};
+            args.insert(args.end(), page.begin(), page.end());
+            const Ran kit = RunVorinth(args, dir.path());
+            ASSERT_EQ(kit.Code, 0) << kit.Err;
+            EXPECT_NE(kit.Out.find(", " + sheets + (sheets == "1" ? " sheet," : " sheets,")), std::string::npos)
+                << kit.Out << " / " << sheets;
+        }
     }
 }
 

@@ -340,6 +340,11 @@ TEST(Dxf, SheetReadsBackAsItsFaces) {
 
 namespace {
 
+ExportPage Marked(ExportPage page, MarkOptions marks) {
+    page.Marks = marks;
+    return page;
+}
+
 struct KitDxfCase {
     const char* name;
     SheetSettings settings;
@@ -368,6 +373,17 @@ const KitDxfCase kKitDxfCases[] = {
      "octahedron",
      PageOf({210, 297}, 5),
      DxfVersion::R2000},
+    {"icosahedron with marks on A5, R2000",
+     {30, 30, 30, 5, 60},
+     "icosahedron",
+     Marked(PageOf({148, 210}, 5), {}),
+     DxfVersion::R2000},
+    {"disphenoid with marks, cut only and scored, R12",
+     {50, 60, 70, 6, 45},
+     "disphenoid",
+     Marked(PageOf({148, 210}, 4), {12, 1, 6}),
+     DxfVersion::R12,
+     {true, true}},
 };
 
 }  // namespace
@@ -398,12 +414,33 @@ TEST(Dxf, KitSheetsReadBackAsTheirPieces) {
             EXPECT_EQ(dxf.errors, 0);
             EXPECT_EQ(dxf.fixes, 0);
             for (const std::string& a : dxf.audit) ADD_FAILURE() << a;
-            EXPECT_EQ(dxf.layers, (c.options.CutOnly ? std::vector<std::string>{"0", "CUT", "SCORE"}
-                                                     : std::vector<std::string>{"0", "CUT", "FOLD"}));
+            std::vector<std::string> layers{"0", "CUT"};
+            if (!c.options.CutOnly) layers.push_back("FOLD");
+            if (c.options.Score) layers.push_back("SCORE");
+            if (c.area.Marks) layers.push_back("MARKS");
+            EXPECT_EQ(dxf.layers, layers);
             EXPECT_TRUE(dxf.others.empty()) << dxf.others.front();
             const std::vector<Polyline> cuts = dxf.On("CUT", true),
                                         folds = dxf.On(c.options.CutOnly ? "SCORE" : "FOLD", false);
-            EXPECT_EQ(cuts.size(), dxf.polylines.size());
+            // The marks on every sheet, where the paper has them, as in the SVG.
+            const std::vector<Polyline> marks = dxf.On("MARKS", true),
+                                        svgMarks = SvgPaths(ReadBytes(svgFiles[s]), "marks");
+            ASSERT_EQ(marks.size(), c.area.Marks ? 3u : 0u);
+            ASSERT_EQ(svgMarks.size(), marks.size());
+            if (c.area.Marks) {
+                const auto expected = MarksOnPaper(*c.area.Marks, c.area.Paper.WidthMm, c.area.Paper.HeightMm);
+                for (size_t i = 0; i < marks.size(); ++i) {
+                    ASSERT_EQ(marks[i].points.size(), expected[i].Outline.size());
+                    ASSERT_EQ(svgMarks[i].points.size(), expected[i].Outline.size());
+                    for (size_t k = 0; k < marks[i].points.size(); ++k) {
+                        EXPECT_NEAR(marks[i].points[k].first, expected[i].Outline[k].x, 1e-9);
+                        EXPECT_NEAR(height - marks[i].points[k].second, expected[i].Outline[k].y, 1e-9);
+                        EXPECT_NEAR(svgMarks[i].points[k].first, expected[i].Outline[k].x, 1e-6);
+                        EXPECT_NEAR(svgMarks[i].points[k].second, expected[i].Outline[k].y, 1e-6);
+                    }
+                }
+            }
+            EXPECT_EQ(cuts.size() + marks.size(), dxf.polylines.size());
             EXPECT_EQ(folds.size(), dxf.lines.size());
             ASSERT_EQ(cuts.size(), sheet.Pieces.size());
             ASSERT_EQ(folds.size(), sheet.Folds.size());

@@ -5,11 +5,18 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <stdexcept>
+#include <string>
 #include <tuple>
 #include <vector>
 
+#include "base/numeric.h"
 #include "export/export_sheet.h"
+#include "export/kit_writer.h"
+#include "export/render_page.h"
 #include "export/sheet_geometry.h"
+#include "polyhedra/kit.h"
+#include "polyhedra/solids.h"
 #include "sheet/marks.h"
 #include "sheet/page.h"
 #include "sheet/triangle.h"
@@ -154,4 +161,155 @@ TEST(SheetMarks, PngMarksLieWhereTheCutFileSays) {
             EXPECT_NEAR(dark / (k * k), area, 0.1 * area);
         }
     }
+}
+
+namespace {
+
+const Polyhedron& Solid(const std::vector<Polyhedron>& plan, const char* key) {
+    const Polyhedron* solid = FindSolid(plan, key);
+    if (!solid) throw std::runtime_error(std::string("no solid ") + key);
+    return *solid;
+}
+
+std::vector<MmPoint> Mm(const std::vector<KitPoint>& points) {
+    std::vector<MmPoint> out;
+    for (const KitPoint& p : points) out.push_back({static_cast<double>(p.x), static_cast<double>(p.y)});
+    return out;
+}
+
+}  // namespace
+
+// Kits over a table of solids and papers: no face, flap or sheet number reaches into a mark's corner,
+// and every face still has its place.
+TEST(KitMarks, PiecesKeepOutOfTheMarksCorners) {
+    struct Case {
+        const char* name;
+        SheetSettings settings;
+        const char* solid;
+        ExportPage page;
+        MarkOptions marks;
+    };
+    ExportPage a5Landscape = PageOf({210, 148});
+    a5Landscape.Margins = {3.2L, 4.1L, 6.35L, 9.8L};
+    const Case cases[] = {
+        {"icosahedron on A4", {48, 48, 48, 5, 60}, "icosahedron", PageOf({210, 297}, 5), {}},
+        {"small icosahedron, large marks, on A5",
+         {30, 30, 30, 5, 60},
+         "icosahedron",
+         PageOf({148, 210}, 5),
+         {20, 2, 12}},
+        {"scalene disphenoid on A5 landscape, uneven margins", {50, 60, 70, 6, 45}, "disphenoid", a5Landscape, {}},
+        {"octahedron without flaps on Letter", {40, 40, 40, 0, 60}, "octahedron", PageOf({215.9L, 279.4L}), {}},
+        {"large tetrahedron on A4", {140, 140, 140, 5, 60}, "tetrahedron", PageOf({210, 297}, 5), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto plan = PlanPolyhedra(c.settings.SideA, c.settings.SideB, c.settings.SideC);
+        const Polyhedron& solid = Solid(plan, c.solid);
+        ExportPage page = c.page;
+        page.Marks = c.marks;
+        const Kit plain = BuildKit(solid, c.settings, c.page), kit = BuildKit(solid, c.settings, page);
+        EXPECT_GE(kit.Sheets.size(), plain.Sheets.size());
+        const auto zones = MarkKeepOut(c.marks, page.Paper.WidthMm, page.Paper.HeightMm);
+        size_t faces = 0;
+        for (const KitSheet& sheet : kit.Sheets) {
+            faces += sheet.Faces.size();
+            for (const PaperRect& z : zones) {
+                for (const KitFace& f : sheet.Faces)
+                    EXPECT_FALSE(ContourEntersZone(Mm({f.Corners.begin(), f.Corners.end()}), z));
+                for (const KitFlap& f : sheet.Flaps) EXPECT_FALSE(ContourEntersZone(Mm(f.Outline), z));
+                for (const KitPiece& p : sheet.Pieces) EXPECT_FALSE(ContourEntersZone(Mm(p.Outline), z));
+                for (const KitLabel& l : sheet.Labels)
+                    if (l.Kind == KitLabelKind::Sheet) {
+                        EXPECT_FALSE(
+                            StrictlyInside(static_cast<double>(l.Centre.x), static_cast<double>(l.Centre.y), z))
+                            << l.Text;
+                    }
+            }
+        }
+        EXPECT_EQ(faces, static_cast<size_t>(solid.Faces));
+    }
+    // A face that fits the page, but not beside the marks: no kit, and FaceFitsArea says so first.
+    ExportPage tight = PageOf({148, 210}, 5);
+    const SheetSettings big{140, 140, 140, 5, 60};
+    EXPECT_TRUE(FaceFitsArea(big, tight));
+    tight.Marks = MarkOptions{20, 1, 10};
+    EXPECT_FALSE(FaceFitsArea(big, tight));
+    EXPECT_THROW(BuildKit(Solid(PlanPolyhedra(140, 140, 140), "tetrahedron"), big, tight), KitError);
+}
+
+// With marks, every face's image bleeds past each cut edge without a flap: the cut contour shifted by
+// 1 mm in any direction finds pattern, never the paper. Labels and folds are left off the fixture, as
+// their white halos are print, not paper.
+TEST(KitMarks, ImagesBleedPastEveryCutEdgeWithoutAFlap) {
+    // A pattern with no white in it, as tall as the triangle lies in it.
+    const auto patterned = [](const TTriangle& t, TBitmap& pattern) {
+        const auto corners = FaceImageCorners(t, 400);
+        float height = 0;
+        for (const TSglPoint& p : corners) height = std::max(height, p.y);
+        pattern.SetPixelFormat(TPixelFormat::pf24bit);
+        pattern.SetSize(400, static_cast<int32_t>(std::ceil(height)) + 1);
+        for (int32_t y = 0; y < pattern.Height(); ++y)
+            for (int32_t x = 0; x < pattern.Width(); ++x)
+                pattern.Pixels().Set(x, y,
+                                     RGB(uint8_t(40 + (x * 7 + y) % 150), uint8_t(y % 180), uint8_t(90 + x % 100)));
+        return KitImage{&pattern, corners};
+    };
+    struct Case {
+        const char* name;
+        SheetSettings settings;
+        const char* solid;
+        ExportPage page;
+    };
+    const Case cases[] = {
+        {"icosahedron on A4", {48, 48, 48, 5, 60}, "icosahedron", PageOf({210, 297}, 5)},
+        {"scalene disphenoid on A5", {50, 60, 70, 6, 45}, "disphenoid", PageOf({148, 210}, 4)},
+        {"octahedron without flaps", {40, 40, 40, 0, 60}, "octahedron", PageOf({210, 297}, 5)},
+    };
+    constexpr int32_t kDpi = 300;
+    const double k = kDpi / 25.4;
+    for (const Case& c : cases)
+        for (const bool marks : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (marks ? ", marks" : ", no marks"));
+            const auto plan = PlanPolyhedra(c.settings.SideA, c.settings.SideB, c.settings.SideC);
+            ExportPage page = c.page;
+            if (marks) page.Marks = MarkOptions{};
+            Kit kit = BuildKit(Solid(plan, c.solid), c.settings, page);
+            const TTriangle t = ComputeTriangle(c.settings.SideA, c.settings.SideB, c.settings.SideC);
+            TBitmap pattern;
+            const KitImage image = patterned(t, pattern);
+            int white = 0, looked = 0;
+            for (size_t n = 0; n < kit.Sheets.size(); ++n) {
+                KitSheet& sheet = kit.Sheets[n];
+                sheet.Labels.clear();
+                sheet.Folds.clear();
+                const PixelBuffer px = RenderKitSheet(kit, n, kDpi, &image);
+                for (size_t fi = 0; fi < sheet.Faces.size(); ++fi) {
+                    const KitFace& f = sheet.Faces[fi];
+                    for (int32_t e = 0; e < 3; ++e) {
+                        const bool flapped = std::any_of(
+                            sheet.Flaps.begin(), sheet.Flaps.end(),
+                            [&](const KitFlap& fl) { return fl.Face == static_cast<int32_t>(fi) && fl.Edge == e; });
+                        if (f.Seams[static_cast<size_t>(e)] == 0 || flapped) continue;
+                        const KitPoint a = f.Corners[static_cast<size_t>(e)],
+                                       b = f.Corners[static_cast<size_t>((e + 1) % 3)];
+                        for (int s = 0; s <= 40; ++s)
+                            for (int d = 0; d < 16; ++d) {
+                                const double t0 = s / 40.0, angle = d * 3.14159265358979323846 / 8;
+                                const double x = static_cast<double>(a.x + (b.x - a.x) * t0) + std::cos(angle);
+                                const double y = static_cast<double>(a.y + (b.y - a.y) * t0) + std::sin(angle);
+                                const auto px0 = static_cast<int32_t>(std::floor(x * k)),
+                                           py0 = static_cast<int32_t>(std::floor(y * k));
+                                if (!px.Contains(px0, py0)) continue;
+                                ++looked;
+                                white += px.Get(px0, py0) == clWhite;
+                            }
+                    }
+                }
+            }
+            ASSERT_GT(looked, 0);
+            // Without marks the same shift finds the paper: the test sees white where there is some.
+            if (marks) EXPECT_EQ(white, 0) << "of " << looked;
+            else EXPECT_GT(white, looked / 10) << "of " << looked;
+        }
 }

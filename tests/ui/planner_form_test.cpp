@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -15,9 +18,11 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QWheelEvent>
 #include <climits>
@@ -571,4 +576,69 @@ TEST_F(Planner, PrintsTheKitOnePageASheet) {
 }
 
 }  // namespace
+}  // namespace vorinth
+
+namespace vorinth {
+namespace {
+
+// Picks the check action of that name from the menu the button opens; returns whether it was checked.
+bool PickFromKitMenu(QPushButton* button, const char* action) {
+    bool wasChecked = false, found = false;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        for (QAction* a : menu->actions())
+            if (a->objectName() == QLatin1String(action)) {
+                found = true;
+                wasChecked = a->isChecked();
+                menu->setActiveAction(a);
+            }
+        QTest::keyClick(menu, found ? Qt::Key_Return : Qt::Key_Escape);
+    });
+    emit button->customContextMenuRequested(QPoint(5, 5));
+    EXPECT_TRUE(found) << action;
+    return wasChecked;
+}
+
+}  // namespace
+
+// The kit buttons' menu holds the same cut-file choices as the main window's, kept in the same keys;
+// a saved kit follows them, with the marks on its page and its pieces laid out beside them.
+TEST(PlannerKitChoices, KeptInTheSettingsAndFollowedBySavedKits) {
+    QTemporaryDir dir;
+    const std::filesystem::path ini = dir.filePath(QStringLiteral("vorinth.ini")).toStdString();
+    Printer().SelectPrinter("NoSuchVorinthQueue");
+    TPolyhedraFm form(ini);
+    auto* save = FindControl<QPushButton>(&form, QStringLiteral("KitSaveBtn"));
+    auto* print = FindControl<QPushButton>(&form, QStringLiteral("KitPrintBtn"));
+    EXPECT_FALSE(PickFromKitMenu(save, "CutOnlyAction"));
+    EXPECT_FALSE(PickFromKitMenu(print, "MarksAction"));
+    EXPECT_EQ(TIniFile(ini).ReadInteger("Export", "CutOnly", -1), 1);
+    EXPECT_EQ(TIniFile(ini).ReadInteger("Export", "Marks", -1), 1);
+    EXPECT_EQ(TIniFile(ini).ReadInteger("Export", "Score", -1), -1);
+    EXPECT_TRUE(PickFromKitMenu(save, "MarksAction"));
+    EXPECT_EQ(TIniFile(ini).ReadInteger("Export", "Marks", -1), 0);
+    EXPECT_FALSE(PickFromKitMenu(save, "MarksAction"));
+
+    form.SetSides(48, 48, 48);
+    form.SetFlaps(5, 60);
+    form.Select("icosahedron");
+    const std::optional<Kit> kit = form.SelectedKit();
+    ASSERT_TRUE(kit.has_value());
+    ASSERT_TRUE(kit->Area.Marks.has_value());
+    const QString file = dir.filePath(QStringLiteral("ico.svg"));
+    form.AskKitFile = [&](QWidget*, const QString&) { return file; };
+    save->click();
+    const auto files = KitFiles(file.toStdString(), KitFormat::Svg, kit->Sheets.size());
+    KitFileOptions options;
+    options.CutFile = CutFileOptions{true, false};
+    for (size_t n = 0; n < files.size(); ++n) {
+        std::ifstream in(files[n], std::ios::binary);
+        const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(svg, WriteKitSvg(*kit, n, nullptr, options));
+        EXPECT_NE(svg.find("<g id=\"marks\""), std::string::npos);
+        EXPECT_EQ(svg.find("<g id=\"print\""), std::string::npos);
+    }
+}
+
 }  // namespace vorinth
