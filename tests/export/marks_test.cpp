@@ -201,6 +201,10 @@ TEST(KitMarks, PiecesKeepOutOfTheMarksCorners) {
         {"scalene disphenoid on A5 landscape, uneven margins", {50, 60, 70, 6, 45}, "disphenoid", a5Landscape, {}},
         {"octahedron without flaps on Letter", {40, 40, 40, 0, 60}, "octahedron", PageOf({215.9L, 279.4L}), {}},
         {"large tetrahedron on A4", {140, 140, 140, 5, 60}, "tetrahedron", PageOf({210, 297}, 5), {}},
+        // Pieces on many sheets, packed up to the corners on the right and at the bottom.
+        {"icosahedron on small sheets", {48, 48, 48, 5, 60}, "icosahedron", PageOf({120, 120}, 5), {5, 0.5L, 5}},
+        {"octahedron in many pieces on A5", {70, 70, 70, 5, 60}, "octahedron", PageOf({148, 210}, 5), {}},
+        {"icosahedron of large faces on A4", {60, 60, 60, 8, 60}, "icosahedron", PageOf({210, 297}, 5), {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <regex>
 #include <thread>
 #include "platform/controls.h"
 #include "tests/print/print_fixture.h"
@@ -21,6 +23,7 @@
 #include "sheet/sheet.h"
 #include "tests/print/pdf_page.h"
 #include "tests/print/raster_page.h"
+#include "ui/export_dialog.h"
 #include "ui/image_mk_form.h"
 #include "ui/main_form.h"
 #include "ui/planner_form.h"
@@ -407,4 +410,91 @@ TEST_F(PrintQueueTest, KitOfTwoSheetsPrintsTwoPagesAtTrueScaleAndItsGuide) {
     EXPECT_GE(guideInk.y0, double(area.Margins.Top));
     EXPECT_LE(guideInk.x1, double(area.Paper.WidthMm - area.Margins.Right));
     EXPECT_LE(guideInk.y1, double(area.Paper.HeightMm - area.Margins.Bottom));
+}
+
+namespace {
+
+// The filled outlines of the cut file's layer "Marks", in paper millimetres.
+std::vector<std::vector<std::pair<double, double>>> SvgMarks(const std::string& svg) {
+    std::vector<std::vector<std::pair<double, double>>> marks;
+    const size_t from = svg.find("<g id=\"marks\""), to = svg.find("</g>", from);
+    if (from == std::string::npos) return marks;
+    const std::string part = svg.substr(from, to - from);
+    const std::regex path(" d=\"([^\"]*)\""), point("(-?[0-9.]+),(-?[0-9.]+)");
+    for (auto it = std::sregex_iterator(part.begin(), part.end(), path); it != std::sregex_iterator(); ++it) {
+        const std::string d = (*it)[1].str();
+        marks.emplace_back();
+        for (auto q = std::sregex_iterator(d.begin(), d.end(), point); q != std::sregex_iterator(); ++q)
+            marks.back().emplace_back(std::stod((*q)[1].str()), std::stod((*q)[2].str()));
+    }
+    return marks;
+}
+
+}  // namespace
+
+// Print-then-cut: with "トンボを付ける" the printed page carries the marks where the cut file saved for the
+// same printer has them, measured on the page cups-pdf wrote, and no face reaches into their corners.
+TEST_F(PrintQueueTest, MarksArePrintedWhereTheCutFileHasThem) {
+    const fs::path out = StateFile("out-dir");
+    if (out.empty()) GTEST_SKIP() << "runs under ctest with the CUPS queue fixture";
+    Printer().SelectPrinter(QString::fromStdString(PdfQueue()));
+    ASSERT_TRUE(Printer().HasOutput());
+    const fs::path ini = fs::path(tmp_.path().toStdString()) / "vorinth.ini";
+    Choose(ini, kMarksChoice, true);
+
+    // The cut file, saved for this printer.
+    const fs::path svgFile = fs::path(tmp_.path().toStdString()) / "sheet.svg";
+    SheetSaveDialogs dialogs;
+    dialogs.AskFileName = [&](QWidget*, const QString&, const QString&, const QString&) {
+        return QString::fromStdString(svgFile.string());
+    };
+    dialogs.ShowError = [&](QWidget*, const QString& text) { errors_.push_back(text.toStdString()); };
+    ASSERT_TRUE(
+        SaveSheetWithDialog(nullptr, Printer(), {ExportFormat::Svg, SheetSettings{}, nullptr, ini}, dialogs).Saved);
+    std::ifstream in(svgFile);
+    const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto marks = SvgMarks(svg);
+    ASSERT_EQ(marks.size(), 3u) << svg.substr(0, 400);
+
+    const auto since = fs::file_time_type::clock::now();
+    Ctl<QPushButton>(form_, "PrintBtn")->click();
+    ASSERT_TRUE(errors_.empty()) << errors_[0];
+    const fs::path pdf = WaitForPdf(out, since, std::chrono::seconds(90));
+    ASSERT_FALSE(pdf.empty()) << "cups-pdf wrote nothing to " << out;
+    const std::vector<PdfImage> images = Images(pdf);
+    ASSERT_EQ(images.size(), 1u);
+    const GrayPage page = RenderPdf(pdf, images[0].xPpi);
+    const double perMm = page.dpi / 25.4;
+    const ExportPage paper = WithChosenMarks(PageOfPrinter(Printer()), ini);
+    ASSERT_NEAR(page.Mm(page.width), static_cast<double>(paper.Paper.WidthMm), 1.0);
+    const auto zones = paper.KeepOut();
+    for (size_t m = 0; m < 3; ++m) {
+        SCOPED_TRACE("mark " + std::to_string(m));
+        double ex0 = 1e9, ex1 = -1e9, ey0 = 1e9, ey1 = -1e9;
+        for (const auto& [x, y] : marks[m]) {
+            ex0 = std::min(ex0, x), ex1 = std::max(ex1, x);
+            ey0 = std::min(ey0, y), ey1 = std::max(ey1, y);
+        }
+        // The dark pixels of the mark's corner: the mark, and nothing of a face.
+        const PaperRect& z = zones[m];
+        int x0 = INT32_MAX, x1 = -1, y0 = INT32_MAX, y1 = -1, dark = 0;
+        for (int y = static_cast<int>(z.Y * perMm);
+             y < std::min(page.height, static_cast<int>((z.Y + z.Height) * perMm)); ++y)
+            for (int x = static_cast<int>(z.X * perMm);
+                 x < std::min(page.width, static_cast<int>((z.X + z.Width) * perMm)); ++x)
+                if (page.at(x, y) < 128) {
+                    x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+                    ++dark;
+                }
+        ASSERT_GT(dark, 0);
+        // To a printer pixel or two at cups-pdf's resolution.
+        EXPECT_NEAR(page.Mm(x0), ex0, 0.25);
+        EXPECT_NEAR(page.Mm(x1 + 1), ex1, 0.25);
+        EXPECT_NEAR(page.Mm(y0), ey0, 0.25);
+        EXPECT_NEAR(page.Mm(y1 + 1), ey1, 0.25);
+        const MarkOptions o = *paper.Marks;
+        const double area = m == 0 ? static_cast<double>(o.SizeMm * o.SizeMm)
+                                   : static_cast<double>(2 * o.SizeMm * o.LineMm - o.LineMm * o.LineMm);
+        EXPECT_NEAR(dark / perMm / perMm, area, 0.15 * area);
+    }
 }
