@@ -442,6 +442,146 @@ struct AngleRange {
     Extended Min = 0, Max = 180;
 };
 
+// Each face's outward unit normal and its plane's distance from the centre.
+struct FacePlanes {
+    std::vector<Vec3> Normals;
+    std::vector<Extended> Offsets;
+    // How far point q lies inside face f's plane, in double: faces times points is the costly part
+    // of a plan with hundreds of faces, and double is ample against a margin of 1e-9 of the size.
+    double Depth(size_t f, const std::array<double, 3>& q) const {
+        const Vec3& n = Normals[f];
+        return double(Offsets[f]) - (double(n.x) * q[0] + double(n.y) * q[1] + double(n.z) * q[2]);
+    }
+};
+
+// Gives every face the triangle's corners in the page's order (clockwise; a mirrored face the other
+// way) and its plane; false when some face differs from the triangle by more than `tol`.
+bool LabelFaces(const std::vector<Vec3>& points, const std::vector<Face>& triangles, const Extended (&sides)[3],
+                bool allowMirrored, Extended tol, Polyhedron& s, FacePlanes& planes) {
+    bool anyMirrored = false;
+    for (const Face& f : triangles) {
+        std::array<int32_t, 3> q{f[0], f[1], f[2]};
+        Vec3 n = Cross(points[q[1]] - points[q[0]], points[q[2]] - points[q[0]]);
+        if (Dot(n, points[q[0]] + points[q[1]] + points[q[2]]) < 0) {
+            std::swap(q[1], q[2]);
+            n = -1 * n;
+        }
+        n = Unit(n);
+        // q runs counter-clockwise from outside; the page runs clockwise, its mirror image the other way.
+        const std::array<int32_t, 3> cw{q[0], q[2], q[1]};
+        Extended bestError = std::numeric_limits<Extended>::infinity();
+        std::array<int32_t, 3> best{};
+        bool bestMirrored = false;
+        // A face that fits as printed is never called mirrored, as an isosceles one would be by a hair.
+        for (int m = 0; m < (allowMirrored ? 2 : 1) && bestError > tol; ++m)
+            for (int r = 0; r < 3; ++r) {
+                const std::array<int32_t, 3>& o = m ? q : cw;
+                const std::array<int32_t, 3> k{o[r], o[(r + 1) % 3], o[(r + 2) % 3]};
+                Extended error = 0;
+                for (int i = 0; i < 3; ++i)
+                    error = std::max(error, std::abs(Norm(points[k[(i + 1) % 3]] - points[k[i]]) - sides[i]));
+                if (error < bestError) bestError = error, best = k, bestMirrored = m == 1;
+            }
+        if (bestError > tol) return false;
+        s.Corners.push_back(best);
+        s.Mirrored.push_back(bestMirrored);
+        anyMirrored = anyMirrored || bestMirrored;
+        planes.Normals.push_back(n);
+        planes.Offsets.push_back(Dot(n, points[q[0]]));
+    }
+    if (!anyMirrored) s.Mirrored.clear();
+    return true;
+}
+
+// Every edge once, with its side in whole millimetres and its dihedral angle, by side, then angle;
+// `edgeCount` gets how many edges there are.
+std::vector<DihedralAngle> EdgeAngles(const Polyhedron& s, const FacePlanes& planes, const Extended (&sides)[3],
+                                      int32_t& edgeCount) {
+    struct EdgeFaces {
+        std::vector<size_t> Faces;
+        int32_t Side = 0;
+    };
+    std::map<std::pair<int32_t, int32_t>, EdgeFaces> edges;
+    for (size_t f = 0; f < s.Corners.size(); ++f)
+        for (int i = 0; i < 3; ++i) {
+            const int32_t u = s.Corners[f][i], v = s.Corners[f][(i + 1) % 3];
+            EdgeFaces& e = edges[{std::min(u, v), std::max(u, v)}];
+            e.Faces.push_back(f);
+            e.Side = static_cast<int32_t>(std::lround(sides[i]));
+        }
+    std::vector<DihedralAngle> dihedral;
+    for (const auto& [e, ef] : edges) {
+        if (ef.Faces.size() != 2) throw std::logic_error("open solid " + s.Key);
+        const Extended cosine =
+            std::clamp(Dot(planes.Normals[ef.Faces[0]], planes.Normals[ef.Faces[1]]), Extended(-1), Extended(1));
+        dihedral.push_back({ef.Side, 180 - std::acos(cosine) * 180 / Pi});
+    }
+    std::sort(dihedral.begin(), dihedral.end(), [](const DihedralAngle& p, const DihedralAngle& q) {
+        return p.EdgeMm != q.EdgeMm ? p.EdgeMm < q.EdgeMm : p.Deg < q.Deg;
+    });
+    edgeCount = static_cast<int32_t>(edges.size());
+    return dihedral;
+}
+
+// The distinct angles, with and without their edges, and whether the solid is flat; false when an
+// angle lies outside `wanted`.
+bool TakeAngles(const std::vector<DihedralAngle>& dihedral, const AngleRange& wanted, Polyhedron& s) {
+    Extended lowest = 180, highest = 0;
+    for (const DihedralAngle& d : dihedral) {
+        lowest = std::min(lowest, d.Deg);
+        highest = std::max(highest, d.Deg);
+        if (s.Dihedrals.empty() || s.Dihedrals.back().EdgeMm != d.EdgeMm || d.Deg - s.Dihedrals.back().Deg > 1e-6L)
+            s.Dihedrals.push_back(d);
+    }
+    if (lowest < wanted.Min || highest > wanted.Max) return false;
+    s.Flat = lowest < kFlatBelowDeg || highest > kFlatAboveDeg;
+    std::vector<Extended> angles;
+    angles.reserve(dihedral.size());
+    for (const DihedralAngle& d : dihedral) angles.push_back(d.Deg);
+    std::sort(angles.begin(), angles.end());
+    for (Extended v : angles)
+        if (s.DihedralDeg.empty() || v - s.DihedralDeg.back() > 1e-6L) s.DihedralDeg.push_back(v);
+    return true;
+}
+
+// Strictly convex: every other point lies inside every face's plane by more than eps.
+bool StrictlyConvex(const Polyhedron& s, const FacePlanes& planes, const std::vector<std::array<double, 3>>& points,
+                    Extended eps) {
+    for (size_t f = 0; f < s.Corners.size(); ++f) {
+        const auto& k = s.Corners[f];
+        for (size_t m = 0; m < points.size(); ++m)
+            if (planes.Depth(f, points[m]) < double(eps) && m != size_t(k[0]) && m != size_t(k[1]) && m != size_t(k[2]))
+                return false;
+    }
+    return true;
+}
+
+// Its height standing on the face it rests steadiest on: the paper shell's centre of mass is the mean
+// of the faces' centroids, as they are alike, and it rests on the face whose plane lies nearest it;
+// of faces equally near, the one it stands lowest on. Only the first face needs a look when every
+// face stands alike.
+Extended StandingHeight(const std::vector<Vec3>& points, const Polyhedron& s, const FacePlanes& planes,
+                        const std::vector<std::array<double, 3>>& fast, Extended eps, bool faceTransitive) {
+    Vec3 mass{};
+    for (const auto& k : s.Corners) mass = mass + (Extended(1) / 3) * (points[k[0]] + points[k[1]] + points[k[2]]);
+    mass = (Extended(1) / static_cast<Extended>(s.Corners.size())) * mass;
+    const auto& normals = planes.Normals;
+    const auto& offsets = planes.Offsets;
+    Extended nearest = std::numeric_limits<Extended>::infinity();
+    for (size_t f = 0; f < normals.size(); ++f) nearest = std::min(nearest, offsets[f] - Dot(normals[f], mass));
+    double lowestStand = std::numeric_limits<double>::infinity();
+    size_t base = 0;
+    for (size_t f = 0; f < (faceTransitive ? 1 : normals.size()); ++f) {
+        if (offsets[f] - Dot(normals[f], mass) > nearest + eps) continue;
+        double deepest = 0;
+        for (const auto& q : fast) deepest = std::max(deepest, planes.Depth(f, q));
+        if (deepest < lowestStand) lowestStand = deepest, base = f;
+    }
+    Extended height = 0;
+    for (const Vec3& q : points) height = std::max(height, offsets[base] - Dot(normals[base], q));
+    return height;
+}
+
 // Labels every face with the triangle's vertices and measures the solid. nullopt when the points
 // are not strictly convex, some face does not match the triangle as the labeling allows, or some
 // dihedral angle lies outside `wanted`; that last is checked before the costly part and sets
@@ -458,115 +598,21 @@ std::optional<Polyhedron> Measure(const std::string& key, const std::string& nam
     Polyhedron s;
     s.Key = key;
     s.Name = name;
-    std::vector<Vec3> normals;
-    std::vector<Extended> offsets;
-    bool anyMirrored = false;
-    for (const Face& f : triangles) {
-        std::array<int32_t, 3> q{f[0], f[1], f[2]};
-        Vec3 n = Cross(points[q[1]] - points[q[0]], points[q[2]] - points[q[0]]);
-        if (Dot(n, points[q[0]] + points[q[1]] + points[q[2]]) < 0) {
-            std::swap(q[1], q[2]);
-            n = -1 * n;
-        }
-        n = Unit(n);
-        // q runs counter-clockwise from outside; the page runs clockwise, its mirror image the other way.
-        const std::array<int32_t, 3> cw{q[0], q[2], q[1]};
-        Extended bestError = std::numeric_limits<Extended>::infinity();
-        std::array<int32_t, 3> best{};
-        bool bestMirrored = false;
-        // A face that fits as printed is never called mirrored, as an isosceles one would be by a hair.
-        for (int m = 0; m < (labeling.AllowMirrored ? 2 : 1) && bestError > tol; ++m)
-            for (int r = 0; r < 3; ++r) {
-                const std::array<int32_t, 3>& o = m ? q : cw;
-                const std::array<int32_t, 3> k{o[r], o[(r + 1) % 3], o[(r + 2) % 3]};
-                Extended error = 0;
-                for (int i = 0; i < 3; ++i)
-                    error = std::max(error, std::abs(Norm(points[k[(i + 1) % 3]] - points[k[i]]) - sides[i]));
-                if (error < bestError) bestError = error, best = k, bestMirrored = m == 1;
-            }
-        if (bestError > tol) return std::nullopt;
-        s.Corners.push_back(best);
-        s.Mirrored.push_back(bestMirrored);
-        anyMirrored = anyMirrored || bestMirrored;
-        normals.push_back(n);
-        offsets.push_back(Dot(n, points[q[0]]));
-    }
-    if (!anyMirrored) s.Mirrored.clear();
-
-    struct EdgeFaces {
-        std::vector<size_t> Faces;
-        int32_t Side = 0;
-    };
-    std::map<std::pair<int32_t, int32_t>, EdgeFaces> edges;
-    for (size_t f = 0; f < s.Corners.size(); ++f)
-        for (int i = 0; i < 3; ++i) {
-            const int32_t u = s.Corners[f][i], v = s.Corners[f][(i + 1) % 3];
-            EdgeFaces& e = edges[{std::min(u, v), std::max(u, v)}];
-            e.Faces.push_back(f);
-            e.Side = static_cast<int32_t>(std::lround(sides[i]));
-        }
-    std::vector<DihedralAngle> dihedral;
-    for (const auto& [e, ef] : edges) {
-        if (ef.Faces.size() != 2) throw std::logic_error("open solid " + key);
-        const Extended cosine = std::clamp(Dot(normals[ef.Faces[0]], normals[ef.Faces[1]]), Extended(-1), Extended(1));
-        dihedral.push_back({ef.Side, 180 - std::acos(cosine) * 180 / Pi});
-    }
-    std::sort(dihedral.begin(), dihedral.end(), [](const DihedralAngle& p, const DihedralAngle& q) {
-        return p.EdgeMm != q.EdgeMm ? p.EdgeMm < q.EdgeMm : p.Deg < q.Deg;
-    });
+    FacePlanes planes;
+    if (!LabelFaces(points, triangles, sides, labeling.AllowMirrored, tol, s, planes)) return std::nullopt;
+    const std::vector<DihedralAngle> dihedral = EdgeAngles(s, planes, sides, s.Edges);
     if (edgeAngles) *edgeAngles = dihedral;
-    Extended lowest = 180, highest = 0;
-    for (const DihedralAngle& d : dihedral) {
-        lowest = std::min(lowest, d.Deg);
-        highest = std::max(highest, d.Deg);
-        if (s.Dihedrals.empty() || s.Dihedrals.back().EdgeMm != d.EdgeMm || d.Deg - s.Dihedrals.back().Deg > 1e-6L)
-            s.Dihedrals.push_back(d);
-    }
-    if (lowest < wanted.Min || highest > wanted.Max) {
+    if (!TakeAngles(dihedral, wanted, s)) {
         if (unwanted) *unwanted = true;
         return std::nullopt;
     }
-    s.Flat = lowest < kFlatBelowDeg || highest > kFlatAboveDeg;
-    std::vector<Extended> angles;
-    angles.reserve(dihedral.size());
-    for (const DihedralAngle& d : dihedral) angles.push_back(d.Deg);
-    std::sort(angles.begin(), angles.end());
-    for (Extended v : angles)
-        if (s.DihedralDeg.empty() || v - s.DihedralDeg.back() > 1e-6L) s.DihedralDeg.push_back(v);
-
-    // Strictly convex: every other vertex lies inside every face's plane. Faces times vertices is the
-    // costly part of a plan with hundreds of faces; double is ample against a margin of 1e-9 of the size.
     std::vector<std::array<double, 3>> fast;
     fast.reserve(points.size());
     for (const Vec3& q : points) fast.push_back({double(q.x), double(q.y), double(q.z)});
-    auto depth = [&](size_t f, size_t m) {  // how far point m lies inside face f's plane
-        const Vec3& n = normals[f];
-        return double(offsets[f]) - (double(n.x) * fast[m][0] + double(n.y) * fast[m][1] + double(n.z) * fast[m][2]);
-    };
-    for (size_t f = 0; f < (labeling.FaceTransitive ? 0 : s.Corners.size()); ++f) {
-        const auto& k = s.Corners[f];
-        for (size_t m = 0; m < points.size(); ++m)
-            if (depth(f, m) < double(eps) && m != size_t(k[0]) && m != size_t(k[1]) && m != size_t(k[2]))
-                return std::nullopt;
-    }
+    // Where every face stands alike the caller has seen every point inside the first face's plane.
+    if (!labeling.FaceTransitive && !StrictlyConvex(s, planes, fast, eps)) return std::nullopt;
 
-    // The paper shell's centre of mass: its faces are alike, so the mean of their centroids. It
-    // rests steadiest on the face whose plane lies nearest that centre.
-    Vec3 mass{};
-    for (const auto& k : s.Corners) mass = mass + (Extended(1) / 3) * (points[k[0]] + points[k[1]] + points[k[2]]);
-    mass = (Extended(1) / static_cast<Extended>(s.Corners.size())) * mass;
-    Extended nearest = std::numeric_limits<Extended>::infinity();
-    for (size_t f = 0; f < normals.size(); ++f) nearest = std::min(nearest, offsets[f] - Dot(normals[f], mass));
-    // Of faces equally near, the one it stands lowest on.
-    double lowestStand = std::numeric_limits<double>::infinity();
-    size_t base = 0;
-    for (size_t f = 0; f < (labeling.FaceTransitive ? 1 : normals.size()); ++f) {
-        if (offsets[f] - Dot(normals[f], mass) > nearest + eps) continue;
-        double deepest = 0;
-        for (size_t m = 0; m < points.size(); ++m) deepest = std::max(deepest, depth(f, m));
-        if (deepest < lowestStand) lowestStand = deepest, base = f;
-    }
-    for (const Vec3& q : points) s.Height = std::max(s.Height, offsets[base] - Dot(normals[base], q));
+    s.Height = StandingHeight(points, s, planes, fast, eps, labeling.FaceTransitive);
     Extended closest = std::numeric_limits<Extended>::infinity();
     for (const Vec3& q : points) {
         s.Circumradius = std::max(s.Circumradius, Norm(q));
@@ -580,7 +626,6 @@ std::optional<Polyhedron> Measure(const std::string& key, const std::string& nam
     for (int32_t d : degree) ++byDegree[d];
     s.FacesAtVertex.assign(byDegree.begin(), byDegree.end());
     s.Faces = static_cast<int32_t>(triangles.size());
-    s.Edges = static_cast<int32_t>(edges.size());
     s.Vertices = static_cast<int32_t>(points.size());
     s.Points = std::move(points);
     return s;
