@@ -1,7 +1,5 @@
 #include "export/kit_guide_page.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -11,6 +9,7 @@
 #include "base/text.h"
 #include "export/kit_ink.h"
 #include "export/kit_writer.h"
+#include "export/png_writer.h"
 #include "export/true_type.h"
 #include "polyhedra/kit_guide.h"
 #include "polyhedra/kit_labels.h"
@@ -352,16 +351,6 @@ std::string GuideSvg(const KitGuidePage& page) {
 
 namespace {
 
-std::string Deflate(std::string_view data) {
-    uLongf size = compressBound(static_cast<uLong>(data.size()));
-    std::string out(size, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-                  static_cast<uLong>(data.size()), 6) != Z_OK)
-        throw std::runtime_error("PDF compression failed");
-    out.resize(size);
-    return out;
-}
-
 std::string Hex4(uint32_t v) {
     static const char* digits = "0123456789ABCDEF";
     std::string s;
@@ -414,7 +403,7 @@ std::string GuidePdfContent(const KitGuidePage& page, const std::function<size_t
     std::set<uint16_t> glyphs;
     for (const auto& [g, ch] : used) glyphs.insert(g);
     const std::string subset = font.Subset(glyphs);
-    const std::string packed = Deflate(subset);
+    const std::string packed = Deflated(subset);
     const size_t file =
         add("<< /Length " + std::to_string(packed.size()) + " /Length1 " + std::to_string(subset.size()) +
             " /Filter /FlateDecode >>\nstream\n" + packed + "\nendstream");
@@ -454,7 +443,7 @@ std::string GuidePdfContent(const KitGuidePage& page, const std::function<size_t
         cmap += "endbfchar\n";
     }
     cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
-    const std::string packedMap = Deflate(cmap);
+    const std::string packedMap = Deflated(cmap);
     const size_t toUnicode = add("<< /Length " + std::to_string(packedMap.size()) +
                                  " /Filter /FlateDecode >>\nstream\n" + packedMap + "\nendstream");
     const size_t type0 =

@@ -729,16 +729,6 @@ Extended HelveticaWidth(const std::string& s) {
 
 constexpr Extended kHelveticaCap = 0.718L;
 
-std::string Deflated(std::string_view data) {
-    uLongf size = compressBound(static_cast<uLong>(data.size()));
-    std::string out(size, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-                  static_cast<uLong>(data.size()), 6) != Z_OK)
-        throw std::runtime_error("PDF compression failed");
-    out.resize(size);
-    return out;
-}
-
 std::string PathOf(const std::vector<KitPoint>& pts, bool close) {
     std::string d;
     for (size_t i = 0; i < pts.size(); ++i) d += Num(pts[i].x) + " " + Num(pts[i].y) + (i ? " l\n" : " m\n");

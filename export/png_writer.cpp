@@ -57,6 +57,16 @@ PngStream::PngStream(int32_t width, int32_t height, int32_t dpi, int level) : wi
 
 PngStream::~PngStream() { deflateEnd(&z_); }
 
+std::string Deflated(std::string_view data) {
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    std::string out(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+                  static_cast<uLong>(data.size()), 6) != Z_OK)
+        throw std::runtime_error("PDF compression failed");
+    out.resize(size);
+    return out;
+}
+
 void PngStream::Pump(int flush) {
     int rc;
     do {

@@ -4,11 +4,15 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/canvas.h"
 
 namespace vorinth {
+
+// The data as one zlib stream (level 6), as a PDF's FlateDecode streams take it.
+std::string Deflated(std::string_view data);
 
 // A PNG put together a band of rows at a time, so that no page has to be whole in memory: only the
 // packed file is. A positive dpi is stored in a pHYs chunk (as pixels per metre), so viewers and

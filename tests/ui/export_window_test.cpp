@@ -25,6 +25,7 @@
 #include "tests/export/png_read.h"
 #include "tests/extended_near.h"
 #include "tests/support/temp_dir.h"
+#include "tests/ui/menu_pick.h"
 #include "ui/export_dialog.h"
 #include "ui/image_mk_form.h"
 #include "ui/main_form.h"
@@ -327,22 +328,8 @@ namespace {
 
 // Opens the preview's context menu and picks the entry named `action`; returns whether it was checked.
 bool PickFromPreviewMenu(TMainFm& fm, const char* action) {
-    bool wasChecked = false, found = false;
-    QTimer::singleShot(0, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu) return;
-        for (QAction* a : menu->actions())
-            if (a->objectName() == QLatin1String(action)) {
-                found = true;
-                wasChecked = a->isChecked();
-                menu->setActiveAction(a);
-            }
-        QTest::keyClick(menu, found ? Qt::Key_Return : Qt::Key_Escape);
-    });
     QWidget* box = FindControl<QWidget>(&fm, "PaintBox1");
-    emit box->customContextMenuRequested(QPoint(10, 10));
-    EXPECT_TRUE(found) << action;
-    return wasChecked;
+    return vorinth::testing::PickFromMenu(action, [&] { emit box->customContextMenuRequested(QPoint(10, 10)); });
 }
 
 }  // namespace

@@ -36,6 +36,7 @@
 #include "platform/controls.h"
 #include "platform/printer.h"
 #include "settings/ini_file.h"
+#include "tests/ui/menu_pick.h"
 #include "ui/export_dialog.h"
 #include "ui/polyhedron_view.h"
 
@@ -583,21 +584,7 @@ namespace {
 
 // Picks the check action of that name from the menu the button opens; returns whether it was checked.
 bool PickFromKitMenu(QPushButton* button, const char* action) {
-    bool wasChecked = false, found = false;
-    QTimer::singleShot(0, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu) return;
-        for (QAction* a : menu->actions())
-            if (a->objectName() == QLatin1String(action)) {
-                found = true;
-                wasChecked = a->isChecked();
-                menu->setActiveAction(a);
-            }
-        QTest::keyClick(menu, found ? Qt::Key_Return : Qt::Key_Escape);
-    });
-    emit button->customContextMenuRequested(QPoint(5, 5));
-    EXPECT_TRUE(found) << action;
-    return wasChecked;
+    return vorinth::testing::PickFromMenu(action, [&] { emit button->customContextMenuRequested(QPoint(5, 5)); });
 }
 
 }  // namespace
