@@ -123,9 +123,11 @@ ExportPage PageOf(PaperSize paper, Extended marginMm) {
 }
 
 ExportPage WithFileMargins(ExportPage page) {
-    ExportPage file = PageOf(page.Paper, kFileStandInMarginMm);
-    file.Dpi = page.Dpi;
-    return file;
+    // Only the margins change: the paper, its resolution and its marks stay.
+    page.Margins = PageOf(page.Paper, kFileStandInMarginMm).Margins;
+    page.PrintableWidthPx.reset();
+    page.PrintableHeightPx.reset();
+    return page;
 }
 
 ExportPage FileStandInPage() { return WithFileMargins(StandInPage()); }

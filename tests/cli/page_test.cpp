@@ -55,6 +55,26 @@ TEST(TurnedTo, ThereAndBackKeepsTheMargins) {
     EXPECT_EQ(TurnedTo(p, false).Margins.Left, 1);  // already portrait: untouched
 }
 
+// A file's margins replace the printer's and nothing else: its paper, resolution and marks stay, and
+// the printer's pixel counts, which belonged to its margins, go.
+TEST(WithFileMargins, ChangesOnlyTheMargins) {
+    ExportPage p;
+    p.Paper = PaperSize{148, 210};
+    p.Margins = PageMargins{1, 2, 3, 4};
+    p.Dpi = 300;
+    p.PrintableWidthPx = 1700;
+    p.PrintableHeightPx = 2400;
+    p.Marks = MarkOptions{12, 1, 8};
+    const ExportPage file = WithFileMargins(p);
+    EXPECT_EQ(file.Margins,
+              (PageMargins{kFileStandInMarginMm, kFileStandInMarginMm, kFileStandInMarginMm, kFileStandInMarginMm}));
+    EXPECT_EQ(file.Paper, p.Paper);
+    EXPECT_EQ(file.Dpi, 300);
+    EXPECT_EQ(file.Marks, p.Marks);
+    EXPECT_FALSE(file.PrintableWidthPx.has_value());
+    EXPECT_FALSE(file.PrintableHeightPx.has_value());
+}
+
 TEST(CommandLine, ThePrintersLandscapeDefaultHoldsUnlessASwitchSaysOtherwise) {
     testing::TempDir dir;
     testing::WriteBytes(dir / "v.ini", "");
