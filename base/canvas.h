@@ -110,6 +110,8 @@ public:
         originX_ = x;
         originY_ = y;
     }
+    int32_t OriginX() const { return originX_; }
+    int32_t OriginY() const { return originY_; }
 
 private:
     void Changed() {

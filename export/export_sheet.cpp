@@ -28,7 +28,7 @@ ExportResult ExportSheet(const ExportJob& job) {
     ExportResult result;
     if (job.Format != ExportFormat::Png) {
         const SheetGeometry sheet = BuildSheetGeometry(job.Page, job.Settings, triangle);
-        if (sheet.Faces.empty()) throw EmptySheetError();
+        if (sheet.Faces.empty()) throw EmptySheetError(job.Page.Marks.has_value());
         if (job.Format == ExportFormat::Dxf) {
             WriteFileAtomically(job.File, WriteDxf(sheet, job.Cut, job.Dxf, job.CutFile));
         } else {
@@ -48,7 +48,7 @@ ExportResult ExportSheet(const ExportJob& job) {
     if (dpi != job.Page.Dpi && (dpi < kMinPngDpi || dpi > kMaxPngDpi))
         throw std::invalid_argument("The PNG resolution must be " + std::to_string(kMinPngDpi) + " to " +
                                     std::to_string(kMaxPngDpi) + " dpi");
-    if (PageFaces(job.Page, job.Settings, triangle).empty()) throw EmptySheetError();
+    if (PageFaces(job.Page, job.Settings, triangle).empty()) throw EmptySheetError(job.Page.Marks.has_value());
     const PaperPixels size = PaperPixelsAt(job.Page, dpi);
     // Level 1: the page is mostly white, and harder packing buys little for much more time.
     PngStream png(size.Width, size.Height, dpi, 1);

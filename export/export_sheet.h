@@ -48,7 +48,11 @@ struct ExportResult {
 // No face fits on the page. Nothing is written: an empty sheet must not replace a good file.
 class EmptySheetError : public std::runtime_error {
 public:
-    EmptySheetError() : std::runtime_error("no face fits on the paper") {}
+    // With marks the faces also keep out of the marks' corners: the message says so, as the marks are
+    // what a user can turn off.
+    explicit EmptySheetError(bool marks = false)
+        : std::runtime_error(marks ? "no face fits on the paper beside the registration marks"
+                                   : "no face fits on the paper") {}
 };
 
 // The faces are those of the page's own layout (the printer's), in every format and at any PNG

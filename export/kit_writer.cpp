@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <fstream>
 #include <map>
 #include <stdexcept>
@@ -86,35 +85,6 @@ std::array<KitPoint, 3> Grown(const std::array<KitPoint, 3>& c, Extended d) {
 
 constexpr Extended kImageOverlapMm = 0.05L;
 
-// With marks, the face's image reaches kMarkBleedReachMm past each of its edges, corners rounded, the
-// arc's polygon outside the true arc: a shift of the cut line by the bleed in any direction stays on
-// the image. Past a fold the neighbouring face's own image covers it, past a flap the flap's tint.
-std::vector<KitPoint> BleedOutline(const KitFace& f) {
-    const std::array<KitPoint, 3>& c = f.Corners;
-    const Extended turn = (c[1].x - c[0].x) * (c[2].y - c[0].y) - (c[1].y - c[0].y) * (c[2].x - c[0].x);
-    const Extended side = turn > 0 ? -1 : 1;
-    const auto outward = [&](size_t e) {
-        const KitPoint a = c[e], b = c[(e + 1) % 3];
-        return std::atan2(side * (b.x - a.x), side * -(b.y - a.y));
-    };
-    constexpr Extended kStep = Pi / 24;
-    std::vector<KitPoint> out;
-    for (size_t i = 0; i < 3; ++i) {
-        const Extended from = outward((i + 2) % 3);
-        Extended sweep = outward(i) - from;
-        // The exterior angle, turning the way the outline turns.
-        while (sweep > Pi) sweep -= 2 * Pi;
-        while (sweep < -Pi) sweep += 2 * Pi;
-        const int32_t steps = std::max(1, static_cast<int32_t>(std::ceil(std::fabs(sweep) / kStep)));
-        const Extended r = kMarkBleedReachMm / std::cos(sweep / steps / 2);
-        for (int32_t k = 0; k <= steps; ++k) {
-            const Extended angle = from + sweep * k / steps;
-            out.push_back({c[i].x + r * std::cos(angle), c[i].y + r * std::sin(angle)});
-        }
-    }
-    return out;
-}
-
 // How many pixels the face image is grown by before it is stretched over the faces: enough for the
 // bleed round every face when the page has marks.
 int32_t ImagePad(const Kit& kit, const KitImage& image) {
@@ -177,60 +147,6 @@ const char* LabelClass(KitLabelKind k) {
 
 }  // namespace
 
-// The face image leaves a line of white along its edges, a pixel or two wide: those pixels are
-// taken from further in, as the ones outside are.
-constexpr Extended kBleedInsetPx = 3;
-
-BledFaceImage BleedFaceImage(const KitImage& source, int32_t pad) {
-    const PixelBuffer& image = source.Image->Pixels();
-    const int32_t w = image.Width() + 2 * pad, h = image.Height() + 2 * pad;
-    BledFaceImage bled;
-    PixelBuffer& out = bled.Pixels;
-    out.Resize(w, h, clWhite);
-    for (int32_t y = 0; y < image.Height(); ++y)
-        for (int32_t x = 0; x < image.Width(); ++x) out.Set(x + pad, y + pad, image.Get(x, y));
-    std::array<TSglPoint, 3>& k = bled.Corners;
-    for (size_t i = 0; i < 3; ++i)
-        k[i] = TSglPoint{source.Corners[i].x + static_cast<float>(pad), source.Corners[i].y + static_cast<float>(pad)};
-    std::vector<int8_t> known(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
-    std::deque<std::pair<int32_t, int32_t>> queue;
-    // A pixel keeps its colour when its centre lies kBleedInsetPx inside every edge.
-    auto inside = [&](Extended x, Extended y) {
-        const Extended turn = (static_cast<Extended>(k[1].x) - k[0].x) * (static_cast<Extended>(k[2].y) - k[0].y) -
-                              (static_cast<Extended>(k[1].y) - k[0].y) * (static_cast<Extended>(k[2].x) - k[0].x);
-        for (int i = 0; i < 3; ++i) {
-            const TSglPoint p = k[static_cast<size_t>(i)], q = k[static_cast<size_t>((i + 1) % 3)];
-            const Extended ex = static_cast<Extended>(q.x) - p.x, ey = static_cast<Extended>(q.y) - p.y;
-            const Extended len = std::sqrt(ex * ex + ey * ey);
-            const Extended d = (ex * (y - p.y) - ey * (x - p.x)) / len * (turn > 0 ? 1 : -1);
-            if (d < kBleedInsetPx) return false;
-        }
-        return true;
-    };
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x)
-            if (inside(x + 0.5L, y + 0.5L)) {
-                known[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = 1;
-                queue.emplace_back(x, y);
-            }
-    // Breadth-first from the inside: each outer pixel takes the colour of the neighbour that reached it.
-    while (!queue.empty()) {
-        const auto [x, y] = queue.front();
-        queue.pop_front();
-        const TColor c = out.Get(x, y);
-        for (const auto& [dx, dy] : {std::pair(1, 0), std::pair(-1, 0), std::pair(0, 1), std::pair(0, -1)}) {
-            const int32_t nx = x + dx, ny = y + dy;
-            if (!out.Contains(nx, ny)) continue;
-            int8_t& seen = known[static_cast<size_t>(ny) * static_cast<size_t>(w) + static_cast<size_t>(nx)];
-            if (seen) continue;
-            seen = 1;
-            out.Set(nx, ny, c);
-            queue.emplace_back(nx, ny);
-        }
-    }
-    return bled;
-}
-
 // ---- SVG ----
 
 std::string WriteKitSvg(const Kit& kit, size_t n, const KitImage* image) {
@@ -270,7 +186,7 @@ std::string WriteKitSvg(const Kit& kit, size_t n, const KitImage* image, const K
                    "\" clipPathUnits=\"userSpaceOnUse\"><path d=\"M " + Pt(g[0]) + " L " + Pt(g[1]) + " L " + Pt(g[2]) +
                    " Z\"/></clipPath>\n";
             if (!bleed) continue;
-            const std::vector<KitPoint> b = BleedOutline(f);
+            const std::vector<KitPoint> b = BleedOutline(f.Corners);
             std::string d;
             for (size_t k = 0; k < b.size(); ++k) d += (k ? " L " : "M ") + Pt(b[k]);
             svg += "    <clipPath id=\"face-bleed-" + std::to_string(i + 1) +
@@ -661,7 +577,8 @@ void DrawKitSheet(const Kit& kit, size_t n, Raster& r, const KitImage* image) {
         const BledFaceImage bled = BleedFaceImage(*image, ImagePad(kit, *image));
         // The bleeds first, so that every face shows its own image over a neighbour's bleed.
         if (kit.Area.Marks)
-            for (const KitFace& f : sheet.Faces) r.ImageIn(BleedOutline(f), bled.Pixels, ImageToFace(bled.Corners, f));
+            for (const KitFace& f : sheet.Faces)
+                r.ImageIn(BleedOutline(f.Corners), bled.Pixels, ImageToFace(bled.Corners, f));
         for (const KitFace& f : sheet.Faces) r.Image(f, bled.Pixels, ImageToFace(bled.Corners, f));
     }
     for (const KitFlap& f : sheet.Flaps) r.Fill(f.Outline, kFlapTint);
@@ -785,7 +702,8 @@ std::string WriteKitPdf(const Kit& kit, const KitImage* image, const KitGuidePag
                 const Affine unitToPixels{iw, 0, 0, -ih, 0, ih};
                 const Affine m = Then(unitToPixels, ImageToFace(bled.Corners, f));
                 const auto g = Grown(f.Corners, kImageOverlapMm);
-                const std::string clip = bleed ? PathOf(BleedOutline(f), true) : PathOf({g.begin(), g.end()}, true);
+                const std::string clip =
+                    bleed ? PathOf(BleedOutline(f.Corners), true) : PathOf({g.begin(), g.end()}, true);
                 c += "q\n" + clip + "W n\n" + Num(m.a) + " " + Num(m.b) + " " + Num(m.c) + " " + Num(m.d) + " " +
                      Num(m.e) + " " + Num(m.f) + " cm\n/Im1 Do\nQ\n";
             }

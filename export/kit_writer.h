@@ -13,6 +13,7 @@
 #include "base/canvas.h"
 #include "base/types.h"
 #include "export/dxf_writer.h"
+#include "export/face_bleed.h"
 #include "export/kit_guide_page.h"
 #include "polyhedra/kit.h"
 
@@ -25,14 +26,10 @@ struct KitImage {
     std::array<TSglPoint, 3> Corners{};
 };
 
-// The face image grown by `pad` pixels on every side, with the pixels outside its triangle (and
-// the white line the image leaves along its edges) taken from the nearest pixel well inside, so
-// that no white shows where a face's edge falls between pixels; Corners are the grown image's.
-struct BledFaceImage {
-    PixelBuffer Pixels;
-    std::array<TSglPoint, 3> Corners{};
-};
-BledFaceImage BleedFaceImage(const KitImage& image, int32_t pad = 4);
+// The kit's face image grown for its bleed (see face_bleed.h).
+inline BledFaceImage BleedFaceImage(const KitImage& image, int32_t pad = 4) {
+    return BleedFaceImage(*image.Image, image.Corners, pad);
+}
 
 struct KitFileOptions;
 std::string WriteKitSvg(const Kit& kit, size_t sheet, const KitImage* image = nullptr);

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 #include "base/units.h"
+#include "export/face_bleed.h"
 #include "sheet/face.h"
 #include "sheet/flap.h"
 #include "sheet/turned_image.h"
@@ -14,12 +16,21 @@ namespace vorinth {
 
 int32_t RenderSheetPage(TCanvas& canvas, const DeviceScale& scale, int32_t widthPx, int32_t heightPx,
                         const SheetSettings& settings, const TTriangle& triangle, const TBitmap* faceImage,
-                        const std::vector<PaperRect>& keepOut) {
+                        const SheetMarking& marking) {
     if (!faceImage)
-        return DrawSheet(canvas, scale, widthPx, heightPx, settings, triangle, nullptr, nullptr, {}, keepOut);
+        return DrawSheet(canvas, scale, widthPx, heightPx, settings, triangle, nullptr, nullptr, {}, marking.KeepOut);
     TBitmap turned;
     MakeTurnedImage(*faceImage, turned);
-    return DrawSheet(canvas, scale, widthPx, heightPx, settings, triangle, faceImage, &turned, {}, keepOut);
+    std::vector<SheetFace> faces;
+    const SheetObserver drawn = [&](const SheetFace& f) {
+        if (f.Drawn) faces.push_back(f);
+    };
+    const int32_t count = DrawSheet(canvas, scale, widthPx, heightPx, settings, triangle, faceImage, &turned,
+                                    marking.Bleed ? drawn : SheetObserver{}, marking.KeepOut);
+    if (marking.Bleed && canvas.Surface())
+        SheetBleed(std::move(faces), scale, *faceImage, turned)
+            .Paint(*canvas.Surface(), canvas.OriginX(), canvas.OriginY());
+    return count;
 }
 
 int32_t FaceImageWidthFor(Extended boxWidthMm, Extended boxHeightMm, int32_t ppi) {
@@ -47,7 +58,7 @@ std::vector<SheetFace> PageFaces(const ExportPage& page, const SheetSettings& se
         [&](const SheetFace& f) {
             if (f.Drawn) faces.push_back(f);
         },
-        page.KeepOutInArea());
+        SheetMarkingOf(page, settings.FlapWidth).KeepOut);
     return faces;
 }
 
@@ -134,6 +145,13 @@ int32_t RenderPaperBands(const ExportPage& sheetPage, int32_t dpi, const SheetSe
     for (const SheetFace& f : faces) rows.push_back(FaceRows(scale, f, settings));
     TBitmap turned;
     if (faceImage) MakeTurnedImage(*faceImage, turned);
+    std::optional<SheetBleed> bleed;
+    if (faceImage && SheetMarkingOf(sheetPage, settings.FlapWidth).Bleed) {
+        // The bleed reaches further than a face's own pixels: the bands must take it in.
+        const int32_t reach = MmToPixels(kMarkBleedReachMm, dpi) + 2;
+        for (auto& [lo, hi] : rows) lo -= reach, hi += reach;
+        bleed.emplace(faces, scale, *faceImage, turned);
+    }
 
     // At the page's own resolution the faces fit its printable area, bar the row below it, which the
     // printer's page does not have; "Print" draws nothing else there. At another one a face's edge may
@@ -156,6 +174,7 @@ int32_t RenderPaperBands(const ExportPage& sheetPage, int32_t dpi, const SheetSe
             DrawFace(canvas, scale, anywhere, TSglPoint{}, 0.0f, f.Origin, f.Vertices, allFlaps, settings.FlapWidth,
                      flapAngle, faceImage ? (f.Turned ? &turned : faceImage) : nullptr);
         }
+        if (bleed) bleed->Paint(band, -left, y0 - top);
         if (ownRaster)
             for (int32_t y = 0; y < n; ++y) {
                 const int32_t py = y0 + y;

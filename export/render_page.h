@@ -24,10 +24,11 @@ int32_t FaceImageWidthFor(Extended boxWidthMm, Extended boxHeightMm, int32_t ppi
 int32_t FaceImageWidthFor(const TTriangle& triangle, int32_t ppi = 300);
 
 // Clears the printable area with the canvas's brush and draws the sheet on it; with a face image
-// the turned faces get it half-turned. Returns the number of faces drawn.
+// the turned faces get it half-turned, and bleed past their cut edges where the marking asks for it.
+// Returns the number of faces drawn.
 int32_t RenderSheetPage(TCanvas& canvas, const DeviceScale& scale, int32_t widthPx, int32_t heightPx,
                         const SheetSettings& settings, const TTriangle& triangle, const TBitmap* faceImage,
-                        const std::vector<PaperRect>& keepOut = {});
+                        const SheetMarking& marking = {});
 
 // The faces the page's own layout draws (the printer's, or the stand-in page's), in the layout's order.
 // Every output of a sheet holds exactly these, whatever its resolution.

@@ -1,8 +1,13 @@
 #include "export/svg_writer.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
 #include <string_view>
 
 #include "base/text.h"
+#include "export/face_bleed.h"
 #include "export/png_writer.h"
 #include "sheet/turned_image.h"
 
@@ -28,11 +33,36 @@ std::string PathData(const CutPath& path) { return PathData(path.Points, path.Cl
 std::string ClosedPath(const std::vector<MmPoint>& points) { return PathData(points, true); }
 
 // A unit-square image; each face's <use> stretches it over its box, as the printed page does.
-std::string ImageDef(const char* id, const TBitmap& image) {
+std::string ImageDef(const char* id, const PixelBuffer& image) {
     return std::string("    <image id=\"") + id +
            "\" x=\"0\" y=\"0\" width=\"1\" height=\"1\" preserveAspectRatio=\"none\" "
            "style=\"image-rendering:optimizeSpeed\" xlink:href=\"data:image/png;base64," +
-           Base64(EncodePng(image.Pixels(), 0)) + "\"/>\n";
+           Base64(EncodePng(image, 0)) + "\"/>\n";
+}
+
+// A face's image grown for its bleed: the grown picture, and how far it reaches past the face's
+// image box on each side, as a share of the box.
+struct SvgBleed {
+    PixelBuffer Image;
+    Extended PadX = 0, PadY = 0;
+};
+
+SvgBleed BleedOf(const TBitmap& image, const ExportFace& face) {
+    const MmRect& b = face.ImageBox;
+    const Extended perMm = std::max(image.Width() / b.Width, image.Height() / b.Height);
+    const auto pad = static_cast<int32_t>(std::ceil(1.5L * kMarkBleedReachMm * perMm)) + 2;
+    std::array<TSglPoint, 3> corners;
+    for (size_t i = 0; i < 3; ++i)
+        corners[i] = TSglPoint{static_cast<float>((face.Corners[i].x - b.X) / b.Width * image.Width()),
+                               static_cast<float>((face.Corners[i].y - b.Y) / b.Height * image.Height())};
+    return {BleedFaceImage(image, corners, pad).Pixels, static_cast<Extended>(pad) / image.Width(),
+            static_cast<Extended>(pad) / image.Height()};
+}
+
+std::string ImageUse(const char* id, const MmRect& b, Extended padX = 0, Extended padY = 0) {
+    const Extended x = b.X - padX * b.Width, y = b.Y - padY * b.Height;
+    return std::string("<use xlink:href=\"#") + id + "\" transform=\"matrix(" + Num(b.Width * (1 + 2 * padX)) +
+           " 0 0 " + Num(b.Height * (1 + 2 * padY)) + " " + Num(x) + " " + Num(y) + ")\"/>";
 }
 
 }  // namespace
@@ -63,33 +93,54 @@ std::string WriteSvg(const SheetGeometry& sheet, const TBitmap* faceImage, const
            std::to_string(st.FlapAngleDeg) + " deg</title>\n";
 
     const bool images = !options.CutOnly && faceImage && faceImage->Width() > 0 && faceImage->Height() > 0;
+    const bool bleed = images && SheetMarkingOf(page, st.FlapWidth).Bleed;
+    // Per turn of the face (upright, turned): the bled image and how far it reaches.
+    std::array<std::optional<SvgBleed>, 2> bled;
     if (images) {
         TBitmap turned;
         MakeTurnedImage(*faceImage, turned);
         svg += "  <defs>\n";
-        svg += ImageDef("face-image", *faceImage);
-        svg += ImageDef("turned-face-image", turned);
+        svg += ImageDef("face-image", faceImage->Pixels());
+        svg += ImageDef("turned-face-image", turned.Pixels());
         for (size_t i = 0; i < sheet.Faces.size(); ++i) {
             const ExportFace& f = sheet.Faces[i];
             svg += "    <clipPath id=\"face-clip-" + std::to_string(i + 1) +
                    "\" clipPathUnits=\"userSpaceOnUse\"><path d=\"" + ClosedPath({f.Corners.begin(), f.Corners.end()}) +
                    "\"/></clipPath>\n";
+            if (!bleed) continue;
+            std::optional<SvgBleed>& b = bled[f.Turned ? 1 : 0];
+            if (!b) {
+                b = BleedOf(f.Turned ? turned : *faceImage, f);
+                svg += ImageDef(f.Turned ? "turned-face-bleed" : "face-bleed", b->Image);
+            }
+            std::vector<MmPoint> grown;
+            for (const KitPoint& p :
+                 BleedOutline({KitPoint{f.Corners[0].x, f.Corners[0].y}, KitPoint{f.Corners[1].x, f.Corners[1].y},
+                               KitPoint{f.Corners[2].x, f.Corners[2].y}}))
+                grown.push_back({static_cast<double>(p.x), static_cast<double>(p.y)});
+            svg += "    <clipPath id=\"face-bleed-clip-" + std::to_string(i + 1) +
+                   "\" clipPathUnits=\"userSpaceOnUse\"><path d=\"" + ClosedPath(grown) + "\"/></clipPath>\n";
         }
         svg += "  </defs>\n";
     }
 
     if (!options.CutOnly) {
         svg += "  <g id=\"print\" inkscape:groupmode=\"layer\" inkscape:label=\"Print\">\n";
-        if (images) {
+        // The bleeds first, so that every face shows its own image over a neighbour's bleed. The clip sits
+        // on a group: on the <use> itself it would be scaled by the use's transform.
+        if (bleed)
             for (size_t i = 0; i < sheet.Faces.size(); ++i) {
                 const ExportFace& f = sheet.Faces[i];
-                const MmRect& b = f.ImageBox;
-                // The clip sits on a group: on the <use> itself it would be scaled by the use's transform.
-                svg += "    <g clip-path=\"url(#face-clip-" + std::to_string(i + 1) + ")\"><use xlink:href=\"#" +
-                       (f.Turned ? "turned-face-image" : "face-image") + "\" transform=\"matrix(" + Num(b.Width) +
-                       " 0 0 " + Num(b.Height) + " " + Num(b.X) + " " + Num(b.Y) + ")\"/></g>\n";
+                const SvgBleed& b = *bled[f.Turned ? 1 : 0];
+                svg += "    <g clip-path=\"url(#face-bleed-clip-" + std::to_string(i + 1) + ")\">" +
+                       ImageUse(f.Turned ? "turned-face-bleed" : "face-bleed", f.ImageBox, b.PadX, b.PadY) + "</g>\n";
             }
-        }
+        if (images)
+            for (size_t i = 0; i < sheet.Faces.size(); ++i) {
+                const ExportFace& f = sheet.Faces[i];
+                svg += "    <g clip-path=\"url(#face-clip-" + std::to_string(i + 1) + ")\">" +
+                       ImageUse(f.Turned ? "turned-face-image" : "face-image", f.ImageBox) + "</g>\n";
+            }
         svg += "    <g fill=\"none\" stroke=\"#000000\" stroke-width=\"" + Num(style.PrintStrokeMm) +
                "\" stroke-linejoin=\"round\" stroke-linecap=\"round\">\n";
         for (size_t i = 0; i < sheet.Faces.size(); ++i) {

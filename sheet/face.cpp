@@ -29,6 +29,20 @@ bool InsideClip(const TRect& clip, TDevPoint p) {
     return clip.Left <= p.X && p.X < clip.Right && clip.Top <= p.Y && p.Y <= clip.Bottom;
 }
 
+FaceImageBox FaceImageBoxOf(const DeviceScale& scale, TSglPoint origin, const TTriangle& v) {
+    std::array<TDevPoint, 3> dev;
+    for (int i = 0; i < 3; ++i) dev[i] = TDevPoint{scale.MmToDevX(v[i].x), scale.MmToDevY(v[i].y)};
+    const auto [minX, maxX] = std::minmax({dev[0].X, dev[1].X, dev[2].X});
+    const auto [minY, maxY] = std::minmax({dev[0].Y, dev[1].Y, dev[2].Y});
+    FaceImageBox box;
+    for (int i = 0; i < 3; ++i) box.Local[i] = TDevPoint{dev[i].X - minX, dev[i].Y - minY};
+    box.X0 = scale.MmToDevX(origin.x) + minX;
+    box.Y0 = scale.MmToDevY(origin.y) + minY;
+    box.W = maxX - minX + 1;
+    box.H = maxY - minY + 1;
+    return box;
+}
+
 namespace {
 
 struct FlapCorners {
@@ -54,28 +68,8 @@ bool FaceFits(const DeviceScale& scale, const TRect& clip, TSglPoint origin, con
     return fits;
 }
 
-// The face's device box: vertices and origin converted separately, so it may sit a pixel off the outline.
-struct ImageBox {
-    std::array<TDevPoint, 3> Local;
-    int32_t X0, Y0, W, H;
-};
-
-ImageBox BoxOf(const DeviceScale& scale, TSglPoint origin, const TTriangle& v) {
-    std::array<TDevPoint, 3> dev;
-    for (int i = 0; i < 3; ++i) dev[i] = TDevPoint{scale.MmToDevX(v[i].x), scale.MmToDevY(v[i].y)};
-    const auto [minX, maxX] = std::minmax({dev[0].X, dev[1].X, dev[2].X});
-    const auto [minY, maxY] = std::minmax({dev[0].Y, dev[1].Y, dev[2].Y});
-    ImageBox box;
-    for (int i = 0; i < 3; ++i) box.Local[i] = TDevPoint{dev[i].X - minX, dev[i].Y - minY};
-    box.X0 = scale.MmToDevX(origin.x) + minX;
-    box.Y0 = scale.MmToDevY(origin.y) + minY;
-    box.W = maxX - minX + 1;
-    box.H = maxY - minY + 1;
-    return box;
-}
-
 // White inside the outline, black on it and outside: the outside is flooded from the four corners.
-void BuildMask(TBitmap& mask, const ImageBox& box) {
+void BuildMask(TBitmap& mask, const FaceImageBox& box) {
     TCanvas& m = mask.Canvas();
     m.Brush.Color = clWhite;
     m.FillRect(Rect(0, 0, box.W, box.H));
@@ -90,7 +84,7 @@ void BuildMask(TBitmap& mask, const ImageBox& box) {
 
 // Only pixels inside the outline change, by AND with the image, so neighbouring lines in the box survive
 // and a canvas that cannot be read back gets the same result.
-void LayImage(TCanvas& canvas, const ImageBox& box, const TBitmap& image) {
+void LayImage(TCanvas& canvas, const FaceImageBox& box, const TBitmap& image) {
     TBitmap mask, backdrop;
     mask.SetPixelFormat(image.PixelFormat());
     backdrop.SetPixelFormat(image.PixelFormat());
@@ -143,7 +137,7 @@ bool DrawFace(TCanvas& canvas, const DeviceScale& scale, TRect clipRect, TSglPoi
     const TTriangle v = TurnFace(vertices, center, rotation);
     if (!FaceFits(scale, clipRect, origin, v, flaps, flapWidth, flapAngle)) return false;
     // The image goes first so that the outline and the flaps lie on top of it.
-    if (image) LayImage(canvas, BoxOf(scale, origin, v), *image);
+    if (image) LayImage(canvas, FaceImageBoxOf(scale, origin, v), *image);
     std::array<TDevPoint, 3> dev;
     for (int i = 0; i < 3; ++i) dev[i] = FaceToDevice(scale, origin, v[i]);
     DrawOutline(canvas, dev);

@@ -24,6 +24,14 @@ TDevPoint FaceToDevice(const DeviceScale& scale, TSglPoint origin, TSglPoint p);
 // Left <= X < Right and Top <= Y <= Bottom: the bottom row counts as inside, the right column does not.
 bool InsideClip(const TRect& clip, TDevPoint p);
 
+// The device box the face's image is stretched over, and the corners within it: vertices and origin are
+// converted separately, so it may sit a pixel off the outline.
+struct FaceImageBox {
+    std::array<TDevPoint, 3> Local;
+    int32_t X0 = 0, Y0 = 0, W = 0, H = 0;
+};
+FaceImageBox FaceImageBoxOf(const DeviceScale& scale, TSglPoint origin, const TTriangle& vertices);
+
 // Draws the face only if every vertex and flap corner lies inside clipRect; returns whether it did.
 // A face left out leaves the canvas exactly as it was.
 bool DrawFace(TCanvas& canvas, const DeviceScale& scale, TRect clipRect, TSglPoint center, float rotation,

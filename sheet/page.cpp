@@ -113,6 +113,21 @@ std::vector<PaperRect> ExportPage::KeepOutInArea() const {
     return zones;
 }
 
+SheetMarking SheetMarkingOf(const ExportPage& page, int32_t flapWidth) {
+    SheetMarking marking{page.KeepOutInArea(), page.Marks.has_value() && flapWidth <= 0};
+    if (!marking.Bleed) return marking;
+    const Extended r = kMarkBleedReachMm;
+    for (PaperRect& z : marking.KeepOut) z = {z.X - r, z.Y - r, z.Width + 2 * r, z.Height + 2 * r};
+    // The area as the printer's pixels have it, and a strip along each of its edges reaching far out.
+    const Extended w = page.WidthPx() * kMmPerInch / page.Dpi, h = page.HeightPx() * kMmPerInch / page.Dpi;
+    constexpr Extended kFar = 1e5L;
+    marking.KeepOut.push_back({-kFar, -kFar, kFar + r, 3 * kFar});
+    marking.KeepOut.push_back({-kFar, -kFar, 3 * kFar, kFar + r});
+    marking.KeepOut.push_back({w - r, -kFar, kFar + r, 3 * kFar});
+    marking.KeepOut.push_back({-kFar, h - r, 3 * kFar, kFar + r});
+    return marking;
+}
+
 ExportPage StandInPage() { return ExportPage{}; }
 
 ExportPage PageOf(PaperSize paper, Extended marginMm) {

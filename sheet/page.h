@@ -53,6 +53,15 @@ struct ExportPage {
     std::vector<PaperRect> KeepOutInArea() const;
 };
 
+// What a page's marks ask of a sheet whose flaps are `flapWidth` wide. Without flaps a face's cut edges
+// are its own, so its image bleeds kMarkBleedReachMm past them: the faces then keep that much further
+// from the marks' corners, and as far from the printable area's edges, past which nothing is printed.
+struct SheetMarking {
+    std::vector<PaperRect> KeepOut;  // from the printable area's top left corner, as the layout places faces
+    bool Bleed = false;
+};
+SheetMarking SheetMarkingOf(const ExportPage& page, int32_t flapWidth);
+
 // A page of this paper with this margin on every side.
 ExportPage PageOf(PaperSize paper, Extended marginMm = 0);
 

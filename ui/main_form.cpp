@@ -459,18 +459,18 @@ SheetSettings TMainFm::Settings() const {
                          FlangeTb->Position(), FlangeAngTb->Position()};
 }
 
-void TMainFm::RenderSheet(TCanvas& canvas, int32_t widthPx, int32_t heightPx, const std::vector<PaperRect>& keepOut) {
+void TMainFm::RenderSheet(TCanvas& canvas, int32_t widthPx, int32_t heightPx, const SheetMarking& marking) {
     // The export draws its PNG through the same call, so a saved page and a printed one agree.
     TBitmap face;  // freed on every path
     const bool image = MakeSheetFaceImage(face);
     lastFaceCount_ = RenderSheetPage(canvas, DeviceScale{FDpiX, FDpiY}, widthPx, heightPx, Settings(), FTriangle,
-                                     image ? &face : nullptr, keepOut);
+                                     image ? &face : nullptr, marking);
 }
 
 std::vector<PaperRect> TMainFm::PrinterKeepOut() const {
     // Marks that do not fit keep nothing: printing says so, the face count needs no message.
     try {
-        return WithChosenMarks(PageOfPrinter(Printer()), SettingsFile()).KeepOutInArea();
+        return SheetMarkingOf(WithChosenMarks(PageOfPrinter(Printer()), SettingsFile()), Settings().FlapWidth).KeepOut;
     } catch (const std::runtime_error&) {
         return {};
     }
@@ -513,7 +513,8 @@ void TMainFm::PrintBtnClick() {
     } restoreCursor;
     printer.BeginDoc();
     try {
-        RenderSheet(printer.Canvas(), printer.PageWidth(), printer.PageHeight(), page.KeepOutInArea());
+        RenderSheet(printer.Canvas(), printer.PageWidth(), printer.PageHeight(),
+                    SheetMarkingOf(page, Settings().FlapWidth));
         DrawMarks(printer.Canvas(), page);
     } catch (...) {
         // A document left open would refuse the next Print.

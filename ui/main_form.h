@@ -8,6 +8,7 @@
 #include "base/types.h"
 #include "platform/form.h"
 #include "sheet/layout.h"
+#include "sheet/page.h"
 #include "ui/export_dialog.h"
 #include "ui/pattern_link.h"
 
@@ -60,7 +61,7 @@ public:
     void CorrectScreenScale();
     void DrawSheet(TCanvas& canvas, int32_t widthPx, int32_t heightPx, const TBitmap* image,
                    const TBitmap* turnedImage);
-    void RenderSheet(TCanvas& canvas, int32_t widthPx, int32_t heightPx, const std::vector<PaperRect>& keepOut = {});
+    void RenderSheet(TCanvas& canvas, int32_t widthPx, int32_t heightPx, const SheetMarking& marking = {});
     // The corners the chosen marks keep free on the printer's page, from its printable area's top left.
     std::vector<PaperRect> PrinterKeepOut() const;
     int32_t LastFaceCount() const { return lastFaceCount_; }

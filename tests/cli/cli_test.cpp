@@ -874,6 +874,15 @@ TEST(CommandLine, EmptySheetReplacesNothing) {
     const Ran fresh = RunVorinth({"--export", "new.svg", "--settings", "v.ini", "--sides", "200,200,200"}, dir.path());
     EXPECT_EQ(fresh.Code, 1);
     EXPECT_FALSE(fs::exists(dir / "new.svg"));
+    // A face that fits the paper but not beside the marks: the message names what to turn off.
+    const std::vector<std::string> small = {"--settings", "v.ini", "--sides", "10,10,10", "--paper", "50x50"};
+    auto args = small;
+    args.insert(args.begin(), {"--export", "small.svg"});
+    ASSERT_EQ(RunVorinth(args, dir.path()).Code, 0);
+    args.push_back("--marks");
+    const Ran marked = RunVorinth(args, dir.path());
+    EXPECT_EQ(marked.Code, 1);
+    EXPECT_EQ(marked.Err, "vorinth: no face fits on the paper beside the registration marks\n");
 }
 
 // Without --settings the command line reads the file the window would: beside the program where

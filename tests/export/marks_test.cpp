@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <set>
 #include <stdexcept>
@@ -21,6 +22,7 @@
 #include "sheet/page.h"
 #include "sheet/triangle.h"
 #include "tests/export/png_read.h"
+#include "tests/support/shell.h"
 #include "tests/support/temp_dir.h"
 
 using namespace vorinth;
@@ -55,6 +57,24 @@ bool ContourEntersZone(const std::vector<MmPoint>& contour, const PaperRect& zon
     return inside;
 }
 
+// What a sheet's faces keep out of, on the paper: the marks' corners and, for faces without flaps
+// whose images bleed, those corners grown by the bleed and strips along the printable area's edges.
+std::vector<PaperRect> SheetZones(const ExportPage& page, const SheetSettings& st) {
+    const auto corners = MarkKeepOut(*page.Marks, page.Paper.WidthMm, page.Paper.HeightMm);
+    std::vector<PaperRect> zones(corners.begin(), corners.end());
+    if (st.FlapWidth > 0) return zones;
+    const Extended r = kMarkBleedReachMm;
+    for (PaperRect& z : zones) z = {z.X - r, z.Y - r, z.Width + 2 * r, z.Height + 2 * r};
+    const Extended left = page.Margins.Left, top = page.Margins.Top;
+    const Extended right = left + page.WidthPx() * 25.4L / page.Dpi, bottom = top + page.HeightPx() * 25.4L / page.Dpi;
+    const Extended far = 1e4L;
+    zones.push_back({-far, -far, far + left + r, 3 * far});
+    zones.push_back({-far, -far, 3 * far, far + top + r});
+    zones.push_back({right - r, -far, far + r, 3 * far});
+    zones.push_back({-far, bottom - r, 3 * far, far + r});
+    return zones;
+}
+
 struct Paper {
     const char* name;
     PaperSize size;
@@ -63,8 +83,9 @@ struct Paper {
 
 }  // namespace
 
-// Over a table of triangles and papers: with marks no face or flap reaches into a mark's corner, the
-// faces left are the same faces in the same places, and only faces that would reach there go.
+// Over a table of triangles and papers: with marks no face or flap reaches into a mark's corner (nor,
+// without flaps, within the bleed's reach of it or of the printable area's edge), the faces left are
+// the same faces in the same places, and only faces that would reach there go.
 TEST(SheetMarks, FacesKeepOutOfTheMarksCorners) {
     const SheetSettings triangles[] = {
         {48, 48, 48, 5, 60}, {30, 50, 40, 4, 50}, {20, 60, 45, 6, 40}, {12, 11, 10, 2, 60}, {30, 50, 40, 0, 45},
@@ -89,7 +110,7 @@ TEST(SheetMarks, FacesKeepOutOfTheMarksCorners) {
                 const SheetGeometry plain = BuildSheetGeometry(page, st, t);
                 page.Marks = m;
                 const SheetGeometry marked = BuildSheetGeometry(page, st, t);
-                const auto zones = MarkKeepOut(m, paper.size.WidthMm, paper.size.HeightMm);
+                const std::vector<PaperRect> zones = SheetZones(page, st);
                 std::set<std::tuple<int32_t, int32_t, bool>> kept;
                 for (const ExportFace& f : marked.Faces) {
                     kept.insert({f.Row, f.Column, f.Turned});
@@ -161,6 +182,127 @@ TEST(SheetMarks, PngMarksLieWhereTheCutFileSays) {
             EXPECT_NEAR(dark / (k * k), area, 0.1 * area);
         }
     }
+}
+
+namespace {
+
+// A face image with no white in it.
+void Patterned(TBitmap& pattern) {
+    pattern.SetPixelFormat(TPixelFormat::pf24bit);
+    pattern.SetSize(kSheetFaceImageWidth, 260);
+    for (int32_t y = 0; y < pattern.Height(); ++y)
+        for (int32_t x = 0; x < pattern.Width(); ++x)
+            pattern.Pixels().Set(x, y, RGB(uint8_t(40 + (x * 7 + y) % 150), uint8_t(y % 180), uint8_t(90 + x % 100)));
+}
+
+// The edges no other face shares: where a sheet without flaps is cut against the paper.
+std::vector<std::array<MmPoint, 2>> OuterEdges(const SheetGeometry& sheet) {
+    const auto same = [](MmPoint a, MmPoint b) { return std::hypot(a.x - b.x, a.y - b.y) < 1e-3; };
+    std::vector<std::array<MmPoint, 2>> outer;
+    for (size_t i = 0; i < sheet.Faces.size(); ++i)
+        for (size_t e = 0; e < 3; ++e) {
+            const MmPoint a = sheet.Faces[i].Corners[e], b = sheet.Faces[i].Corners[(e + 1) % 3];
+            bool shared = false;
+            for (size_t j = 0; j < sheet.Faces.size() && !shared; ++j)
+                for (size_t g = 0; g < 3 && j != i; ++g) {
+                    const MmPoint c = sheet.Faces[j].Corners[g], d = sheet.Faces[j].Corners[(g + 1) % 3];
+                    shared = shared || (same(a, d) && same(b, c)) || (same(a, c) && same(b, d));
+                }
+            if (!shared) outer.push_back({a, b});
+        }
+    return outer;
+}
+
+}  // namespace
+
+// With marks, a sheet without flaps is cut along its faces' own edges: the outer cut line shifted by
+// 1 mm in any direction finds pattern, never the paper, in the PNG, the SVG as rsvg-convert draws it and
+// the printed page. Without marks the same shift finds the paper.
+TEST(SheetMarks, ImagesBleedPastTheOuterCutEdgesOfASheetWithoutFlaps) {
+    struct Case {
+        const char* name;
+        SheetSettings settings;
+        ExportPage page;
+    };
+    ExportPage landscape;
+    landscape.Paper = {297, 210};
+    landscape.Margins = {3.2L, 4.1L, 6.35L, 9.8L};
+    const Case cases[] = {
+        {"equilateral on A5", {40, 40, 40, 0, 60}, PageOf({148, 210}, 5)},
+        {"scalene on A4 landscape, uneven margins", {30, 50, 40, 0, 45}, landscape},
+        {"small faces on A5", {13, 12, 11, 0, 60}, PageOf({148, 210}, 5)},
+    };
+    constexpr int32_t kDpi = 300;
+    const double k = kDpi / 25.4;
+    TBitmap pattern;
+    Patterned(pattern);
+    TempDir dir;
+    for (const Case& c : cases)
+        for (const bool marks : {true, false}) {
+            ExportPage page = c.page;
+            page.Dpi = kDpi;
+            if (marks) page.Marks = MarkOptions{8, 1, 10};
+            const TTriangle t = ComputeTriangle(c.settings.SideA, c.settings.SideB, c.settings.SideC);
+            const SheetGeometry sheet = BuildSheetGeometry(page, c.settings, t);
+            const auto outer = OuterEdges(sheet);
+            ASSERT_FALSE(outer.empty());
+
+            ExportJob job;
+            job.Page = page;
+            job.Settings = c.settings;
+            job.FaceImage = &pattern;
+            job.Format = ExportFormat::Png;
+            job.File = dir / "sheet.png";
+            ExportSheet(job);
+            const DecodedPng png = ReadPng(job.File);
+            job.Format = ExportFormat::Svg;
+            job.File = dir / "sheet.svg";
+            ExportSheet(job);
+            const auto rsvg = dir / "sheet-svg.png";
+            Shell("rsvg-convert -d " + std::to_string(kDpi) + " -p " + std::to_string(kDpi) + " -b white -o " +
+                  ShellQuoted(rsvg) + " " + ShellQuoted(job.File));
+            const DecodedPng svg = ReadPng(rsvg);
+            // The printer's page: the printable area alone.
+            PixelBuffer printed(page.WidthPx(), page.HeightPx());
+            TCanvas canvas(&printed);
+            ASSERT_EQ(RenderSheetPage(canvas, page.Scale(), page.WidthPx(), page.HeightPx(), c.settings, t, &pattern,
+                                      SheetMarkingOf(page, c.settings.FlapWidth)),
+                      static_cast<int32_t>(sheet.Faces.size()));
+
+            const auto white = [](const DecodedPng& p, int32_t x, int32_t y) {
+                if (x < 0 || y < 0 || x >= static_cast<int32_t>(p.Width) || y >= static_cast<int32_t>(p.Height))
+                    return true;
+                const uint8_t* px = p.At(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+                return px[0] > 245 && px[1] > 245 && px[2] > 245;
+            };
+            struct Output {
+                const char* name;
+                int white = 0, looked = 0;
+            };
+            Output outputs[] = {{"PNG"}, {"SVG"}, {"print"}};
+            for (const auto& [a, b] : outer)
+                for (int s = 0; s <= 40; ++s)
+                    for (int d = 0; d < 16; ++d) {
+                        const double along = s / 40.0, angle = d * 3.14159265358979323846 / 8;
+                        const double x = a.x + (b.x - a.x) * along + std::cos(angle);
+                        const double y = a.y + (b.y - a.y) * along + std::sin(angle);
+                        const auto px = static_cast<int32_t>(std::floor(x * k)),
+                                   py = static_cast<int32_t>(std::floor(y * k));
+                        const int32_t ax = px - page.MarginLeftPx(), ay = py - page.MarginTopPx();
+                        const bool onPrint = printed.Contains(ax, ay);
+                        const bool found[] = {white(png, px, py), white(svg, px, py),
+                                              !onPrint || printed.Get(ax, ay) == clWhite};
+                        for (size_t o = 0; o < 3; ++o) {
+                            ++outputs[o].looked;
+                            outputs[o].white += found[o];
+                        }
+                    }
+            for (const Output& o : outputs) {
+                SCOPED_TRACE(std::string(c.name) + ", " + o.name + (marks ? ", marks" : ", no marks"));
+                if (marks) EXPECT_EQ(o.white, 0) << "of " << o.looked;
+                else EXPECT_GT(o.white, o.looked / 10) << "of " << o.looked;
+            }
+        }
 }
 
 namespace {
