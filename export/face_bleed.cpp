@@ -181,19 +181,44 @@ bool SheetBleed::Inside(const Face& f, int32_t x, int32_t y) const {
     return (d0 >= 0 && d1 >= 0 && d2 >= 0) || (d0 <= 0 && d1 <= 0 && d2 <= 0);
 }
 
-Extended SheetBleed::Distance(const Face& f, int32_t x, int32_t y) const {
-    if (Inside(f, x, y)) return 0;
-    const Extended kx = kMmPerInch / scale_.DpiX, ky = kMmPerInch / scale_.DpiY;
-    Extended best = INFINITY;
+std::pair<Extended, Extended> SheetBleed::GrownSpan(const Face& f, int32_t y) const {
+    // In millimetres: the triangle grown by the reach is the union of the three edges' capsules (the
+    // points within the reach of a segment), each the end discs and the slab between them.
+    const Extended kx = kMmPerInch / scale_.DpiX, ky = kMmPerInch / scale_.DpiY, r = kMarkBleedReachMm;
+    const Extended row = y * ky;
+    Extended lo = INFINITY, hi = -INFINITY;
+    const auto join = [&](Extended a, Extended b) {
+        if (a > b) return;
+        lo = std::min(lo, a);
+        hi = std::max(hi, b);
+    };
+    // The x where c0 + c1 x lies in [from, to], as an interval; all or nothing when c1 is 0.
+    const auto solve = [](Extended c0, Extended c1, Extended from, Extended to) -> std::pair<Extended, Extended> {
+        if (std::fabs(c1) < 1e-15L) {
+            if (c0 >= from && c0 <= to) return {-INFINITY, INFINITY};
+            return {INFINITY, -INFINITY};
+        }
+        const Extended a = (from - c0) / c1, b = (to - c0) / c1;
+        return {std::min(a, b), std::max(a, b)};
+    };
     for (size_t i = 0; i < 3; ++i) {
-        const TDevPoint a = f.Corners[i], b = f.Corners[(i + 1) % 3];
-        const Extended ex = (b.X - a.X) * kx, ey = (b.Y - a.Y) * ky;
-        const Extended px = (x - a.X) * kx, py = (y - a.Y) * ky;
-        const Extended len2 = ex * ex + ey * ey;
-        const Extended t = len2 > 0 ? std::clamp((px * ex + py * ey) / len2, 0.0L, 1.0L) : 0.0L;
-        best = std::min(best, std::hypot(px - t * ex, py - t * ey));
+        const Extended ax = f.Corners[i].X * kx, ay = f.Corners[i].Y * ky;
+        const Extended bx = f.Corners[(i + 1) % 3].X * kx, by = f.Corners[(i + 1) % 3].Y * ky;
+        for (const auto& [cx, cy] : {std::pair(ax, ay), std::pair(bx, by)}) {
+            const Extended dy = row - cy;
+            if (std::fabs(dy) > r) continue;
+            const Extended half = std::sqrt(r * r - dy * dy);
+            join(cx - half, cx + half);
+        }
+        const Extended len = std::hypot(bx - ax, by - ay);
+        if (len == 0) continue;
+        const Extended ux = (bx - ax) / len, uy = (by - ay) / len;
+        // Across the segment within the reach, and along it between its ends.
+        const auto [a0, a1] = solve(-uy * -ax + ux * (row - ay), -uy, -r, r);
+        const auto [b0, b1] = solve(ux * -ax + uy * (row - ay), ux, 0, len);
+        join(std::max(a0, b0), std::min(a1, b1));
     }
-    return best;
+    return {lo / kx, hi / kx};
 }
 
 void SheetBleed::Paint(PixelBuffer& raster, int32_t originX, int32_t originY) const {
@@ -218,17 +243,17 @@ void SheetBleed::PaintFace(size_t index, PixelBuffer& raster, int32_t originX, i
                    px.Get(static_cast<int32_t>(std::clamp<int64_t>(col, 0, px.Width() - 1)),
                           static_cast<int32_t>(std::clamp<int64_t>(row, 0, px.Height() - 1))));
     };
-    const Extended reach = kMarkBleedReachMm;
     const auto [top, bottom] = std::minmax({f.Corners[0].Y, f.Corners[1].Y, f.Corners[2].Y});
     const int32_t y0 = std::max(f.Reach.Top, originY), y1 = std::min(f.Reach.Bottom, originY + raster.Height() - 1);
     for (int32_t y = y0; y <= y1; ++y) {
+        const auto [grownLo, grownHi] = GrownSpan(f, y);
+        const int32_t reachLo = std::max(f.Reach.Left, static_cast<int32_t>(std::ceil(grownLo)));
+        const int32_t reachHi = std::min(f.Reach.Right, static_cast<int32_t>(std::floor(grownHi)));
         if (y < top || y > bottom) {
-            for (int32_t x = f.Reach.Left; x <= f.Reach.Right; ++x)
-                if (Distance(f, x, y) <= reach) take(x, y);
+            for (int32_t x = reachLo; x <= reachHi; ++x) take(x, y);
             continue;
         }
-        // The face's own span on this row, then outward each way while the bleed reaches: the grown
-        // triangle is convex, so its pixels on a row are one run.
+        // The face's own span on this row, and the grown face's on either side of it.
         Extended lo = INFINITY, hi = -INFINITY;
         for (size_t i = 0; i < 3; ++i) {
             const TDevPoint a = f.Corners[i], b = f.Corners[(i + 1) % 3];
@@ -261,8 +286,8 @@ void SheetBleed::PaintFace(size_t index, PixelBuffer& raster, int32_t originX, i
             }
             for (auto x = static_cast<int32_t>(from); x <= static_cast<int32_t>(to); ++x) take(x, y);
         }
-        for (auto x = first - 1; x >= f.Reach.Left && Distance(f, x, y) <= reach; --x) take(x, y);
-        for (auto x = last + 1; x <= f.Reach.Right && Distance(f, x, y) <= reach; ++x) take(x, y);
+        for (int32_t x = reachLo; x < first; ++x) take(x, y);
+        for (int32_t x = last + 1; x <= reachHi; ++x) take(x, y);
     }
 }
 

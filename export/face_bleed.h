@@ -3,6 +3,7 @@
 // kMarkBleedMm off its line then shows pattern, not paper.
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "base/canvas.h"
@@ -53,8 +54,9 @@ private:
     };
     static Bled BledFor(const TBitmap& image, const FaceImageBox& box, const DeviceScale& scale);
     void PaintFace(size_t face, PixelBuffer& raster, int32_t originX, int32_t originY) const;
-    // Millimetres from the face to device pixel (x, y); 0 inside.
-    Extended Distance(const Face& f, int32_t x, int32_t y) const;
+    // The device x (pixel centres) on row y within the reach of the face, its own span included;
+    // empty when the first exceeds the second.
+    std::pair<Extended, Extended> GrownSpan(const Face& f, int32_t y) const;
     bool Inside(const Face& f, int32_t x, int32_t y) const;
 
     std::vector<Face> faces_;

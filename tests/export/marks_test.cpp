@@ -213,11 +213,28 @@ std::vector<std::array<MmPoint, 2>> OuterEdges(const SheetGeometry& sheet) {
     return outer;
 }
 
+// Millimetres from (x, y) to the nearest face of the sheet; 0 inside one.
+double DistanceToFaces(const SheetGeometry& sheet, double x, double y) {
+    double best = 1e300;
+    for (const ExportFace& f : sheet.Faces) {
+        int sides = 0;
+        for (size_t e = 0; e < 3; ++e) {
+            const MmPoint a = f.Corners[e], b = f.Corners[(e + 1) % 3];
+            const double ex = b.x - a.x, ey = b.y - a.y,
+                         t = std::clamp(((x - a.x) * ex + (y - a.y) * ey) / (ex * ex + ey * ey), 0.0, 1.0);
+            best = std::min(best, std::hypot(x - a.x - t * ex, y - a.y - t * ey));
+            sides += ex * (y - a.y) - ey * (x - a.x) > 0 ? 1 : -1;
+        }
+        if (sides == 3 || sides == -3) return 0;
+    }
+    return best;
+}
+
 }  // namespace
 
 // With marks, a sheet without flaps is cut along its faces' own edges: the outer cut line shifted by
 // 1 mm in any direction finds pattern, never the paper, in the PNG, the SVG as rsvg-convert draws it and
-// the printed page. Without marks the same shift finds the paper.
+// the printed page, and the bleed reaches no further. Without marks the same shift finds the paper.
 TEST(SheetMarks, ImagesBleedPastTheOuterCutEdgesOfASheetWithoutFlaps) {
     struct Case {
         const char* name;
@@ -297,10 +314,38 @@ TEST(SheetMarks, ImagesBleedPastTheOuterCutEdgesOfASheetWithoutFlaps) {
                             outputs[o].white += found[o];
                         }
                     }
-            for (const Output& o : outputs) {
-                SCOPED_TRACE(std::string(c.name) + ", " + o.name + (marks ? ", marks" : ", no marks"));
-                if (marks) EXPECT_EQ(o.white, 0) << "of " << o.looked;
-                else EXPECT_GT(o.white, o.looked / 10) << "of " << o.looked;
+            // And no further: a point a little beyond the bleed's reach from every face is paper.
+            int beyond = 0, inked[3] = {0, 0, 0};
+            for (const auto& [a, b] : outer) {
+                const ExportFace* own = nullptr;
+                for (const ExportFace& f : sheet.Faces)
+                    for (size_t e = 0; e < 3; ++e)
+                        if (f.Corners[e] == a && f.Corners[(e + 1) % 3] == b) own = &f;
+                ASSERT_NE(own, nullptr);
+                const double len = std::hypot(b.x - a.x, b.y - a.y);
+                double nx = (b.y - a.y) / len, ny = -(b.x - a.x) / len;
+                const MmPoint centre{(own->Corners[0].x + own->Corners[1].x + own->Corners[2].x) / 3,
+                                     (own->Corners[0].y + own->Corners[1].y + own->Corners[2].y) / 3};
+                if (nx * (centre.x - a.x) + ny * (centre.y - a.y) > 0) nx = -nx, ny = -ny;
+                for (int s = 1; s < 10; ++s) {
+                    const double x = a.x + (b.x - a.x) * s / 10 + nx * 1.6, y = a.y + (b.y - a.y) * s / 10 + ny * 1.6;
+                    if (DistanceToFaces(sheet, x, y) < 1.5) continue;
+                    ++beyond;
+                    const auto px = static_cast<int32_t>(std::floor(x * k)),
+                               py = static_cast<int32_t>(std::floor(y * k));
+                    const int32_t ax = px - page.MarginLeftPx(), ay = py - page.MarginTopPx();
+                    inked[0] += !white(png, px, py);
+                    inked[1] += !white(svg, px, py);
+                    inked[2] += printed.Contains(ax, ay) && printed.Get(ax, ay) != clWhite;
+                }
+            }
+            for (size_t o = 0; o < 3; ++o) {
+                const Output& out = outputs[o];
+                SCOPED_TRACE(std::string(c.name) + ", " + out.name + (marks ? ", marks" : ", no marks"));
+                if (marks) EXPECT_EQ(out.white, 0) << "of " << out.looked;
+                else EXPECT_GT(out.white, out.looked / 10) << "of " << out.looked;
+                EXPECT_GT(beyond, 0);
+                EXPECT_EQ(inked[o], 0) << "of " << beyond << " points beyond the bleed";
             }
         }
 }
