@@ -1013,6 +1013,29 @@ std::vector<PaperRect> KitKeepOut(const ExportPage& area) {
     return zones;
 }
 
+// Where a kit's pieces may lie: the printable area, and with marks the area less the images' bleed
+// along its edges, since nothing is printed past them. Corner is the room's top left corner in the
+// area; its keep-out boxes are measured from there.
+struct KitRoom {
+    P Corner;
+    Extended W = 0, H = 0;
+    std::vector<PaperRect> KeepOut;
+};
+
+KitRoom RoomOf(const ExportPage& area) {
+    KitRoom room{P{0, 0}, area.PrintableWidthMm(), area.PrintableHeightMm(), KitKeepOut(area)};
+    if (!area.Marks) return room;
+    const Extended r = kMarkBleedReachMm;
+    room.Corner = P{r, r};
+    room.W -= 2 * r;
+    room.H -= 2 * r;
+    for (PaperRect& z : room.KeepOut) {
+        z.X -= r;
+        z.Y -= r;
+    }
+    return room;
+}
+
 // The first x from `x` on where a w x h box at height y lies clear of every keep-out box and within
 // the width; none when there is no such place.
 std::optional<Extended> ClearX(const std::vector<PaperRect>& keepOut, Extended x, Extended y, Extended w, Extended h,
@@ -1158,8 +1181,9 @@ P Incentre(const Corners& c) {
 // and, unless asked not to, the merged islands. Each with its flaps, packed.
 Candidate ChooseUnfolding(const Solid& s, const Sides& L, const ExportPage& area, int32_t flapWidth, Extended flapAngle,
                           KitSearch search) {
-    const Extended W = area.PrintableWidthMm(), H = area.PrintableHeightMm();
-    const std::vector<PaperRect> keepOut = KitKeepOut(area);
+    const KitRoom room = RoomOf(area);
+    const Extended W = room.W, H = room.H;
+    const std::vector<PaperRect>& keepOut = room.KeepOut;
     // The search checks the faces alone, with room for a flap on every side of the box.
     const Growth growth{
         s, L, W - 2 * flapWidth, H - 2 * flapWidth, kLeastFlapShare * flapWidth, kSliverAngleDeg * Pi / 180};
@@ -1244,6 +1268,7 @@ struct Frame {
 
 // Pack, made concrete: where each piece's frame lands on its sheet.
 std::vector<Frame> PieceFrames(const Candidate& c, const ExportPage& area) {
+    const P corner = RoomOf(area).Corner;
     std::vector<Frame> frames(c.Lay.Pieces.size());
     for (size_t p = 0; p < frames.size(); ++p) {
         const PieceFit& fit = c.Fits[p];
@@ -1256,7 +1281,7 @@ std::vector<Frame> PieceFrames(const Candidate& c, const ExportPage& area) {
             lo = P{-(fit.Min.y + fit.H), fit.Min.x};
         }
         frames[p] = {std::cos(th), std::sin(th),
-                     P{area.Margins.Left + pl.At.x - lo.x, area.Margins.Top + pl.At.y - lo.y}};
+                     P{area.Margins.Left + corner.x + pl.At.x - lo.x, area.Margins.Top + corner.y + pl.At.y - lo.y}};
     }
     return frames;
 }
@@ -1404,11 +1429,12 @@ std::string PieceLetter(int32_t index) {
 
 bool FaceFitsArea(const SheetSettings& st, const ExportPage& area) {
     const Sides L{Extended(st.SideA), Extended(st.SideB), Extended(st.SideC)};
-    const Extended W = area.PrintableWidthMm(), H = area.PrintableHeightMm();
+    const KitRoom room = RoomOf(area);
+    const Extended W = room.W, H = room.H;
     const Extended flapAngle = std::clamp(st.FlapAngleDeg, 1, 90) * Pi / 180;
     const int32_t flapWidth = std::max(st.FlapWidth, 0);
     if (!(W > 0 && H > 0) || !SingleFaceFits(L, flapWidth, flapAngle, W, H)) return false;
-    const std::vector<PaperRect> keepOut = KitKeepOut(area);
+    const std::vector<PaperRect>& keepOut = room.KeepOut;
     if (keepOut.empty()) return true;
     // Beside the marks' corners too, on a sheet of its own.
     std::vector<P> points;

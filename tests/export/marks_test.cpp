@@ -430,7 +430,8 @@ TEST(KitMarks, PiecesKeepOutOfTheMarksCorners) {
 }
 
 // With marks, every face's image bleeds past each cut edge without a flap: the cut contour shifted by
-// 1 mm in any direction finds pattern, never the paper. Labels and folds are left off the fixture, as
+// 1 mm in any direction finds pattern, never the paper, on the whole sheet and on the printer's page,
+// which ends at the printable area. Labels and folds are left off the fixture, as
 // their white halos are print, not paper.
 TEST(KitMarks, ImagesBleedPastEveryCutEdgeWithoutAFlap) {
     // A pattern with no white in it, as tall as the triangle lies in it.
@@ -469,12 +470,17 @@ TEST(KitMarks, ImagesBleedPastEveryCutEdgeWithoutAFlap) {
             const TTriangle t = ComputeTriangle(c.settings.SideA, c.settings.SideB, c.settings.SideC);
             TBitmap pattern;
             const KitImage image = patterned(t, pattern);
-            int white = 0, looked = 0;
+            int white = 0, whitePrinted = 0, looked = 0;
             for (size_t n = 0; n < kit.Sheets.size(); ++n) {
                 KitSheet& sheet = kit.Sheets[n];
                 sheet.Labels.clear();
                 sheet.Folds.clear();
                 const PixelBuffer px = RenderKitSheet(kit, n, kDpi, &image);
+                // The printer's page holds the printable area alone: the bleed must lie within it.
+                PixelBuffer printed(MmToPixels(page.PrintableWidthMm(), kDpi),
+                                    MmToPixels(page.PrintableHeightMm(), kDpi));
+                RenderKitArea(kit, n, kDpi, printed, &image);
+                const int32_t left = MmToPixels(page.Margins.Left, kDpi), top = MmToPixels(page.Margins.Top, kDpi);
                 for (size_t fi = 0; fi < sheet.Faces.size(); ++fi) {
                     const KitFace& f = sheet.Faces[fi];
                     for (int32_t e = 0; e < 3; ++e) {
@@ -494,13 +500,19 @@ TEST(KitMarks, ImagesBleedPastEveryCutEdgeWithoutAFlap) {
                                 if (!px.Contains(px0, py0)) continue;
                                 ++looked;
                                 white += px.Get(px0, py0) == clWhite;
+                                const bool onPrint = printed.Contains(px0 - left, py0 - top);
+                                whitePrinted += !onPrint || printed.Get(px0 - left, py0 - top) == clWhite;
                             }
                     }
                 }
             }
             ASSERT_GT(looked, 0);
             // Without marks the same shift finds the paper: the test sees white where there is some.
-            if (marks) EXPECT_EQ(white, 0) << "of " << looked;
-            else EXPECT_GT(white, looked / 10) << "of " << looked;
+            if (marks) {
+                EXPECT_EQ(white, 0) << "of " << looked;
+                EXPECT_EQ(whitePrinted, 0) << "of " << looked << " on the printer's page";
+            } else {
+                EXPECT_GT(white, looked / 10) << "of " << looked;
+            }
         }
 }
