@@ -81,6 +81,50 @@ struct Paper {
     PageMargins margins;
 };
 
+// A face image with no white in it.
+void Patterned(TBitmap& pattern) {
+    pattern.SetPixelFormat(TPixelFormat::pf24bit);
+    pattern.SetSize(kSheetFaceImageWidth, 260);
+    for (int32_t y = 0; y < pattern.Height(); ++y)
+        for (int32_t x = 0; x < pattern.Width(); ++x)
+            pattern.Pixels().Set(x, y, RGB(uint8_t(40 + (x * 7 + y) % 150), uint8_t(y % 180), uint8_t(90 + x % 100)));
+}
+
+// The edges no other face shares: where a sheet without flaps is cut against the paper.
+std::vector<std::array<MmPoint, 2>> OuterEdges(const SheetGeometry& sheet) {
+    const auto same = [](MmPoint a, MmPoint b) { return std::hypot(a.x - b.x, a.y - b.y) < 1e-3; };
+    std::vector<std::array<MmPoint, 2>> outer;
+    for (size_t i = 0; i < sheet.Faces.size(); ++i)
+        for (size_t e = 0; e < 3; ++e) {
+            const MmPoint a = sheet.Faces[i].Corners[e], b = sheet.Faces[i].Corners[(e + 1) % 3];
+            bool shared = false;
+            for (size_t j = 0; j < sheet.Faces.size() && !shared; ++j)
+                for (size_t g = 0; g < 3 && j != i; ++g) {
+                    const MmPoint c = sheet.Faces[j].Corners[g], d = sheet.Faces[j].Corners[(g + 1) % 3];
+                    shared = shared || (same(a, d) && same(b, c)) || (same(a, c) && same(b, d));
+                }
+            if (!shared) outer.push_back({a, b});
+        }
+    return outer;
+}
+
+// Millimetres from (x, y) to the nearest face of the sheet; 0 inside one.
+double DistanceToFaces(const SheetGeometry& sheet, double x, double y) {
+    double best = 1e300;
+    for (const ExportFace& f : sheet.Faces) {
+        int sides = 0;
+        for (size_t e = 0; e < 3; ++e) {
+            const MmPoint a = f.Corners[e], b = f.Corners[(e + 1) % 3];
+            const double ex = b.x - a.x, ey = b.y - a.y,
+                         t = std::clamp(((x - a.x) * ex + (y - a.y) * ey) / (ex * ex + ey * ey), 0.0, 1.0);
+            best = std::min(best, std::hypot(x - a.x - t * ex, y - a.y - t * ey));
+            sides += ex * (y - a.y) - ey * (x - a.x) > 0 ? 1 : -1;
+        }
+        if (sides == 3 || sides == -3) return 0;
+    }
+    return best;
+}
+
 }  // namespace
 
 // Over a table of triangles and papers: with marks no face or flap reaches into a mark's corner (nor,
@@ -183,54 +227,6 @@ TEST(SheetMarks, PngMarksLieWhereTheCutFileSays) {
         }
     }
 }
-
-namespace {
-
-// A face image with no white in it.
-void Patterned(TBitmap& pattern) {
-    pattern.SetPixelFormat(TPixelFormat::pf24bit);
-    pattern.SetSize(kSheetFaceImageWidth, 260);
-    for (int32_t y = 0; y < pattern.Height(); ++y)
-        for (int32_t x = 0; x < pattern.Width(); ++x)
-            pattern.Pixels().Set(x, y, RGB(uint8_t(40 + (x * 7 + y) % 150), uint8_t(y % 180), uint8_t(90 + x % 100)));
-}
-
-// The edges no other face shares: where a sheet without flaps is cut against the paper.
-std::vector<std::array<MmPoint, 2>> OuterEdges(const SheetGeometry& sheet) {
-    const auto same = [](MmPoint a, MmPoint b) { return std::hypot(a.x - b.x, a.y - b.y) < 1e-3; };
-    std::vector<std::array<MmPoint, 2>> outer;
-    for (size_t i = 0; i < sheet.Faces.size(); ++i)
-        for (size_t e = 0; e < 3; ++e) {
-            const MmPoint a = sheet.Faces[i].Corners[e], b = sheet.Faces[i].Corners[(e + 1) % 3];
-            bool shared = false;
-            for (size_t j = 0; j < sheet.Faces.size() && !shared; ++j)
-                for (size_t g = 0; g < 3 && j != i; ++g) {
-                    const MmPoint c = sheet.Faces[j].Corners[g], d = sheet.Faces[j].Corners[(g + 1) % 3];
-                    shared = shared || (same(a, d) && same(b, c)) || (same(a, c) && same(b, d));
-                }
-            if (!shared) outer.push_back({a, b});
-        }
-    return outer;
-}
-
-// Millimetres from (x, y) to the nearest face of the sheet; 0 inside one.
-double DistanceToFaces(const SheetGeometry& sheet, double x, double y) {
-    double best = 1e300;
-    for (const ExportFace& f : sheet.Faces) {
-        int sides = 0;
-        for (size_t e = 0; e < 3; ++e) {
-            const MmPoint a = f.Corners[e], b = f.Corners[(e + 1) % 3];
-            const double ex = b.x - a.x, ey = b.y - a.y,
-                         t = std::clamp(((x - a.x) * ex + (y - a.y) * ey) / (ex * ex + ey * ey), 0.0, 1.0);
-            best = std::min(best, std::hypot(x - a.x - t * ex, y - a.y - t * ey));
-            sides += ex * (y - a.y) - ey * (x - a.x) > 0 ? 1 : -1;
-        }
-        if (sides == 3 || sides == -3) return 0;
-    }
-    return best;
-}
-
-}  // namespace
 
 // With marks, a sheet without flaps is cut along its faces' own edges: the outer cut line shifted by
 // 1 mm in any direction finds pattern, never the paper, in the PNG, the SVG as rsvg-convert draws it and
