@@ -21,6 +21,7 @@
 #include "sheet/marks.h"
 #include "sheet/page.h"
 #include "sheet/triangle.h"
+#include "tests/export/outer_edges.h"
 #include "tests/export/png_read.h"
 #include "tests/support/shell.h"
 #include "tests/support/temp_dir.h"
@@ -88,24 +89,6 @@ void Patterned(TBitmap& pattern) {
     for (int32_t y = 0; y < pattern.Height(); ++y)
         for (int32_t x = 0; x < pattern.Width(); ++x)
             pattern.Pixels().Set(x, y, RGB(uint8_t(40 + (x * 7 + y) % 150), uint8_t(y % 180), uint8_t(90 + x % 100)));
-}
-
-// The edges no other face shares: where a sheet without flaps is cut against the paper.
-std::vector<std::array<MmPoint, 2>> OuterEdges(const SheetGeometry& sheet) {
-    const auto same = [](MmPoint a, MmPoint b) { return std::hypot(a.x - b.x, a.y - b.y) < 1e-3; };
-    std::vector<std::array<MmPoint, 2>> outer;
-    for (size_t i = 0; i < sheet.Faces.size(); ++i)
-        for (size_t e = 0; e < 3; ++e) {
-            const MmPoint a = sheet.Faces[i].Corners[e], b = sheet.Faces[i].Corners[(e + 1) % 3];
-            bool shared = false;
-            for (size_t j = 0; j < sheet.Faces.size() && !shared; ++j)
-                for (size_t g = 0; g < 3 && j != i; ++g) {
-                    const MmPoint c = sheet.Faces[j].Corners[g], d = sheet.Faces[j].Corners[(g + 1) % 3];
-                    shared = shared || (same(a, d) && same(b, c)) || (same(a, c) && same(b, d));
-                }
-            if (!shared) outer.push_back({a, b});
-        }
-    return outer;
 }
 
 // Millimetres from (x, y) to the nearest face of the sheet; 0 inside one.
@@ -293,23 +276,17 @@ TEST(SheetMarks, ImagesBleedPastTheOuterCutEdgesOfASheetWithoutFlaps) {
                 int white = 0, looked = 0;
             };
             Output outputs[] = {{"PNG"}, {"SVG"}, {"print"}};
-            for (const auto& [a, b] : outer)
-                for (int s = 0; s <= 40; ++s)
-                    for (int d = 0; d < 16; ++d) {
-                        const double along = s / 40.0, angle = d * 3.14159265358979323846 / 8;
-                        const double x = a.x + (b.x - a.x) * along + std::cos(angle);
-                        const double y = a.y + (b.y - a.y) * along + std::sin(angle);
-                        const auto px = static_cast<int32_t>(std::floor(x * k)),
-                                   py = static_cast<int32_t>(std::floor(y * k));
-                        const int32_t ax = px - page.MarginLeftPx(), ay = py - page.MarginTopPx();
-                        const bool onPrint = printed.Contains(ax, ay);
-                        const bool found[] = {white(png, px, py), white(svg, px, py),
-                                              !onPrint || printed.Get(ax, ay) == clWhite};
-                        for (size_t o = 0; o < 3; ++o) {
-                            ++outputs[o].looked;
-                            outputs[o].white += found[o];
-                        }
-                    }
+            ForEachPointAMillimetreOff(outer, [&](double x, double y) {
+                const auto px = static_cast<int32_t>(std::floor(x * k)), py = static_cast<int32_t>(std::floor(y * k));
+                const int32_t ax = px - page.MarginLeftPx(), ay = py - page.MarginTopPx();
+                const bool onPrint = printed.Contains(ax, ay);
+                const bool found[] = {white(png, px, py), white(svg, px, py),
+                                      !onPrint || printed.Get(ax, ay) == clWhite};
+                for (size_t o = 0; o < 3; ++o) {
+                    ++outputs[o].looked;
+                    outputs[o].white += found[o];
+                }
+            });
             // And no further: a point a little beyond the bleed's reach from every face is paper.
             int beyond = 0, inked[3] = {0, 0, 0};
             for (const auto& [a, b] : outer) {

@@ -18,10 +18,13 @@
 #include "base/units.h"
 #include "export/kit_guide_page.h"
 #include "export/kit_writer.h"
+#include "export/sheet_geometry.h"
 #include "platform/application.h"
 #include "platform/printer.h"
 #include "polyhedra/kit.h"
 #include "sheet/sheet.h"
+#include "sheet/triangle.h"
+#include "tests/export/outer_edges.h"
 #include "tests/print/pdf_page.h"
 #include "tests/print/raster_page.h"
 #include "ui/export_dialog.h"
@@ -504,6 +507,48 @@ TEST_F(PrintQueueTest, MarksArePrintedWhereTheCutFileHasThem) {
     const ExportPage paper = WithChosenMarks(PageOfPrinter(Printer()), ini);
     ASSERT_NEAR(page.Mm(page.width), static_cast<double>(paper.Paper.WidthMm), 1.0);
     ExpectMarksPrinted(page, paper, marks);
+}
+
+// Print-then-cut without flaps: each face is cut along its own outer edges, so its image runs on past
+// them on the page cups-pdf wrote, and a cut a millimetre off any of them finds pattern, not paper.
+TEST_F(PrintQueueTest, ASheetWithoutFlapsPrintsItsBleedWithMarks) {
+    const fs::path out = StateFile("out-dir");
+    if (out.empty()) GTEST_SKIP() << "runs under ctest with the CUPS queue fixture";
+    Printer().SelectPrinter(QString::fromStdString(PdfQueue()));
+    ASSERT_TRUE(Printer().HasOutput());
+    const fs::path ini = fs::path(tmp_.path().toStdString()) / "vorinth.ini";
+    Choose(ini, kMarksChoice, true);
+    Ctl<TTrackBar>(form_, "FlangeTb")->SetPosition(0);
+    // A pattern without white: the second colour key green.
+    generator_->ColorDialog1Execute = [](TColor& c) {
+        c = 0x00C000;
+        return true;
+    };
+    generator_->PaintBox2MouseDown(Ctl<TPaintBox>(generator_, "PaintBox2")->ClientWidth() / 2);
+    RunGeneratorAndCheckImage();
+
+    const auto since = fs::file_time_type::clock::now();
+    Ctl<QPushButton>(form_, "PrintBtn")->click();
+    ASSERT_TRUE(errors_.empty()) << errors_[0];
+    const fs::path pdf = WaitForPdf(out, since, std::chrono::seconds(90));
+    ASSERT_FALSE(pdf.empty()) << "cups-pdf wrote nothing to " << out;
+    const GrayPage page = RenderPdf(pdf, Images(pdf).at(0).xPpi);
+
+    const ExportPage paper = WithChosenMarks(PageOfPrinter(Printer()), ini);
+    const SheetSettings settings = form_->Settings();
+    ASSERT_EQ(settings.FlapWidth, 0);
+    const SheetGeometry sheet =
+        BuildSheetGeometry(paper, settings, ComputeTriangle(settings.SideA, settings.SideB, settings.SideC));
+    ASSERT_EQ(static_cast<int32_t>(sheet.Faces.size()), form_->LastFaceCount());
+    const double perMm = page.dpi / 25.4;
+    int looked = 0, white = 0;
+    vorinth::testing::ForEachPointAMillimetreOff(vorinth::testing::OuterEdges(sheet), [&](double x, double y) {
+        const auto px = static_cast<int>(std::floor(x * perMm)), py = static_cast<int>(std::floor(y * perMm));
+        ++looked;
+        white += px < 0 || py < 0 || px >= page.width || py >= page.height || page.at(px, py) >= 250;
+    });
+    ASSERT_GT(looked, 1000);
+    EXPECT_EQ(white, 0) << "of " << looked << " points a millimetre off the outer cut edges";
 }
 
 // The planner's kit print with marks: every sheet's page has them where the kit's cut file has them.
