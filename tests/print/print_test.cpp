@@ -86,6 +86,16 @@ protected:
             EXPECT_NEAR(page.Mm(sideRows[i + 2] - sideRows[i]), static_cast<double>(q.dy), 0.3) << i;
     }
 
+    // The same with the second of the two colour keys green, so that the pattern has no white.
+    void RunGeneratorWithoutWhite() {
+        generator_->ColorDialog1Execute = [](TColor& c) {
+            c = 0x00C000;
+            return true;
+        };
+        generator_->PaintBox2MouseDown(Ctl<TPaintBox>(generator_, "PaintBox2")->ClientWidth() / 2);
+        RunGeneratorAndCheckImage();
+    }
+
     // Grows a pattern and asks for faces with images.
     void RunGeneratorAndCheckImage() {
         Ctl<QCheckBox>(generator_, "RunCbx")->setChecked(true);
@@ -121,7 +131,17 @@ protected:
 };
 
 // The prints through the CUPS queue, which need ctest's queue fixture; the rest print into files.
-class PrintQueueTest : public PrintTest {};
+class PrintQueueTest : public PrintTest {
+protected:
+    // Prints go to the fixture's queue, with "トンボを付ける" chosen in the settings file returned.
+    fs::path MarksOnTheQueue() {
+        Printer().SelectPrinter(QString::fromStdString(PdfQueue()));
+        EXPECT_TRUE(Printer().HasOutput());
+        const fs::path ini = fs::path(tmp_.path().toStdString()) / "vorinth.ini";
+        Choose(ini, kMarksChoice, true);
+        return ini;
+    }
+};
 
 TEST_F(PrintQueueTest, DefaultSheetOnTheCupsQueueIsTrueToScale) {
     const fs::path out = StateFile("out-dir");
@@ -178,13 +198,7 @@ TEST_F(PrintTest, PatternedPageHasNoWhiteInsideAnyFace) {
     const fs::path withImages = fs::path(tmp_.path().toStdString()) / "images.pdf";
     Printer().SelectFile(QString::fromStdString(bare.string()));
     Ctl<QPushButton>(form_, "PrintBtn")->click();
-    generator_->ColorDialog1Execute = [](TColor& c) {
-        c = 0x00C000;
-        return true;
-    };
-    generator_->PaintBox2MouseDown(Ctl<TPaintBox>(generator_, "PaintBox2")->ClientWidth() /
-                                   2);  // the second of two keys
-    RunGeneratorAndCheckImage();
+    RunGeneratorWithoutWhite();
     Printer().SelectFile(QString::fromStdString(withImages.string()));
     Ctl<QPushButton>(form_, "PrintBtn")->click();
     ASSERT_TRUE(errors_.empty()) << errors_[0];
@@ -477,10 +491,7 @@ void ExpectMarksPrinted(const GrayPage& page, const ExportPage& paper,
 TEST_F(PrintQueueTest, MarksArePrintedWhereTheCutFileHasThem) {
     const fs::path out = StateFile("out-dir");
     if (out.empty()) GTEST_SKIP() << "runs under ctest with the CUPS queue fixture";
-    Printer().SelectPrinter(QString::fromStdString(PdfQueue()));
-    ASSERT_TRUE(Printer().HasOutput());
-    const fs::path ini = fs::path(tmp_.path().toStdString()) / "vorinth.ini";
-    Choose(ini, kMarksChoice, true);
+    const fs::path ini = MarksOnTheQueue();
 
     // The cut file, saved for this printer.
     const fs::path svgFile = fs::path(tmp_.path().toStdString()) / "sheet.svg";
@@ -514,18 +525,9 @@ TEST_F(PrintQueueTest, MarksArePrintedWhereTheCutFileHasThem) {
 TEST_F(PrintQueueTest, ASheetWithoutFlapsPrintsItsBleedWithMarks) {
     const fs::path out = StateFile("out-dir");
     if (out.empty()) GTEST_SKIP() << "runs under ctest with the CUPS queue fixture";
-    Printer().SelectPrinter(QString::fromStdString(PdfQueue()));
-    ASSERT_TRUE(Printer().HasOutput());
-    const fs::path ini = fs::path(tmp_.path().toStdString()) / "vorinth.ini";
-    Choose(ini, kMarksChoice, true);
+    const fs::path ini = MarksOnTheQueue();
     Ctl<TTrackBar>(form_, "FlangeTb")->SetPosition(0);
-    // A pattern without white: the second colour key green.
-    generator_->ColorDialog1Execute = [](TColor& c) {
-        c = 0x00C000;
-        return true;
-    };
-    generator_->PaintBox2MouseDown(Ctl<TPaintBox>(generator_, "PaintBox2")->ClientWidth() / 2);
-    RunGeneratorAndCheckImage();
+    RunGeneratorWithoutWhite();
 
     const auto since = fs::file_time_type::clock::now();
     Ctl<QPushButton>(form_, "PrintBtn")->click();
@@ -555,10 +557,7 @@ TEST_F(PrintQueueTest, ASheetWithoutFlapsPrintsItsBleedWithMarks) {
 TEST_F(PrintQueueTest, KitSheetsArePrintedWithTheirCutFilesMarks) {
     const fs::path out = StateFile("out-dir");
     if (out.empty()) GTEST_SKIP() << "runs under ctest with the CUPS queue fixture";
-    Printer().SelectPrinter(QString::fromStdString(PdfQueue()));
-    ASSERT_TRUE(Printer().HasOutput());
-    const fs::path ini = fs::path(tmp_.path().toStdString()) / "vorinth.ini";
-    Choose(ini, kMarksChoice, true);
+    const fs::path ini = MarksOnTheQueue();
     TPolyhedraFm planner(ini);
     planner.SetSides(100, 100, 100);
     planner.SetFlaps(5, 60);
