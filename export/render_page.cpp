@@ -90,6 +90,17 @@ void DrawMarks(TCanvas& canvas, const ExportPage& page) {
     canvas.Brush.Color = was;
 }
 
+void DrawMarks(TCanvas& canvas, const ExportPage& page, const DeviceScale& scale) {
+    if (!page.Marks) return;
+    const TColor was = canvas.Brush.Color;
+    canvas.Brush.Color = clBlack;
+    const auto x = [&](Extended mm) { return scale.MmToDevX(static_cast<float>(mm - page.Margins.Left)); };
+    const auto y = [&](Extended mm) { return scale.MmToDevY(static_cast<float>(mm - page.Margins.Top)); };
+    for (const RegistrationMark& m : MarksOnPaper(*page.Marks, page.Paper.WidthMm, page.Paper.HeightMm))
+        for (const PaperRect& r : m.Bars) canvas.FillRect(Rect(x(r.X), y(r.Y), x(r.X + r.Width), y(r.Y + r.Height)));
+    canvas.Brush.Color = was;
+}
+
 ExportPage PageAtDpi(const ExportPage& page, int32_t dpi) {
     if (dpi == page.Dpi) return page;
     ExportPage at = page;

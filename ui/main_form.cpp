@@ -238,8 +238,11 @@ void TMainFm::ShowPreviewMenu(const QPoint& at) {
         const ExportChoice& choice = *choices[static_cast<size_t>(it - choiceActions.begin())];
         Guarded([&] {
             Choose(SettingsFile(), choice, chosen->isChecked());
-            // The printer's face count changes with the marks.
-            if (&choice == &kMarksChoice) UpdateStatus();
+            // The marks change the page: its face count and the preview follow.
+            if (&choice == &kMarksChoice) {
+                UpdateStatus();
+                RedrawPreview();
+            }
         });
     } else if (chosen == svg || chosen == dxf || chosen == png) {
         const ExportFormat format = chosen == svg   ? ExportFormat::Svg
@@ -421,7 +424,11 @@ void TMainFm::SpeedButton1Click() {
 
 void TMainFm::RedrawPreview() {
     CorrectScreenScale();
-    DrawSheet(PaintBox1->Canvas(), PaintBox1->ClientWidth(), PaintBox1->ClientHeight(), nullptr, nullptr);
+    // With marks chosen the preview shows the page Print makes: their corners free, the marks in them.
+    const std::optional<ExportPage> marked = MarkedPrinterPage();
+    DrawSheet(PaintBox1->Canvas(), PaintBox1->ClientWidth(), PaintBox1->ClientHeight(), nullptr, nullptr,
+              marked ? SheetMarkingOf(*marked, Settings().FlapWidth).KeepOut : std::vector<PaperRect>{});
+    if (marked) DrawMarks(PaintBox1->Canvas(), *marked, DeviceScale{FDpiX, FDpiY});
 }
 
 void TMainFm::CorrectScreenScale() {
@@ -449,9 +456,9 @@ void TMainFm::CorrectScreenScale() {
 }
 
 void TMainFm::DrawSheet(TCanvas& canvas, int32_t widthPx, int32_t heightPx, const TBitmap* image,
-                        const TBitmap* turnedImage) {
+                        const TBitmap* turnedImage, const std::vector<PaperRect>& keepOut) {
     lastFaceCount_ = vorinth::DrawSheet(canvas, DeviceScale{FDpiX, FDpiY}, widthPx, heightPx, Settings(), FTriangle,
-                                        image, turnedImage);
+                                        image, turnedImage, {}, keepOut);
 }
 
 SheetSettings TMainFm::Settings() const {
@@ -467,13 +474,19 @@ void TMainFm::RenderSheet(TCanvas& canvas, int32_t widthPx, int32_t heightPx, co
                                      image ? &face : nullptr, marking);
 }
 
-std::vector<PaperRect> TMainFm::PrinterKeepOut() const {
-    // Marks that do not fit keep nothing: printing says so, the face count needs no message.
+std::optional<ExportPage> TMainFm::MarkedPrinterPage() const {
     try {
-        return SheetMarkingOf(WithChosenMarks(PageOfPrinter(Printer()), SettingsFile()), Settings().FlapWidth).KeepOut;
+        ExportPage page = WithChosenMarks(PageOfPrinter(Printer()), SettingsFile());
+        if (page.Marks) return page;
     } catch (const std::runtime_error&) {
-        return {};
+        // Marks that do not fit keep nothing: printing says so, the preview and the count need no message.
     }
+    return std::nullopt;
+}
+
+SheetMarking TMainFm::PrinterMarking() const {
+    const std::optional<ExportPage> page = MarkedPrinterPage();
+    return page ? SheetMarkingOf(*page, Settings().FlapWidth) : SheetMarking{};
 }
 
 bool TMainFm::MakeSheetFaceImage(TBitmap& face) {
@@ -494,7 +507,10 @@ void TMainFm::SaveSheetFile(ExportFormat format) {
 
 void TMainFm::ScreenBtnClick() {
     CorrectScreenScale();
-    RenderSheet(PaintBox1->Canvas(), PaintBox1->ClientWidth(), PaintBox1->ClientHeight());
+    const std::optional<ExportPage> marked = MarkedPrinterPage();
+    RenderSheet(PaintBox1->Canvas(), PaintBox1->ClientWidth(), PaintBox1->ClientHeight(),
+                marked ? SheetMarkingOf(*marked, Settings().FlapWidth) : SheetMarking{});
+    if (marked) DrawMarks(PaintBox1->Canvas(), *marked, DeviceScale{FDpiX, FDpiY});
     if (lastFaceCount_ == 0) throw std::runtime_error(kNoFaceFits);
 }
 
@@ -574,7 +590,8 @@ int32_t TMainFm::PrinterFaceCount() const {
     // The printer's layout, which may hold a face more or less than the preview's near the edges.
     TPrinter& printer = Printer();
     const DeviceScale scale{static_cast<float>(printer.PixelsPerInchX()), static_cast<float>(printer.PixelsPerInchY())};
-    return CountSheetFaces(scale, printer.PageWidth(), printer.PageHeight(), Settings(), FTriangle, PrinterKeepOut());
+    return CountSheetFaces(scale, printer.PageWidth(), printer.PageHeight(), Settings(), FTriangle,
+                           PrinterMarking().KeepOut);
 }
 
 QString TMainFm::PaperName() const {

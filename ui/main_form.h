@@ -2,6 +2,7 @@
 // The main window: the sheet preview on the left, the panel of side and flap controls on the right.
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "base/canvas.h"
@@ -59,11 +60,14 @@ public:
 
     // Sheet output.
     void CorrectScreenScale();
-    void DrawSheet(TCanvas& canvas, int32_t widthPx, int32_t heightPx, const TBitmap* image,
-                   const TBitmap* turnedImage);
+    void DrawSheet(TCanvas& canvas, int32_t widthPx, int32_t heightPx, const TBitmap* image, const TBitmap* turnedImage,
+                   const std::vector<PaperRect>& keepOut = {});
     void RenderSheet(TCanvas& canvas, int32_t widthPx, int32_t heightPx, const SheetMarking& marking = {});
-    // The corners the chosen marks keep free on the printer's page, from its printable area's top left.
-    std::vector<PaperRect> PrinterKeepOut() const;
+    // The printer's page with the chosen marks, as Print puts them; none when they are not chosen, or
+    // do not fit, which printing says.
+    std::optional<ExportPage> MarkedPrinterPage() const;
+    // What those marks ask of the sheet: the corners kept free and, without flaps, the bleed.
+    SheetMarking PrinterMarking() const;
     int32_t LastFaceCount() const { return lastFaceCount_; }
     // The five track bars as the sheet reads them.
     SheetSettings Settings() const;

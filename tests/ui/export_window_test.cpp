@@ -328,8 +328,7 @@ namespace {
 
 // Opens the preview's context menu and picks the entry named `action`; returns whether it was checked.
 bool PickFromPreviewMenu(TMainFm& fm, const char* action) {
-    QWidget* box = FindControl<QWidget>(&fm, "PaintBox1");
-    return vorinth::testing::PickFromMenu(action, [&] { emit box->customContextMenuRequested(QPoint(10, 10)); });
+    return vorinth::testing::PickFromContextMenu(&fm, "PaintBox1", action);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/printer.h"
 #include "settings/ini_file.h"
 #include "sheet/scale.h"
+#include "tests/ui/menu_pick.h"
 #include "tests/ui/window_test.h"
 #include "ui/main_form.h"
 
@@ -384,6 +385,50 @@ TEST_F(MainFormTest, StatusBarShowsTheFacesAPrintHoldsAndThePaper) {
     Printer().Native().setPageOrientation(QPageLayout::Landscape);
     Ctl<TTrackBar>(fm, "FlangeTb")->setValue(4);
     EXPECT_EQ(Ctl<QLabel>(fm, "StatusPanel2")->text(), "A4 横");
+    Printer().Reset();
+}
+
+// With "トンボを付ける" the preview shows the page Print makes, drawn anew on Screen and on a side's
+// move alike: the marks in their corners, fewer faces, and the same count as the status bar's.
+TEST_F(MainFormTest, WithMarksThePreviewShowsThePagePrintMakes) {
+    Printer().SelectFile(QString::fromStdString((Dir() / "marks.pdf").string()));
+    Printer().Native().setPageSize(QPageSize(QPageSize::A4));
+    auto fm = Open();
+    auto* screen = Ctl<QPushButton>(fm, "ScreenBtn");
+    auto* side = Ctl<TTrackBar>(fm, "SideLineTb1");
+    TPaintBox* preview = Ctl<TPaintBox>(fm, "PaintBox1");
+    screen->click();
+    const int32_t plain = fm->LastFaceCount();
+    ASSERT_FALSE(fm->MarkedPrinterPage());
+
+    EXPECT_FALSE(vorinth::testing::PickFromContextMenu(fm.get(), "PaintBox1", "MarksAction"));
+    const std::optional<ExportPage> page = fm->MarkedPrinterPage();
+    ASSERT_TRUE(page);
+    // The square's middle, as a share of the printable area, on the preview.
+    const MarkOptions& m = *page->Marks;
+    const double mx = static_cast<double>((m.InsetMm + m.SizeMm / 2 - page->Margins.Left) / page->PrintableWidthMm());
+    const double my = static_cast<double>((m.InsetMm + m.SizeMm / 2 - page->Margins.Top) / page->PrintableHeightMm());
+    const auto squareMiddle = [&] {
+        return preview->Canvas().Pixel(static_cast<int32_t>(mx * preview->ClientWidth()),
+                                       static_cast<int32_t>(my * preview->ClientHeight()));
+    };
+    // Picking it shows it at once.
+    EXPECT_EQ(squareMiddle(), clBlack);
+    for (const bool bySide : {false, true}) {
+        SCOPED_TRACE(bySide ? "a side's move" : "Screen");
+        if (bySide) {
+            side->setValue(side->Position() + 1);
+            side->setValue(side->Position() - 1);
+        } else {
+            screen->click();
+        }
+        EXPECT_EQ(squareMiddle(), clBlack);
+        EXPECT_LT(fm->LastFaceCount(), plain);
+        EXPECT_EQ(Ctl<QLabel>(fm, "StatusPanel1")->text(), QStringLiteral("%1 面 / 枚").arg(fm->PrinterFaceCount()));
+    }
+    EXPECT_TRUE(vorinth::testing::PickFromContextMenu(fm.get(), "PaintBox1", "MarksAction"));
+    EXPECT_EQ(fm->LastFaceCount(), plain);
+    EXPECT_NE(squareMiddle(), clBlack);
     Printer().Reset();
 }
 

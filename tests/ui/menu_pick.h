@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QPoint>
 #include <QTimer>
+#include <QWidget>
 #include <QtTest/QTest>
 #include <functional>
 
@@ -29,6 +31,14 @@ inline bool PickFromMenu(const char* action, const std::function<void()>& open) 
     open();
     EXPECT_TRUE(found) << action;
     return wasChecked;
+}
+
+// The same on the context menu of the control of that object name in `window`, opened at `at`.
+inline bool PickFromContextMenu(QWidget* window, const char* control, const char* action, QPoint at = {10, 10}) {
+    QWidget* box = window->findChild<QWidget*>(QLatin1String(control));
+    EXPECT_NE(box, nullptr) << control;
+    if (!box) return false;
+    return PickFromMenu(action, [&] { emit box->customContextMenuRequested(at); });
 }
 
 }  // namespace vorinth::testing
