@@ -97,7 +97,12 @@ void DrawMarks(TCanvas& canvas, const ExportPage& page, const DeviceScale& scale
     const auto x = [&](Extended mm) { return scale.MmToDevX(static_cast<float>(mm - page.Margins.Left)); };
     const auto y = [&](Extended mm) { return scale.MmToDevY(static_cast<float>(mm - page.Margins.Top)); };
     for (const RegistrationMark& m : MarksOnPaper(*page.Marks, page.Paper.WidthMm, page.Paper.HeightMm))
-        for (const PaperRect& r : m.Bars) canvas.FillRect(Rect(x(r.X), y(r.Y), x(r.X + r.Width), y(r.Y + r.Height)));
+        for (const PaperRect& r : m.Bars) {
+            // An arm thinner than a pixel at this scale still shows, a pixel wide.
+            const int32_t left = x(r.X), top = y(r.Y);
+            canvas.FillRect(
+                Rect(left, top, std::max(x(r.X + r.Width), left + 1), std::max(y(r.Y + r.Height), top + 1)));
+        }
     canvas.Brush.Color = was;
 }
 

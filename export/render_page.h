@@ -42,7 +42,8 @@ void DrawMarks(PixelBuffer& raster, const ExportPage& page, int32_t dpi, int32_t
 
 // Fills them black on a canvas of the printable area at the page's own resolution, as "Print" draws.
 void DrawMarks(TCanvas& canvas, const ExportPage& page);
-// The same on a canvas of the printable area at another scale, as the preview shows the page.
+// The same on a canvas of the printable area at another scale, as the preview shows the page; an arm
+// thinner than a pixel there is drawn a pixel wide.
 void DrawMarks(TCanvas& canvas, const ExportPage& page, const DeviceScale& scale);
 
 // The page at another resolution: the paper and margins stay, the printer's pixel counts go.

@@ -211,6 +211,46 @@ TEST(SheetMarks, PngMarksLieWhereTheCutFileSays) {
     }
 }
 
+// The preview shows the marks at its own small scale, where an L's arm is thinner than a pixel: every
+// bar of every mark shows, and nothing dark lies away from them.
+TEST(SheetMarks, EveryBarShowsOnASmallPreview) {
+    ExportPage page = PageOf({210, 297}, 5);
+    page.Marks = MarkOptions{};
+    for (const float dpi : {20.0f, 33.0f, 40.0f, 51.0f}) {
+        SCOPED_TRACE(dpi);
+        const DeviceScale scale{dpi, dpi};
+        PixelBuffer raster(scale.MmToDevX(static_cast<float>(page.PrintableWidthMm())) + 1,
+                           scale.MmToDevY(static_cast<float>(page.PrintableHeightMm())) + 1);
+        TCanvas canvas(&raster);
+        DrawMarks(canvas, page, scale);
+        // Each bar's pixels on the printable area, a pixel more on every side.
+        std::vector<TRect> boxes;
+        for (const RegistrationMark& mark : MarksOnPaper(*page.Marks, 210, 297))
+            for (const PaperRect& bar : mark.Bars) {
+                const auto at = [&](Extended mm) { return static_cast<double>((mm - 5) * dpi / 25.4L); };
+                boxes.push_back(Rect(static_cast<int32_t>(std::floor(at(bar.X))) - 1,
+                                     static_cast<int32_t>(std::floor(at(bar.Y))) - 1,
+                                     static_cast<int32_t>(std::ceil(at(bar.X + bar.Width))) + 1,
+                                     static_cast<int32_t>(std::ceil(at(bar.Y + bar.Height))) + 1));
+            }
+        std::vector<int> dark(boxes.size(), 0);
+        int astray = 0;
+        for (int32_t y = 0; y < raster.Height(); ++y)
+            for (int32_t x = 0; x < raster.Width(); ++x) {
+                if (raster.Get(x, y) != clBlack) continue;
+                bool inBox = false;
+                for (size_t i = 0; i < boxes.size(); ++i)
+                    if (x >= boxes[i].Left && x <= boxes[i].Right && y >= boxes[i].Top && y <= boxes[i].Bottom) {
+                        ++dark[i];
+                        inBox = true;
+                    }
+                astray += !inBox;
+            }
+        for (size_t i = 0; i < boxes.size(); ++i) EXPECT_GT(dark[i], 0) << "bar " << i;
+        EXPECT_EQ(astray, 0);
+    }
+}
+
 // With marks, a sheet without flaps is cut along its faces' own edges: the outer cut line shifted by
 // 1 mm in any direction finds pattern, never the paper, in the PNG, the SVG as rsvg-convert draws it and
 // the printed page, and the bleed reaches no further. Without marks the same shift finds the paper.

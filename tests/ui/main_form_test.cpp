@@ -412,8 +412,27 @@ TEST_F(MainFormTest, WithMarksThePreviewShowsThePagePrintMakes) {
         return preview->Canvas().Pixel(static_cast<int32_t>(mx * preview->ClientWidth()),
                                        static_cast<int32_t>(my * preview->ClientHeight()));
     };
+    // Every mark shows, each thin arm of the L's too: the faces keep out of the marks' corners, so what
+    // is dark there is the mark.
+    const auto darkIn = [&](const PaperRect& zone) {
+        // The box on the preview, a pixel more on every side: the preview's scale rounds its own way.
+        const auto px = [&](Extended mm, Extended margin, Extended printable, int32_t box) {
+            return static_cast<int32_t>((mm - margin) / printable * box);
+        };
+        const int32_t w = preview->ClientWidth(), h = preview->ClientHeight();
+        const int32_t x0 = px(zone.X, page->Margins.Left, page->PrintableWidthMm(), w) - 1;
+        const int32_t x1 = px(zone.X + zone.Width, page->Margins.Left, page->PrintableWidthMm(), w) + 1;
+        const int32_t y0 = px(zone.Y, page->Margins.Top, page->PrintableHeightMm(), h) - 1;
+        const int32_t y1 = px(zone.Y + zone.Height, page->Margins.Top, page->PrintableHeightMm(), h) + 1;
+        int dark = 0;
+        for (int32_t y = y0; y <= y1; ++y)
+            for (int32_t x = x0; x <= x1; ++x) dark += preview->Canvas().Pixel(x, y) == clBlack;
+        return dark;
+    };
     // Picking it shows it at once.
     EXPECT_EQ(squareMiddle(), clBlack);
+    for (const RegistrationMark& mark : MarksOnPaper(m, page->Paper.WidthMm, page->Paper.HeightMm))
+        for (const PaperRect& bar : mark.Bars) EXPECT_GT(darkIn(bar), 0) << static_cast<double>(bar.X);
     for (const bool bySide : {false, true}) {
         SCOPED_TRACE(bySide ? "a side's move" : "Screen");
         if (bySide) {
