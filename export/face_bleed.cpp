@@ -101,11 +101,15 @@ int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) 
 
 }  // namespace
 
-// The image grown for faces drawn like `box`: by the bleed's reach in image pixels, and half as much again.
+int32_t BleedPad(Extended pixelsPerMm) {
+    return static_cast<int32_t>(std::ceil(1.5L * kMarkBleedReachMm * pixelsPerMm)) + 2;
+}
+
+// The image grown for faces drawn like `box`.
 SheetBleed::Bled SheetBleed::BledFor(const TBitmap& image, const FaceImageBox& box, const DeviceScale& scale) {
-    const Extended reachX = kMarkBleedReachMm / kMmPerInch * scale.DpiX * image.Width() / box.W;
-    const Extended reachY = kMarkBleedReachMm / kMmPerInch * scale.DpiY * image.Height() / box.H;
-    const auto pad = static_cast<int32_t>(std::ceil(1.5L * std::max(reachX, reachY))) + 2;
+    const Extended perMmX = scale.DpiX / kMmPerInch * image.Width() / box.W;
+    const Extended perMmY = scale.DpiY / kMmPerInch * image.Height() / box.H;
+    const int32_t pad = BleedPad(std::max(perMmX, perMmY));
     std::array<TSglPoint, 3> corners;
     for (size_t i = 0; i < 3; ++i)
         corners[i] = TSglPoint{static_cast<float>((box.Local[i].X + 0.5L) * image.Width() / box.W),

@@ -25,6 +25,10 @@ struct BledFaceImage {
 };
 BledFaceImage BleedFaceImage(const TBitmap& image, const std::array<TSglPoint, 3>& corners, int32_t pad);
 
+// How many pixels to grow an image drawn at `pixelsPerMm` image pixels to the millimetre for the bleed:
+// its reach and half as much again, so that the pixels along its edge come from the grown image too.
+int32_t BleedPad(Extended pixelsPerMm);
+
 // The triangle grown by kMarkBleedReachMm, corners rounded, the arc's polygon outside the true arc:
 // a shift of the cut line by the bleed in any direction stays on the image.
 std::vector<KitPoint> BleedOutline(const std::array<KitPoint, 3>& corners);

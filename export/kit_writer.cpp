@@ -94,7 +94,7 @@ int32_t ImagePad(const Kit& kit, const KitImage& image) {
     const Extended px = std::hypot(static_cast<Extended>(image.Corners[1].x) - image.Corners[0].x,
                                    static_cast<Extended>(image.Corners[1].y) - image.Corners[0].y);
     const Extended mm = std::hypot(f.Corners[1].x - f.Corners[0].x, f.Corners[1].y - f.Corners[0].y);
-    return std::max(kLeast, static_cast<int32_t>(std::ceil(1.5L * kMarkBleedReachMm * px / mm)) + 2);
+    return std::max(kLeast, BleedPad(px / mm));
 }
 
 bool HasImage(const KitImage* image) {

@@ -50,7 +50,7 @@ struct SvgBleed {
 SvgBleed BleedOf(const TBitmap& image, const ExportFace& face) {
     const MmRect& b = face.ImageBox;
     const Extended perMm = std::max(image.Width() / b.Width, image.Height() / b.Height);
-    const auto pad = static_cast<int32_t>(std::ceil(1.5L * kMarkBleedReachMm * perMm)) + 2;
+    const int32_t pad = BleedPad(perMm);
     std::array<TSglPoint, 3> corners;
     for (size_t i = 0; i < 3; ++i)
         corners[i] = TSglPoint{static_cast<float>((face.Corners[i].x - b.X) / b.Width * image.Width()),

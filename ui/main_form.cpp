@@ -427,7 +427,7 @@ void TMainFm::RedrawPreview() {
     // With marks chosen the preview shows the page Print makes: their corners free, the marks in them.
     const std::optional<ExportPage> marked = MarkedPrinterPage();
     DrawSheet(PaintBox1->Canvas(), PaintBox1->ClientWidth(), PaintBox1->ClientHeight(), nullptr, nullptr,
-              marked ? SheetMarkingOf(*marked, Settings().FlapWidth).KeepOut : std::vector<PaperRect>{});
+              MarkingOf(marked).KeepOut);
     if (marked) DrawMarks(PaintBox1->Canvas(), *marked, DeviceScale{FDpiX, FDpiY});
 }
 
@@ -484,10 +484,11 @@ std::optional<ExportPage> TMainFm::MarkedPrinterPage() const {
     return std::nullopt;
 }
 
-SheetMarking TMainFm::PrinterMarking() const {
-    const std::optional<ExportPage> page = MarkedPrinterPage();
+SheetMarking TMainFm::MarkingOf(const std::optional<ExportPage>& page) const {
     return page ? SheetMarkingOf(*page, Settings().FlapWidth) : SheetMarking{};
 }
+
+SheetMarking TMainFm::PrinterMarking() const { return MarkingOf(MarkedPrinterPage()); }
 
 bool TMainFm::MakeSheetFaceImage(TBitmap& face) {
     if (!ImageCbx->isChecked() || !generator_ || !generator_->PatternReady()) return false;
@@ -508,8 +509,7 @@ void TMainFm::SaveSheetFile(ExportFormat format) {
 void TMainFm::ScreenBtnClick() {
     CorrectScreenScale();
     const std::optional<ExportPage> marked = MarkedPrinterPage();
-    RenderSheet(PaintBox1->Canvas(), PaintBox1->ClientWidth(), PaintBox1->ClientHeight(),
-                marked ? SheetMarkingOf(*marked, Settings().FlapWidth) : SheetMarking{});
+    RenderSheet(PaintBox1->Canvas(), PaintBox1->ClientWidth(), PaintBox1->ClientHeight(), MarkingOf(marked));
     if (marked) DrawMarks(PaintBox1->Canvas(), *marked, DeviceScale{FDpiX, FDpiY});
     if (lastFaceCount_ == 0) throw std::runtime_error(kNoFaceFits);
 }

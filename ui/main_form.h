@@ -68,6 +68,7 @@ public:
     std::optional<ExportPage> MarkedPrinterPage() const;
     // What those marks ask of the sheet: the corners kept free and, without flaps, the bleed.
     SheetMarking PrinterMarking() const;
+    SheetMarking MarkingOf(const std::optional<ExportPage>& markedPage) const;
     int32_t LastFaceCount() const { return lastFaceCount_; }
     // The five track bars as the sheet reads them.
     SheetSettings Settings() const;
