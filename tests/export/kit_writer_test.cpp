@@ -91,14 +91,7 @@ TEST_P(KitSvgReadBack, FoldsBackFromTheFilesAlone) {
     TempDir dir;
     const auto files = WriteKitFiles(kit, dir / "kit.svg", KitFormat::Svg, 300).Files;
     ASSERT_EQ(files.size(), kit.Sheets.size());
-    PrintedKit printed;
-    printed.PaperW = double(k.Area.Paper.WidthMm);
-    printed.PaperH = double(k.Area.Paper.HeightMm);
-    printed.Left = double(k.Area.Margins.Left);
-    printed.Top = double(k.Area.Margins.Top);
-    printed.Right = double(k.Area.Margins.Right);
-    printed.Bottom = double(k.Area.Margins.Bottom);
-    printed.Flaps = k.Settings.FlapWidth > 0;
+    PrintedKit printed = vorinth::testing::PrintedPaperOf(kit);
     for (const fs::path& f : files) {
         const std::string svg = vorinth::testing::ReadBytes(f);
         for (const char* layer : {"inkscape:label=\"Print\"", "inkscape:label=\"Cut\"", "inkscape:label=\"Fold\""})

@@ -83,9 +83,9 @@ struct Paper {
 };
 
 // A face image with no white in it.
-void Patterned(TBitmap& pattern) {
+void Patterned(TBitmap& pattern, int32_t width = kSheetFaceImageWidth, int32_t height = 260) {
     pattern.SetPixelFormat(TPixelFormat::pf24bit);
-    pattern.SetSize(kSheetFaceImageWidth, 260);
+    pattern.SetSize(width, height);
     for (int32_t y = 0; y < pattern.Height(); ++y)
         for (int32_t x = 0; x < pattern.Width(); ++x)
             pattern.Pixels().Set(x, y, RGB(uint8_t(40 + (x * 7 + y) % 150), uint8_t(y % 180), uint8_t(90 + x % 100)));
@@ -452,12 +452,7 @@ TEST(KitMarks, ImagesBleedPastEveryCutEdgeWithoutAFlap) {
         const auto corners = FaceImageCorners(t, 400);
         float height = 0;
         for (const TSglPoint& p : corners) height = std::max(height, p.y);
-        pattern.SetPixelFormat(TPixelFormat::pf24bit);
-        pattern.SetSize(400, static_cast<int32_t>(std::ceil(height)) + 1);
-        for (int32_t y = 0; y < pattern.Height(); ++y)
-            for (int32_t x = 0; x < pattern.Width(); ++x)
-                pattern.Pixels().Set(x, y,
-                                     RGB(uint8_t(40 + (x * 7 + y) % 150), uint8_t(y % 180), uint8_t(90 + x % 100)));
+        Patterned(pattern, 400, static_cast<int32_t>(std::ceil(height)) + 1);
         return KitImage{&pattern, corners};
     };
     struct Case {

@@ -48,7 +48,8 @@ struct PrintedKit {
     std::vector<PrintedSheet> Sheets;
 };
 
-inline PrintedKit PrintedFromKit(const Kit& kit) {
+// The kit's paper and flaps, without its sheets: what a reader of its files fills in.
+inline PrintedKit PrintedPaperOf(const Kit& kit) {
     PrintedKit out;
     out.PaperW = double(kit.Area.Paper.WidthMm);
     out.PaperH = double(kit.Area.Paper.HeightMm);
@@ -57,6 +58,11 @@ inline PrintedKit PrintedFromKit(const Kit& kit) {
     out.Right = double(kit.Area.Margins.Right);
     out.Bottom = double(kit.Area.Margins.Bottom);
     out.Flaps = kit.Settings.FlapWidth > 0;
+    return out;
+}
+
+inline PrintedKit PrintedFromKit(const Kit& kit) {
+    PrintedKit out = PrintedPaperOf(kit);
     auto pt = [](const KitPoint& p) { return Pt{double(p.x), double(p.y)}; };
     for (const KitSheet& s : kit.Sheets) {
         PrintedSheet ps;

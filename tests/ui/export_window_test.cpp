@@ -331,17 +331,24 @@ bool PickFromPreviewMenu(TMainFm& fm, const char* action) {
     return vorinth::testing::PickFromContextMenu(&fm, "PaintBox1", action);
 }
 
+// The main window on screen with a settings file of its own and no printer, for its preview's menu.
+class PreviewMenu : public ::testing::Test {
+protected:
+    PreviewMenu() : fm(ini) {
+        Printer().SelectPrinter("NoSuchVorinthQueue");
+        fm.show();
+        QCoreApplication::processEvents();
+    }
+    TempDir dir;
+    const fs::path ini = dir / "vorinth.ini";
+    TMainFm fm;
+};
+
 }  // namespace
 
 // "共有線を一度だけ切る" is a check mark on the preview's menu, kept in the settings' [Export] section,
 // and the window's cut files follow it.
-TEST(ExportWindow, CutOnceIsAMenuCheckKeptInTheSettings) {
-    TempDir dir;
-    const fs::path ini = dir / "vorinth.ini";
-    TMainFm fm(ini);
-    Printer().SelectPrinter("NoSuchVorinthQueue");
-    fm.show();
-    QCoreApplication::processEvents();
+TEST_F(PreviewMenu, CutOnceIsAMenuCheckKeptInTheSettings) {
     EXPECT_FALSE(PickFromPreviewMenu(fm, "CutOnceAction"));
     EXPECT_EQ(TIniFile(ini).ReadInteger("Export", "CutOnce", -1), 1);
     EXPECT_TRUE(PickFromPreviewMenu(fm, "CutOnceAction"));
@@ -361,13 +368,7 @@ TEST(ExportWindow, CutOnceIsAMenuCheckKeptInTheSettings) {
 
 // "カット線のみ", "スコア線を付ける" and "トンボを付ける" sit beside it on the same menu, each kept under its own key
 // in [Export]; the window's cut files follow them, and a PNG takes only the marks.
-TEST(ExportWindow, CutFileChoicesAreMenuChecksKeptInTheSettings) {
-    TempDir dir;
-    const fs::path ini = dir / "vorinth.ini";
-    TMainFm fm(ini);
-    Printer().SelectPrinter("NoSuchVorinthQueue");
-    fm.show();
-    QCoreApplication::processEvents();
+TEST_F(PreviewMenu, CutFileChoicesAreMenuChecksKeptInTheSettings) {
     for (const char* action : {"CutOnlyAction", "ScoreAction", "MarksAction"})
         EXPECT_FALSE(PickFromPreviewMenu(fm, action)) << action;
     for (const char* key : {"CutOnly", "Score", "Marks"}) EXPECT_EQ(TIniFile(ini).ReadInteger("Export", key, -1), 1);
